@@ -1,0 +1,99 @@
+#include "engine/app/script.hpp"
+
+#include <sstream>
+
+namespace nl {
+namespace {
+ControlLocator g_locator = nullptr;
+}
+
+void setControlLocator(ControlLocator locator) { g_locator = locator; }
+ControlLocator controlLocator() { return g_locator; }
+
+std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, const std::string& file,
+                                                    std::string& error) {
+    std::vector<ScriptEvent> out;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream ls(line);
+        ScriptEvent e;
+        std::string verb;
+        if (!(ls >> e.frame)) {
+            std::string rest;
+            if (std::istringstream(line) >> rest) {
+                error = file + ":" + std::to_string(lineNo) + ": a line starts with its frame number";
+                return std::nullopt;
+            }
+            continue;  // blank
+        }
+        auto bad = [&](const std::string& what) {
+            error = file + ":" + std::to_string(lineNo) + ": " + what;
+            return std::nullopt;
+        };
+        if (e.frame < 0) return bad("frames count from 0");
+        ls >> verb;
+        if (verb == "key") {
+            std::string dir, key;
+            ls >> dir >> key;
+            auto k = keyFromName(key);
+            if ((dir != "down" && dir != "up") || !k) return bad("expected key down|up <KEY>");
+            e.type = ScriptEvent::Type::Key;
+            e.down = dir == "down";
+            e.key = *k;
+        } else if (verb == "press" || verb == "move") {
+            e.type = verb == "press" ? ScriptEvent::Type::Press : ScriptEvent::Type::Move;
+            if (!(ls >> e.finger >> e.position.x >> e.position.y)) return bad("expected " + verb + " <finger> <x> <y>");
+        } else if (verb == "release") {
+            e.type = ScriptEvent::Type::Release;
+            if (!(ls >> e.finger)) return bad("expected release <finger>");
+        } else if (verb == "tap") {
+            e.type = ScriptEvent::Type::Tap;
+            std::getline(ls >> std::ws, e.path);
+            while (!e.path.empty() && (e.path.back() == ' ' || e.path.back() == '\r')) e.path.pop_back();
+            if (e.path.empty()) return bad("expected tap <object path>");
+        } else if (verb == "app") {
+            std::string what;
+            ls >> what;
+            if (what == "pause") e.type = ScriptEvent::Type::AppPause;
+            else if (what == "resume") e.type = ScriptEvent::Type::AppResume;
+            else if (what == "quit") e.type = ScriptEvent::Type::AppQuit;
+            else return bad("expected app pause|resume|quit");
+        } else if (verb == "clock") {
+            std::string when;
+            ls >> when;
+            auto t = Clock::parseIso(when);
+            if (!t) return bad("expected clock <ISO 8601 date-time>");
+            e.type = ScriptEvent::Type::Clock;
+            e.clock = *t;
+        } else {
+            return bad("unknown event \"" + verb + "\"");
+        }
+        std::string extra;
+        if (e.type != ScriptEvent::Type::Tap && (ls >> extra)) return bad("unexpected \"" + extra + "\"");
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::string formatEvent(const ScriptEvent& e) {
+    std::ostringstream o;
+    o << e.frame << ' ';
+    switch (e.type) {
+        case ScriptEvent::Type::Key: o << "key " << (e.down ? "down " : "up ") << keyName(e.key); break;
+        case ScriptEvent::Type::Press: o << "press " << e.finger << ' ' << e.position.x << ' ' << e.position.y; break;
+        case ScriptEvent::Type::Move: o << "move " << e.finger << ' ' << e.position.x << ' ' << e.position.y; break;
+        case ScriptEvent::Type::Release: o << "release " << e.finger; break;
+        case ScriptEvent::Type::Tap: o << "tap " << e.path; break;
+        case ScriptEvent::Type::AppPause: o << "app pause"; break;
+        case ScriptEvent::Type::AppResume: o << "app resume"; break;
+        case ScriptEvent::Type::AppQuit: o << "app quit"; break;
+        case ScriptEvent::Type::Clock: o << "clock " << Clock::formatIso(e.clock); break;
+    }
+    return o.str();
+}
+
+}  // namespace nl

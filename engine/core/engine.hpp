@@ -1,0 +1,198 @@
+#pragma once
+// Engine: the scene manager and the frame. One Engine runs the game; tests make their own.
+//
+// The frame, in order (Engine::frame):
+//   1. input: key edges for this frame; pointers routed to UI controls (systems' input stage)
+//   2. fixed steps of 0.02 s (none at time scale 0): every onPhysicsStep, then each system's
+//      fixedStep (physics: forces, world step, zone/contact events, transforms written back)
+//   3. onBegin for components that have not had their first frame
+//   4. onFrame
+//   5. one step of every running StepTask
+//   6. onLateFrame
+//   7. delayed destroys that fell due, marked objects freed; a requested scene load
+//   8. systems' render stage (window app only), then the save store commits the frame
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/step_task.hpp"
+#include "engine/core/time.hpp"
+
+namespace nl {
+
+class Input;
+class SaveStore;
+
+// A module that takes part in the frame (physics, UI routing, rendering, audio).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void input() {}                 // stage 1, after key edges
+    virtual void fixedStep(float /*dt*/) {}  // stage 2, after every onPhysicsStep
+    virtual void lateFrame() {}             // after stage 6, before destroys
+    virtual void render() {}                // stage 8
+    virtual void sceneUnloading() {}        // before the old scene's objects are freed
+    virtual void sceneLoaded() {}           // after the new scene's onCreate calls
+};
+
+// Settings read from the scene file's top level.
+struct SceneSettings {
+    Vec2 gravity{0, -9.81f};
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the running game uses (the latest one made).
+    static Engine& current();
+
+    Time& time() { return m_time; }
+    Input& input() { return *m_input; }
+    // The save store; tests and the apps set it. Without one, a store in memory serves.
+    SaveStore& store();
+    void setStore(std::unique_ptr<SaveStore> store);
+
+    // Systems and services, one per type.
+    template <class T>
+    T* service() const {
+        auto it = m_services.find(typeid(T));
+        return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T, class... A>
+    T& addService(A&&... args) {
+        auto s = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *s;
+        addService(typeid(T), std::move(s));
+        return ref;
+    }
+    void addService(std::type_index type, std::unique_ptr<System> system);
+
+    // ---- scenes
+    const std::string& activeSceneName() const { return m_sceneName; }
+    const SceneSettings& sceneSettings() const { return m_settings; }
+    // Asks for a scene load at the end of this frame. The last request of a frame wins.
+    void loadScene(const std::string& name);
+    // Loads now (start-up, tests). False, with a log line, when the scene is missing or broken;
+    // the current scene then stays.
+    bool loadSceneNow(const std::string& name);
+    // Loads a scene from JSON text; `file` names it in messages.
+    bool loadSceneFromText(const std::string& name, const std::string& text, const std::string& file);
+    bool isLoadPending() const { return m_pendingLoad.has_value(); }
+
+    // Where scene, prefab and other assets live (assets/scenes/<name>.json).
+    static std::string assetDir();
+    static void setAssetDir(std::string dir);
+    // A file inside an asset folder, or nullopt when the name would leave it ("../x", "a/b").
+    static std::optional<std::string> assetPath(const std::string& folder, const std::string& name,
+                                                const std::string& ext);
+
+    // Shown objects of the scene and kept ones, by name ("HUD") or path ("ExitDoor/Door").
+    GameObject* find(const std::string& nameOrPath) const;
+    // Any object (hidden too) by path from the root, as references in scene files use.
+    GameObject* findIncludingHidden(const std::string& path) const;
+    GameObject* findWithTag(const std::string& tag) const;
+    std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    std::vector<GameObject*> roots() const;  // scene roots, then kept ones
+
+    GameObject* createObject(const std::string& name, GameObject* parent = nullptr);
+    // Copies an object with its children and components (reflected fields); references inside
+    // the copied tree point into the copy. onCreate runs for the copy before this returns.
+    GameObject* instantiate(const GameObject& source, GameObject* parent = nullptr);
+    GameObject* instantiate(const Template& source, GameObject* parent = nullptr);
+    GameObject* instantiatePrefab(const std::string& prefab, GameObject* parent = nullptr);
+    // A copy that is not yet part of the world (the loader places prefab instances with it).
+    std::unique_ptr<GameObject> copyTree(const GameObject& source);
+    // The prefab's source object, loaded once (never live, never gets hooks). On failure the
+    // reason goes to `error` when given, else to the log.
+    const GameObject* prefab(const std::string& name, std::string* error = nullptr);
+    // Marks the object (and all below it) destroyed now; it is freed at the end of the frame.
+    // With a delay, the mark is set when that much game time has passed.
+    void destroy(GameObject* object, float delaySeconds = 0);
+    void keepAcrossLoads(GameObject* object);
+
+    // ---- methods by name (UI callbacks, scripts)
+    bool invoke(const Callback& callback);
+    bool invoke(GameObject* target, const std::string& component, const std::string& method,
+                const Arg& arg = {});
+
+    // ---- the frame
+    void frame(float realDeltaTime);
+    long long frameCount() const { return m_time.frameCount; }
+    // Operating-system notices: each reaches every live component at once, then the store commits.
+    void appPause(bool paused);
+    void appQuit();
+    // Asked by the game (the quit button); the app ends after this frame.
+    void requestQuit() { m_quitRequested = true; }
+    bool quitRequested() const { return m_quitRequested; }
+    // The screen may sleep by the device's setting (true) or is kept awake (false).
+    void setScreenMaySleep(bool maySleep) { m_screenMaySleep = maySleep; }
+    bool screenMaySleep() const { return m_screenMaySleep; }
+
+    // Tears the whole world down (every object, kept ones too), calling onDestroy.
+    void clear();
+
+    // ---- engine bookkeeping, used by GameObject and the loader
+    void registerComponent(Component* c);
+    void markDestroyed(GameObject* object);
+    void componentLiveChanged(Component* c);
+    GameObject* addRoot(std::unique_ptr<GameObject> object);
+    std::unique_ptr<GameObject> releaseRoot(GameObject* object);
+    void markComponentDestroyed(Component* c);
+    void makeLive(GameObject* root);  // registers components and runs onCreate, depth first
+    void forEachLive(const std::function<void(GameObject&)>& fn) const;
+
+    struct RunningTask {
+        Component* owner;
+        int id;
+        StepTask task;
+        bool stopped = false;
+    };
+    int addTask(Component* owner, StepTask task);
+    void stopTask(Component* owner, int id);
+    void stopTasks(Component* owner);
+
+private:
+    void runBegin();
+    void runHook(std::vector<Component*>& list, void (Component::*hook)());
+    void runTasks();
+    void finishFrame();
+    void freeDestroyed();
+    void compactLists();
+    void doLoad(const std::string& name);
+
+    Time m_time;
+    std::unique_ptr<Input> m_input;
+    std::unique_ptr<SaveStore> m_store;
+    std::map<std::type_index, std::unique_ptr<System>> m_services;
+    std::vector<System*> m_systems;  // in the order they were added
+
+    std::string m_sceneName;
+    SceneSettings m_settings;
+    std::vector<std::unique_ptr<GameObject>> m_roots;
+    std::vector<std::unique_ptr<GameObject>> m_kept;
+    std::map<std::string, std::unique_ptr<GameObject>> m_prefabs;
+    std::optional<std::string> m_pendingLoad;
+
+    std::vector<Component*> m_all;  // every live component, creation order
+    std::vector<Component*> m_beginList, m_frameList, m_lateList, m_physicsList;
+    std::vector<std::pair<Ref<GameObject>, double>> m_delayed;  // object, game time due
+    bool m_anyDestroyed = false;
+    std::vector<std::unique_ptr<RunningTask>> m_tasks;  // stable: a task may start others
+    bool m_inTasks = false;
+    int m_nextTaskId = 1;
+    bool m_quitRequested = false;
+    bool m_screenMaySleep = true;
+};
+
+}  // namespace nl

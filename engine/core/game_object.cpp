@@ -1,0 +1,200 @@
+#include "engine/core/game_object.hpp"
+
+#include <cmath>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
+namespace nl {
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : m_engine(&engine), m_name(std::move(name)), m_life(std::make_shared<char>(0)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+    if (m_active == active) return;
+    m_active = active;
+    refreshActive(m_parent ? m_parent->m_activeInHierarchy : true);
+}
+
+void GameObject::refreshActive(bool parentActive) {
+    bool now = m_active && parentActive;
+    bool changed = now != m_activeInHierarchy;
+    m_activeInHierarchy = now;
+    if (changed && m_live)
+        for (auto& c : m_components) m_engine->componentLiveChanged(c.get());
+    for (auto& ch : m_children) ch->refreshActive(now);
+}
+
+GameObject* GameObject::child(size_t index) const {
+    return index < m_children.size() ? m_children[index].get() : nullptr;
+}
+
+GameObject* GameObject::findChild(const std::string& path) const {
+    if (path.empty()) return const_cast<GameObject*>(this);
+    size_t slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (auto& ch : m_children) {
+        if (ch->m_destroyed || ch->m_name != head) continue;
+        if (slash == std::string::npos) return ch.get();
+        if (auto* found = ch->findChild(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+bool GameObject::isDescendantOf(const GameObject* ancestor) const {
+    for (const GameObject* p = this; p; p = p->m_parent)
+        if (p == ancestor) return true;
+    return false;
+}
+
+std::string GameObject::path() const {
+    return m_parent ? m_parent->path() + "/" + m_name : m_name;
+}
+
+void GameObject::touch() { ++m_transformVersion; }
+
+Vec3 GameObject::position() const {
+    if (!m_parent) return m_localPosition;
+    Vec2 w = m_parent->toWorld(m_localPosition.xy());
+    return {w.x, w.y, m_parent->position().z + m_localPosition.z};
+}
+
+void GameObject::setPosition(Vec3 world) {
+    if (!m_parent) {
+        setLocalPosition(world);
+        return;
+    }
+    Vec2 l = m_parent->toLocal(world.xy());
+    setLocalPosition({l.x, l.y, world.z - m_parent->position().z});
+}
+
+float GameObject::rotation() const {
+    return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
+}
+
+void GameObject::setRotation(float worldDegrees) {
+    setLocalRotation(m_parent ? worldDegrees - m_parent->rotation() : worldDegrees);
+}
+
+Vec2 GameObject::lossyScale() const {
+    if (!m_parent) return m_localScale;
+    Vec2 p = m_parent->lossyScale();
+    return {p.x * m_localScale.x, p.y * m_localScale.y};
+}
+
+Vec2 GameObject::toWorld(Vec2 local) const {
+    Vec2 s{local.x * m_localScale.x, local.y * m_localScale.y};
+    float r = m_localRotation * kDegToRad;
+    float c = std::cos(r), sn = std::sin(r);
+    Vec2 p{s.x * c - s.y * sn + m_localPosition.x, s.x * sn + s.y * c + m_localPosition.y};
+    return m_parent ? m_parent->toWorld(p) : p;
+}
+
+Vec2 GameObject::toLocal(Vec2 world) const {
+    Vec2 p = m_parent ? m_parent->toLocal(world) : world;
+    p = p - m_localPosition.xy();
+    float r = -m_localRotation * kDegToRad;
+    float c = std::cos(r), sn = std::sin(r);
+    Vec2 q{p.x * c - p.y * sn, p.x * sn + p.y * c};
+    return {m_localScale.x != 0 ? q.x / m_localScale.x : 0, m_localScale.y != 0 ? q.y / m_localScale.y : 0};
+}
+
+void GameObject::setParent(GameObject* parent, bool keepWorld) {
+    if (parent == m_parent) return;
+    if (parent && parent->isDescendantOf(this)) {
+        Log::line("setParent: \"" + m_name + "\" cannot become a child of its own descendant \"" +
+                  parent->m_name + "\"; the parent stays as it was.");
+        return;
+    }
+    Vec3 world = position();
+    float worldRot = rotation();
+    Vec2 worldScale = lossyScale();
+    std::unique_ptr<GameObject> self;
+    if (m_parent)
+        self = m_parent->releaseChild(this);
+    else
+        self = m_engine->releaseRoot(this);
+    if (!self) return;
+    if (parent)
+        parent->adoptChild(std::move(self));
+    else
+        m_engine->addRoot(std::move(self));
+    if (keepWorld) {
+        setRotation(worldRot);
+        Vec2 ps = m_parent ? m_parent->lossyScale() : Vec2{1, 1};
+        m_localScale = {ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0};
+        setPosition(world);
+    }
+    touch();
+    refreshActive(m_parent ? m_parent->m_activeInHierarchy : true);
+}
+
+GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child) {
+    child->m_parent = this;
+    child->m_activeInHierarchy = child->m_active && m_activeInHierarchy;
+    m_children.push_back(std::move(child));
+    return m_children.back().get();
+}
+
+std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        if (it->get() == child) {
+            auto out = std::move(*it);
+            m_children.erase(it);
+            out->m_parent = nullptr;
+            return out;
+        }
+    }
+    return nullptr;
+}
+
+Component* GameObject::getComponentByType(const std::string& typeName) const {
+    for (auto& c : m_components)
+        if (!c->m_destroyed && c->typeName() == typeName) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c, const std::string* typeName, uint32_t hooks) {
+    c->m_object = this;
+    c->m_typeName = typeName;
+    c->m_hooks = hooks;
+    m_components.push_back(std::move(c));
+    return m_components.back().get();
+}
+
+Component* GameObject::addComponentByType(const std::string& typeName) {
+    const TypeInfo* info = Registry::find(typeName);
+    if (!info) {
+        Log::line("addComponent: no component type \"" + typeName + "\" is registered.");
+        return nullptr;
+    }
+    Component* c = attach(info->create(), &info->name, info->hooks);
+    if (m_live) {
+        m_engine->registerComponent(c);
+        c->m_created = true;
+        c->onCreate();
+    }
+    return c;
+}
+
+void GameObject::destroyComponent(Component* c) {
+    if (!c || c->m_object != this || c->m_destroyed) return;
+    c->m_destroyed = true;
+    m_engine->componentLiveChanged(c);
+    m_engine->markComponentDestroyed(c);
+}
+
+void GameObject::freeDestroyedComponents() {
+    for (auto it = m_components.begin(); it != m_components.end();) {
+        if ((*it)->m_destroyed) {
+            (*it)->onDestroy();
+            it = m_components.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace nl

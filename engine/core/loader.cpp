@@ -1,0 +1,610 @@
+#include "engine/core/loader.hpp"
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+
+namespace nl {
+namespace {
+using json = nlohmann::json;
+
+// The one error of a refused load; thrown inside the loader only and turned into a line.
+struct LoadError {
+    std::string text;
+};
+
+struct PendingRef {
+    Component* component;
+    const FieldInfo* field;
+    json value;
+    GameObject* owner;
+    std::string where;  // "object \"A/B\": field \"T.f\""
+};
+
+std::string describe(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "a list";
+        case json::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+class Builder {
+public:
+    Builder(Engine& engine, std::string file, bool prefab)
+        : m_engine(engine), m_file(std::move(file)), m_prefab(prefab) {}
+
+    LoadedTree run(const std::string& text) {
+        LoadedTree out;
+        try {
+            json doc;
+            try {
+                doc = json::parse(text);
+            } catch (const json::parse_error& e) {
+                fail("the file is not valid JSON (" + std::string(e.what()) + ")");
+            }
+            if (m_prefab) {
+                if (!doc.is_object()) fail("a prefab file holds one object");
+                out.roots.push_back(buildObject(doc, nullptr, ""));
+            } else {
+                if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
+                for (auto& [k, v] : doc.items()) {
+                    if (k != "objects" && k != "settings" && k != "name")
+                        fail("unknown top-level key \"" + k + "\"");
+                }
+                if (doc.contains("settings")) readSettings(doc["settings"], out.settings);
+                const json& objs = doc.value("objects", json::array());
+                if (!objs.is_array()) fail("\"objects\" must be a list");
+                for (auto& o : objs) out.roots.push_back(buildObject(o, nullptr, ""));
+            }
+            m_roots = &out.roots;
+            for (auto& p : m_refs) resolve(p);
+        } catch (const LoadError& e) {
+            out.roots.clear();
+            out.error = m_file + ": " + e.text;
+        }
+        return out;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) { throw LoadError{what}; }
+
+    void readSettings(const json& s, SceneSettings& out) {
+        if (!s.is_object()) fail("\"settings\" must be an object");
+        for (auto& [k, v] : s.items()) {
+            if (k == "gravity")
+                out.gravity = readVec2(v, "settings: \"gravity\"");
+            else
+                fail("settings: unknown key \"" + k + "\"");
+        }
+    }
+
+    float readNumber(const json& v, const std::string& where) {
+        if (!v.is_number()) fail(where + ": expected a number, got " + describe(v));
+        return v.get<float>();
+    }
+    Vec2 readVec2(const json& v, const std::string& where) {
+        if (!v.is_array() || v.size() != 2) fail(where + ": expected [x, y], got " + describe(v));
+        return {readNumber(v[0], where), readNumber(v[1], where)};
+    }
+    Vec3 readVec3(const json& v, const std::string& where) {
+        if (!v.is_array() || (v.size() != 2 && v.size() != 3))
+            fail(where + ": expected [x, y] or [x, y, z], got " + describe(v));
+        return {readNumber(v[0], where), readNumber(v[1], where), v.size() == 3 ? readNumber(v[2], where) : 0.0f};
+    }
+
+    std::unique_ptr<GameObject> buildObject(const json& j, GameObject* parent, const std::string& parentPath) {
+        if (!j.is_object()) fail("under \"" + parentPath + "\": an object entry must be a JSON object");
+        std::string name = "GameObject";
+        if (j.contains("name")) {
+            if (!j["name"].is_string()) fail("under \"" + parentPath + "\": \"name\" must be a string");
+            name = j["name"].get<std::string>();
+        }
+        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        std::string where = "object \"" + path + "\"";
+
+        std::unique_ptr<GameObject> o;
+        if (j.contains("prefab")) {
+            if (!j["prefab"].is_string()) fail(where + ": \"prefab\" must be a name");
+            std::string pname = j["prefab"].get<std::string>();
+            const GameObject* src = loadPrefab(pname, where);
+            o = m_engine.copyTree(*src);
+            markPrefabTree(*o);
+            if (!j.contains("name")) {
+                name = o->name();
+                path = parentPath.empty() ? name : parentPath + "/" + name;
+                where = "object \"" + path + "\"";
+            }
+        } else {
+            o = std::make_unique<GameObject>(m_engine, name);
+        }
+        o->setName(name);
+        if (parent) o->refreshActive(parent->activeInHierarchy());
+
+        for (auto& [k, v] : j.items()) {
+            if (k == "name" || k == "prefab" || k == "components" || k == "children" || k == "overrides") continue;
+            applyObjectKey(*o, k, v, where);
+        }
+        if (j.contains("components")) applyComponents(*o, j["components"], where);
+        if (j.contains("children")) {
+            const json& ch = j["children"];
+            if (!ch.is_array()) fail(where + ": \"children\" must be a list");
+            for (auto& c : ch) {
+                GameObject* raw = o.get();
+                auto child = buildObject(c, raw, path);
+                raw->adoptChild(std::move(child));
+            }
+        }
+        if (j.contains("overrides")) {
+            const json& ov = j["overrides"];
+            if (!ov.is_object()) fail(where + ": \"overrides\" must map child paths to changes");
+            for (auto& [childPath, changes] : ov.items()) {
+                GameObject* target = o->findChild(childPath);
+                std::string w = "object \"" + path + "/" + childPath + "\"";
+                if (!target) fail(w + ": the prefab has no child at \"" + childPath + "\"");
+                if (!changes.is_object()) fail(w + ": an override must be an object");
+                for (auto& [k, v] : changes.items()) {
+                    if (k == "components")
+                        applyComponents(*target, v, w);
+                    else
+                        applyObjectKey(*target, k, v, w);
+                }
+            }
+        }
+        return o;
+    }
+
+    void applyObjectKey(GameObject& o, const std::string& k, const json& v, const std::string& where) {
+        if (k == "tag") {
+            if (!v.is_string()) fail(where + ": \"tag\" must be a string");
+            o.setTag(v.get<std::string>());
+        } else if (k == "layer") {
+            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31)
+                fail(where + ": \"layer\" must be a whole number from 0 to 31");
+            o.setLayer(v.get<int>());
+        } else if (k == "active") {
+            if (!v.is_boolean()) fail(where + ": \"active\" must be true or false");
+            o.setActive(v.get<bool>());
+        } else if (k == "position") {
+            o.setLocalPosition(readVec3(v, where + ": \"position\""));
+        } else if (k == "rotation") {
+            o.setLocalRotation(readNumber(v, where + ": \"rotation\""));
+        } else if (k == "scale") {
+            if (v.is_number())
+                o.setLocalScale({v.get<float>(), v.get<float>()});
+            else
+                o.setLocalScale(readVec2(v, where + ": \"scale\""));
+        } else {
+            fail(where + ": unknown key \"" + k + "\"");
+        }
+    }
+
+    void applyComponents(GameObject& o, const json& list, const std::string& where) {
+        if (!list.is_array()) fail(where + ": \"components\" must be a list");
+        for (auto& cj : list) {
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                fail(where + ": each component needs a \"type\"");
+            std::string type = cj["type"].get<std::string>();
+            const TypeInfo* info = Registry::find(type);
+            if (!info) fail(where + ": unknown component \"" + type + "\"");
+            // A prefab's component of the same type is changed in place, not doubled.
+            Component* c = o.getComponentByType(type);
+            if (!c || !j_isOverride(o)) c = o.attach(info->create(), &info->name, info->hooks);
+            for (auto& [k, v] : cj.items()) {
+                if (k == "type") continue;
+                if (k == "enabled") {
+                    if (!v.is_boolean()) fail(where + ": component \"" + type + "\": \"enabled\" must be true or false");
+                    c->setEnabled(v.get<bool>());
+                } else if (k == "fields") {
+                    if (!v.is_object()) fail(where + ": component \"" + type + "\": \"fields\" must be an object");
+                    for (auto& [fname, fv] : v.items()) {
+                        const FieldInfo* f = info->field(fname);
+                        std::string fw = where + ": field \"" + type + "." + fname + "\"";
+                        if (!f) fail(where + ": unknown field \"" + type + "." + fname + "\"");
+                        setField(*c, *f, fv, &o, fw);
+                    }
+                } else {
+                    fail(where + ": component \"" + type + "\": unknown key \"" + k + "\"");
+                }
+            }
+        }
+    }
+
+    // Objects copied from a prefab keep one component per type; plain objects may hold several.
+    bool j_isOverride(const GameObject& o) const { return m_fromPrefab.count(&o) != 0; }
+
+    const GameObject* loadPrefab(const std::string& name, const std::string& where) {
+        static thread_local std::set<std::string> loading;
+        if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
+        loading.insert(name);
+        std::string why;
+        const GameObject* src = m_engine.prefab(name, &why);
+        loading.erase(name);
+        if (!src) fail(where + ": " + why);
+        return src;
+    }
+
+    void markPrefabTree(GameObject& o) {
+        m_fromPrefab.insert(&o);
+        for (auto& ch : o.children()) markPrefabTree(*ch);
+    }
+
+    void setField(Component& c, const FieldInfo& f, const json& v, GameObject* owner, const std::string& where) {
+        void* a = f.address(c);
+        auto wrong = [&](const char* expected) { fail(where + ": expected " + std::string(expected) + ", got " + describe(v)); };
+        switch (f.kind) {
+            case FieldKind::Bool:
+                if (!v.is_boolean()) wrong("true or false");
+                *static_cast<bool*>(a) = v.get<bool>();
+                break;
+            case FieldKind::Int:
+                if (!v.is_number_integer()) wrong("a whole number");
+                if (v.get<long long>() > INT32_MAX || v.get<long long>() < INT32_MIN) fail(where + ": the number is out of range");
+                *static_cast<int*>(a) = v.get<int>();
+                break;
+            case FieldKind::Float:
+                if (!v.is_number()) wrong("a number");
+                *static_cast<float*>(a) = v.get<float>();
+                break;
+            case FieldKind::String:
+                if (!v.is_string()) wrong("a string");
+                *static_cast<std::string*>(a) = v.get<std::string>();
+                break;
+            case FieldKind::Vec2: *static_cast<Vec2*>(a) = readVec2(v, where); break;
+            case FieldKind::Vec3: *static_cast<Vec3*>(a) = readVec3(v, where); break;
+            case FieldKind::Color: {
+                if (!v.is_array() || (v.size() != 3 && v.size() != 4)) wrong("[r, g, b] or [r, g, b, a]");
+                Color col{readNumber(v[0], where), readNumber(v[1], where), readNumber(v[2], where),
+                          v.size() == 4 ? readNumber(v[3], where) : 1.0f};
+                *static_cast<Color*>(a) = col;
+                break;
+            }
+            case FieldKind::Enum: {
+                int value = -1;
+                if (v.is_number_integer()) value = v.get<int>();
+                else if (v.is_string())
+                    for (size_t i = 0; i < f.enumNames.size(); ++i)
+                        if (f.enumNames[i] == v.get<std::string>()) value = static_cast<int>(i);
+                if (value < 0 || (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size()))) {
+                    std::string names;
+                    for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
+                    fail(where + ": expected one of " + names);
+                }
+                *static_cast<int*>(a) = value;
+                break;
+            }
+            case FieldKind::IntList: {
+                if (!v.is_array()) wrong("a list of whole numbers");
+                auto& out = *static_cast<std::vector<int>*>(a);
+                out.clear();
+                for (auto& e : v) {
+                    if (!e.is_number_integer()) fail(where + ": expected a list of whole numbers");
+                    out.push_back(e.get<int>());
+                }
+                break;
+            }
+            case FieldKind::FloatList: {
+                if (!v.is_array()) wrong("a list of numbers");
+                auto& out = *static_cast<std::vector<float>*>(a);
+                out.clear();
+                for (auto& e : v) out.push_back(readNumber(e, where));
+                break;
+            }
+            case FieldKind::StringList: {
+                if (!v.is_array()) wrong("a list of strings");
+                auto& out = *static_cast<std::vector<std::string>*>(a);
+                out.clear();
+                for (auto& e : v) {
+                    if (!e.is_string()) fail(where + ": expected a list of strings");
+                    out.push_back(e.get<std::string>());
+                }
+                break;
+            }
+            case FieldKind::Vec2List: {
+                if (!v.is_array()) wrong("a list of [x, y]");
+                auto& out = *static_cast<std::vector<Vec2>*>(a);
+                out.clear();
+                for (auto& e : v) out.push_back(readVec2(e, where));
+                break;
+            }
+            case FieldKind::Vec3List: {
+                if (!v.is_array()) wrong("a list of [x, y, z]");
+                auto& out = *static_cast<std::vector<Vec3>*>(a);
+                out.clear();
+                for (auto& e : v) out.push_back(readVec3(e, where));
+                break;
+            }
+            case FieldKind::Template:
+                if (v.is_string() && v.get<std::string>().rfind("prefab:", 0) == 0) {
+                    std::string pname = v.get<std::string>().substr(7);
+                    loadPrefab(pname, where);
+                    static_cast<Template*>(a)->prefab = pname;
+                    static_cast<Template*>(a)->object.reset();
+                    break;
+                }
+                [[fallthrough]];
+            case FieldKind::ObjectRef:
+            case FieldKind::ComponentRef:
+                if (!v.is_string() && !v.is_null()) wrong("an object path");
+                m_refs.push_back({&c, &f, v, owner, where});
+                break;
+            case FieldKind::ObjectRefList:
+            case FieldKind::ComponentRefList:
+                if (!v.is_array()) wrong("a list of object paths");
+                for (auto& e : v)
+                    if (!e.is_string()) fail(where + ": expected a list of object paths");
+                m_refs.push_back({&c, &f, v, owner, where});
+                break;
+            case FieldKind::Callbacks: {
+                if (!v.is_array()) wrong("a list of callbacks");
+                auto& out = *static_cast<std::vector<Callback>*>(a);
+                out.clear();
+                for (auto& e : v) {
+                    if (!e.is_object() || !e.contains("target") || !e.contains("component") || !e.contains("method") ||
+                        !e["target"].is_string() || !e["component"].is_string() || !e["method"].is_string())
+                        fail(where + ": a callback needs \"target\", \"component\" and \"method\" strings");
+                    Callback cb;
+                    cb.target = e["target"].get<std::string>();
+                    cb.component = e["component"].get<std::string>();
+                    cb.method = e["method"].get<std::string>();
+                    for (auto& [k, _] : e.items())
+                        if (k != "target" && k != "component" && k != "method" && k != "arg")
+                            fail(where + ": callback: unknown key \"" + k + "\"");
+                    const TypeInfo* t = Registry::find(cb.component);
+                    if (!t) fail(where + ": callback names unknown component \"" + cb.component + "\"");
+                    const MethodInfo* m = t->method(cb.method);
+                    if (!m) fail(where + ": callback: " + cb.component + " has no method \"" + cb.method + "\"");
+                    if (e.contains("arg")) {
+                        const json& arg = e["arg"];
+                        if (arg.is_boolean()) cb.arg = arg.get<bool>();
+                        else if (arg.is_number_integer()) cb.arg = arg.get<int>();
+                        else if (arg.is_number()) cb.arg = arg.get<float>();
+                        else if (arg.is_string()) cb.arg = arg.get<std::string>();
+                        else fail(where + ": callback \"arg\" must be a number, string or boolean");
+                    }
+                    out.push_back(std::move(cb));
+                }
+                m_refs.push_back({&c, &f, v, owner, where});
+                break;
+            }
+        }
+    }
+
+    GameObject* findPath(const std::string& path, GameObject* owner) {
+        if (path.rfind("./", 0) == 0 || path == ".") {
+            return owner->findChild(path.size() > 2 ? path.substr(2) : "");
+        }
+        if (m_prefab) {
+            GameObject* root = m_roots->front().get();
+            return path.empty() ? root : root->findChild(path);
+        }
+        size_t slash = path.find('/');
+        std::string head = path.substr(0, slash);
+        for (auto& r : *m_roots) {
+            if (r->name() != head) continue;
+            if (slash == std::string::npos) return r.get();
+            if (auto* f = r->findChild(path.substr(slash + 1))) return f;
+        }
+        // Objects kept from earlier scenes (the singletons) can be named too.
+        return m_engine.findIncludingHidden(path);
+    }
+
+    GameObject* needPath(const std::string& path, const PendingRef& p) {
+        GameObject* o = findPath(path, p.owner);
+        if (!o) fail(p.where + ": no object at path \"" + path + "\"");
+        return o;
+    }
+
+    Component* needComponent(GameObject* o, const PendingRef& p, void* addr) {
+        for (auto& c : o->components())
+            if (p.field->assignComponent(addr, c.get())) return c.get();
+        fail(p.where + ": the object \"" + o->path() + "\" has no component of the field's type");
+    }
+
+    void resolve(const PendingRef& p) {
+        void* a = p.field->address(*p.component);
+        switch (p.field->kind) {
+            case FieldKind::ObjectRef:
+                *static_cast<Ref<GameObject>*>(a) = p.value.is_null() || p.value.get<std::string>().empty()
+                                                         ? nullptr
+                                                         : needPath(p.value.get<std::string>(), p);
+                break;
+            case FieldKind::Template:
+                static_cast<Template*>(a)->prefab.clear();
+                static_cast<Template*>(a)->object =
+                    p.value.is_null() ? nullptr : needPath(p.value.get<std::string>(), p);
+                break;
+            case FieldKind::ComponentRef:
+                if (p.value.is_null() || p.value.get<std::string>().empty()) {
+                    // Clearing goes through the list-less path: assign nothing.
+                    break;
+                }
+                needComponent(needPath(p.value.get<std::string>(), p), p, a);
+                break;
+            case FieldKind::ObjectRefList: {
+                auto& out = *static_cast<std::vector<Ref<GameObject>>*>(a);
+                out.clear();
+                for (auto& e : p.value) out.emplace_back(needPath(e.get<std::string>(), p));
+                break;
+            }
+            case FieldKind::ComponentRefList:
+                p.field->clearList(a);
+                for (auto& e : p.value) needComponent(needPath(e.get<std::string>(), p), p, a);
+                break;
+            case FieldKind::Callbacks: {
+                auto& cbs = *static_cast<std::vector<Callback>*>(a);
+                for (auto& cb : cbs) {
+                    GameObject* t = needPath(cb.target, p);
+                    if (!t->getComponentByType(cb.component))
+                        fail(p.where + ": callback target \"" + cb.target + "\" has no " + cb.component);
+                    cb.resolved = t;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    Engine& m_engine;
+    std::string m_file;
+    bool m_prefab;
+    std::vector<PendingRef> m_refs;
+    std::vector<std::unique_ptr<GameObject>>* m_roots = nullptr;
+    std::set<const GameObject*> m_fromPrefab;
+};
+
+json refPath(GameObject* o) { return o ? json(o->path()) : json(nullptr); }
+
+json fieldToJson(const FieldInfo& f, Component& c) {
+    void* a = f.address(c);
+    switch (f.kind) {
+        case FieldKind::Bool: return *static_cast<bool*>(a);
+        case FieldKind::Int: return *static_cast<int*>(a);
+        case FieldKind::Float: return *static_cast<float*>(a);
+        case FieldKind::String: return *static_cast<std::string*>(a);
+        case FieldKind::Vec2: { auto v = *static_cast<Vec2*>(a); return json::array({v.x, v.y}); }
+        case FieldKind::Vec3: { auto v = *static_cast<Vec3*>(a); return json::array({v.x, v.y, v.z}); }
+        case FieldKind::Color: { auto v = *static_cast<Color*>(a); return json::array({v.r, v.g, v.b, v.a}); }
+        case FieldKind::Enum: {
+            int v = *static_cast<int*>(a);
+            if (v >= 0 && v < static_cast<int>(f.enumNames.size())) return f.enumNames[v];
+            return v;
+        }
+        case FieldKind::ObjectRef: return refPath(static_cast<Ref<GameObject>*>(a)->get());
+        case FieldKind::ComponentRef: {
+            Component* t = f.readComponent(a, 0);
+            return t ? json(t->object().path()) : json(nullptr);
+        }
+        case FieldKind::Template: {
+            auto& t = *static_cast<Template*>(a);
+            if (!t.prefab.empty()) return "prefab:" + t.prefab;
+            return refPath(t.object.get());
+        }
+        case FieldKind::Callbacks: {
+            json out = json::array();
+            for (auto& cb : *static_cast<std::vector<Callback>*>(a))
+                out.push_back({{"target", cb.target}, {"component", cb.component}, {"method", cb.method}});
+            return out;
+        }
+        case FieldKind::IntList: return *static_cast<std::vector<int>*>(a);
+        case FieldKind::FloatList: return *static_cast<std::vector<float>*>(a);
+        case FieldKind::StringList: return *static_cast<std::vector<std::string>*>(a);
+        case FieldKind::Vec2List: {
+            json out = json::array();
+            for (auto& v : *static_cast<std::vector<Vec2>*>(a)) out.push_back({v.x, v.y});
+            return out;
+        }
+        case FieldKind::Vec3List: {
+            json out = json::array();
+            for (auto& v : *static_cast<std::vector<Vec3>*>(a)) out.push_back({v.x, v.y, v.z});
+            return out;
+        }
+        case FieldKind::ObjectRefList: {
+            json out = json::array();
+            for (auto& r : *static_cast<std::vector<Ref<GameObject>>*>(a)) out.push_back(refPath(r.get()));
+            return out;
+        }
+        case FieldKind::ComponentRefList: {
+            json out = json::array();
+            for (size_t i = 0;; ++i) {
+                Component* t = f.readComponent(a, i);
+                if (!t) break;
+                out.push_back(t->object().path());
+            }
+            return out;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+LoadedTree loadTree(Engine& engine, const std::string& text, const std::string& file, bool prefab) {
+    Builder b(engine, file, prefab);
+    return b.run(text);
+}
+
+void copyFields(const TypeInfo& type, Component& from, Component& to) {
+    for (auto& f : type.fields) {
+        void* s = f.address(from);
+        void* d = f.address(to);
+        switch (f.kind) {
+            case FieldKind::Bool: *static_cast<bool*>(d) = *static_cast<bool*>(s); break;
+            case FieldKind::Int:
+            case FieldKind::Enum: *static_cast<int*>(d) = *static_cast<int*>(s); break;
+            case FieldKind::Float: *static_cast<float*>(d) = *static_cast<float*>(s); break;
+            case FieldKind::String: *static_cast<std::string*>(d) = *static_cast<std::string*>(s); break;
+            case FieldKind::Vec2: *static_cast<Vec2*>(d) = *static_cast<Vec2*>(s); break;
+            case FieldKind::Vec3: *static_cast<Vec3*>(d) = *static_cast<Vec3*>(s); break;
+            case FieldKind::Color: *static_cast<Color*>(d) = *static_cast<Color*>(s); break;
+            case FieldKind::ObjectRef: *static_cast<Ref<GameObject>*>(d) = *static_cast<Ref<GameObject>*>(s); break;
+            case FieldKind::Template: *static_cast<Template*>(d) = *static_cast<Template*>(s); break;
+            case FieldKind::Callbacks: *static_cast<std::vector<Callback>*>(d) = *static_cast<std::vector<Callback>*>(s); break;
+            case FieldKind::IntList: *static_cast<std::vector<int>*>(d) = *static_cast<std::vector<int>*>(s); break;
+            case FieldKind::FloatList: *static_cast<std::vector<float>*>(d) = *static_cast<std::vector<float>*>(s); break;
+            case FieldKind::StringList: *static_cast<std::vector<std::string>*>(d) = *static_cast<std::vector<std::string>*>(s); break;
+            case FieldKind::Vec2List: *static_cast<std::vector<Vec2>*>(d) = *static_cast<std::vector<Vec2>*>(s); break;
+            case FieldKind::Vec3List: *static_cast<std::vector<Vec3>*>(d) = *static_cast<std::vector<Vec3>*>(s); break;
+            case FieldKind::ObjectRefList:
+                *static_cast<std::vector<Ref<GameObject>>*>(d) = *static_cast<std::vector<Ref<GameObject>>*>(s);
+                break;
+            case FieldKind::ComponentRef:
+                if (Component* t = f.readComponent(s, 0)) f.assignComponent(d, t);
+                break;
+            case FieldKind::ComponentRefList:
+                f.clearList(d);
+                for (size_t i = 0;; ++i) {
+                    Component* t = f.readComponent(s, i);
+                    if (!t) break;
+                    f.assignComponent(d, t);
+                }
+                break;
+        }
+    }
+}
+
+std::string dumpState(Engine& engine) {
+    json objects = json::array();
+    engine.forEachLive([&](GameObject& o) {
+        json comps = json::object();
+        for (auto& c : o.components()) {
+            if (c->m_destroyed) continue;
+            const TypeInfo* info = Registry::find(c->typeName());
+            json fields = json::object();
+            if (info)
+                for (auto& f : info->fields) fields[f.name] = fieldToJson(f, *c);
+            fields["enabled"] = c->enabled();
+            comps[c->typeName()] = std::move(fields);
+        }
+        Vec3 p = o.position();
+        objects.push_back({{"path", o.path()},
+                           {"name", o.name()},
+                           {"tag", o.tag()},
+                           {"active", o.activeInHierarchy()},
+                           {"activeSelf", o.activeSelf()},
+                           {"kept", o.m_kept},
+                           {"position", {p.x, p.y, p.z}},
+                           {"rotation", o.rotation()},
+                           {"components", std::move(comps)}});
+    });
+    json store = json::object();
+    for (auto& [k, v] : engine.store().values()) {
+        std::visit([&](auto&& x) { store[k] = x; }, v);
+    }
+    json out = {{"scene", engine.activeSceneName()},
+                {"frame", engine.frameCount()},
+                {"timeScale", engine.time().timeScale},
+                {"time", engine.time().time},
+                {"unscaledTime", engine.time().unscaledTime},
+                {"objects", std::move(objects)},
+                {"store", std::move(store)},
+                {"log", Log::lines()}};
+    return out.dump(1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace nl

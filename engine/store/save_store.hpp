@@ -1,0 +1,67 @@
+#pragma once
+// SaveStore: the game's persistent key-value store on SQLite.
+//
+// Values are 32-bit ints, 32-bit floats or strings under case-sensitive keys; a key holds one
+// value of one type. A missing key (or one holding another type) reads as 0, 0.0 or "".
+// Reads come from memory. Writes are held until commit(), which writes them all in one
+// transaction: the engine commits at the end of every frame and at once on app pause and
+// quit, so the writes of one frame are on disk all together or not at all.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+struct sqlite3;
+
+namespace nl {
+
+class SaveStore {
+public:
+    using Value = std::variant<int, float, std::string>;
+
+    // Opens (or creates) the store file. A file that is not a valid store is moved aside to
+    // "<path>.corrupt-<n>" (never deleted), a log line says so, and the store starts empty.
+    // An empty path keeps the store in memory only (tests, headless runs without --store).
+    static std::unique_ptr<SaveStore> open(const std::string& path);
+    ~SaveStore();
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+
+    int getInt(const std::string& key) const;
+    float getFloat(const std::string& key) const;
+    std::string getString(const std::string& key) const;
+    void setInt(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+    bool has(const std::string& key) const;
+    void remove(const std::string& key);
+    void removeAll();
+
+    // Writes every change since the last commit in one transaction. Cheap when nothing changed.
+    void commit();
+    // Commits and closes the file; later calls change memory only.
+    void close();
+
+    const std::map<std::string, Value>& values() const { return m_values; }
+    const std::string& path() const { return m_path; }
+
+private:
+    SaveStore() = default;
+    void set(const std::string& key, Value value);
+    // One transaction with every queued change; false (rolled back, queue kept) on failure.
+    bool writePending();
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    std::map<std::string, Value> m_values;
+    // Keys changed since the last commit; nullopt marks a deletion.
+    std::map<std::string, std::optional<Value>> m_pending;
+    bool m_clearPending = false;
+    // Set while commits fail, so that the failure is logged once rather than every frame.
+    bool m_commitFailing = false;
+    // Prepared statements, kept for the life of the file.
+    struct Statements;
+    std::unique_ptr<Statements> m_stmts;
+};
+
+}  // namespace nl

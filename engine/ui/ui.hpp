@@ -1,0 +1,103 @@
+#pragma once
+// The UI layer: rectangles anchored to their parent, texts, images, buttons and pointer routing.
+//
+// A Canvas is the root of a UI tree and covers the whole screen in logical units (720 high;
+// as wide as the window's aspect gives, so anchored controls sit at the screen's edges on any
+// aspect). Every UI object has a UiRect. Pointers go to the topmost shown control under them
+// (later in the tree = on top; higher Canvas.sortOrder on top), each finger on its own:
+// press -> onPress on the control's components, moving over others -> onHoverExit/onHoverEnter,
+// release -> onRelease on the pressed control, and a Button's onClick when released over it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
+
+namespace nl {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;  // logical screen units, origin top left, y down
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    Vec2 centre() const { return {x + w / 2, y + h / 2}; }
+};
+
+// The size of every canvas in logical units: 720 high and as wide as the window's aspect
+// gives ({720 * width / height, 720}); 1280 x 720 without a window (headless, tests). Pointer
+// positions arrive in these units. Defined by the renderer, which knows the window.
+Vec2 canvasSize(Engine& engine);
+
+class Canvas : public Component {
+public:
+    int sortOrder = 0;
+};
+
+class UiRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rectangle, (0, 0) top left
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 offset;                  // from the anchor point to the pivot, logical units
+    Vec2 size{100, 100};          // added to the anchored span
+    bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
+
+    Rect screenRect() const;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public Component {
+public:
+    std::string text;
+    int fontSize = 32;
+    Color color{1, 1, 1, 1};
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial };
+
+class Image : public Component {
+public:
+    std::string sprite;  // empty: a plain rectangle in `color`
+    Color color;
+    float fillAmount = 1.0f;  // 0..1 of the image shown, by fillMethod
+    FillMethod fillMethod = FillMethod::None;
+    bool preserveAspect = false;
+    std::string sortingLayer;  // "Hidden" hides it like a sprite
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<Callback> onClick;
+    std::string pressedSprite;   // optional looks; the Image's colour darkens otherwise
+    std::string disabledSprite;
+    bool isPressed() const { return m_pressedBy >= 0; }
+
+    void onPress(const PointerEvent& e) override;
+    void onRelease(const PointerEvent& e) override;
+    void Click();
+
+    int m_pressedBy = -1;
+};
+
+// Routes this frame's pointer events to UI controls (every app; headless too).
+class UiSystem : public System {
+public:
+    explicit UiSystem(Engine& engine) : m_engine(engine) {}
+    void input() override;
+    // The topmost shown control under a logical point, or null.
+    GameObject* controlAt(Vec2 point) const;
+
+private:
+    Engine& m_engine;
+    struct FingerState {
+        Ref<GameObject> pressed;
+        Ref<GameObject> hovered;
+    };
+    std::map<int, FingerState> m_fingers;
+};
+
+}  // namespace nl

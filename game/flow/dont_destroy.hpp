@@ -1,0 +1,12 @@
+#pragma once
+#include "engine/core/component.hpp"
+
+namespace nl {
+
+// Keeps its object across scene loads.
+class DontDestroy : public Component {
+public:
+    void onCreate() override;
+};
+
+}  // namespace nl

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/component.hpp"
+
+namespace nl {
+
+// Sits in the game's first scene: waits a moment of game time, then opens the home scene.
+class StartUp : public Component {
+public:
+    void onFrame() override;
+
+    float startUpTime = 2.0f;  // seconds of game time before "Main" is loaded
+};
+
+}  // namespace nl

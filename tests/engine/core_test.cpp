@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "support.hpp"
+
+namespace nl {
+
+// Records every hook it gets into one shared list, to pin down the frame order.
+class Probe : public Component {
+public:
+    static inline std::vector<std::string> calls;
+    std::string label = "p";
+    bool startTaskOnBegin = false;
+    Ref<GameObject> other;
+
+    void note(const std::string& what) { calls.push_back(label + ":" + what); }
+    void onCreate() override { note("create"); }
+    void onBegin() override {
+        note("begin");
+        if (startTaskOnBegin) startTask(Steps());
+    }
+    void onFrame() override { note("frame"); }
+    void onLateFrame() override { note("late"); }
+    void onPhysicsStep() override { note("physics"); }
+    void onDestroy() override { note("destroy"); }
+    void onAppPause(bool p) override { note(p ? "pause" : "resume"); }
+    void onAppQuit() override { note("quit"); }
+    void Say(std::string what) { note("say " + what); }
+    void Ping() { note("ping"); }
+    StepTask Steps() {
+        for (int i = 0;; ++i) {
+            note("task" + std::to_string(i));
+            co_await nextFrame();
+        }
+    }
+};
+NL_COMPONENT(Probe) {
+    r.field("label", &Probe::label).field("startTaskOnBegin", &Probe::startTaskOnBegin).field("other", &Probe::other);
+    r.method("Say", &Probe::Say).method("Ping", &Probe::Ping);
+}
+
+// A singleton that keeps the first instance and removes any later one at creation.
+class Keeper : public Component {
+public:
+    static inline Keeper* instance = nullptr;
+    int value = 0;
+    void onCreate() override {
+        if (instance && instance != this) {
+            engine().destroy(&object());
+            return;
+        }
+        instance = this;
+        engine().keepAcrossLoads(&object());
+    }
+    void onDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+};
+NL_COMPONENT(Keeper) { r.field("value", &Keeper::value); }
+
+namespace {
+
+std::vector<std::string> callsOf(const std::string& label) {
+    std::vector<std::string> out;
+    for (auto& c : Probe::calls)
+        if (c.rfind(label + ":", 0) == 0) out.push_back(c.substr(label.size() + 1));
+    return out;
+}
+
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Probe::calls.clear(); }
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    Engine engine;
+};
+
+TEST_F(CoreTest, FrameRunsHooksInOrder) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "A", "components": [{"type": "Probe", "fields": {"label": "a", "startTaskOnBegin": true}}]},
+        {"name": "B", "components": [{"type": "Probe", "fields": {"label": "b"}}]}]})", "s.json"));
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:create", "b:create"}));
+    Probe::calls.clear();
+    engine.frame(0.02f);
+    // Begin once (physics hooks wait for it); the task's first step inside onBegin; every
+    // onFrame, then the task's next step, then every onLateFrame.
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:begin", "a:task0", "b:begin", "a:frame", "b:frame",
+                                                      "a:task1", "a:late", "b:late"}));
+    Probe::calls.clear();
+    engine.frame(0.02f);
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:task2",
+                                                      "a:late", "b:late"}));
+}
+
+TEST_F(CoreTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    struct Case {
+        float timeScale;
+        float frameTime;
+        int frames;
+        int physicsSteps;
+    } cases[] = {
+        {1.0f, 1.0f / 60, 60, 50},  // 50 steps per second of game time
+        {0.5f, 1.0f / 60, 60, 25},
+        {0.0f, 1.0f / 60, 60, 0},   // paused: no physics hooks at all, frames go on
+        {1.0f, 0.5f, 1, 5},         // a stall is capped at 0.1 s of game time
+    };
+    for (const Case& c : cases) {
+        Probe::calls.clear();
+        engine.time().timeScale = c.timeScale;
+        engine.time().fixedAccumulator = 0;
+        for (int i = 0; i < c.frames; ++i) engine.frame(c.frameTime);
+        auto calls = callsOf("p");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "physics"), c.physicsSteps) << "time scale " << c.timeScale;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "frame"), c.frames);
+    }
+    engine.time().timeScale = 0;
+    float before = static_cast<float>(engine.time().time);
+    engine.frame(0.1f);
+    EXPECT_EQ(engine.time().deltaTime(), 0.0f);
+    EXPECT_EQ(static_cast<float>(engine.time().time), before);
+}
+
+TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
+    assets.scene("one", R"({"objects": [
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 7}}]},
+        {"name": "Local", "components": [{"type": "Probe", "fields": {"label": "one"}}]}]})");
+    assets.scene("two", R"({"objects": [
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 99}}]},
+        {"name": "Local2", "components": [{"type": "Probe", "fields": {"label": "two"}}]}]})");
+    ASSERT_TRUE(engine.loadSceneNow("one"));
+    Keeper* first = Keeper::instance;
+    ASSERT_NE(first, nullptr);
+    engine.frame(0.02f);
+    engine.loadScene("two");
+    EXPECT_EQ(engine.activeSceneName(), "one");  // not yet: the load waits for the frame's end
+    Probe::calls.clear();
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "two");
+    // The old scene's frame ran in full before it went.
+    EXPECT_EQ(callsOf("one"), (std::vector<std::string>{"physics", "frame", "late", "destroy"}));
+    EXPECT_EQ(callsOf("two"), (std::vector<std::string>{"create"}));
+    // The kept instance stays in force; the new scene's second one removed itself at creation.
+    EXPECT_EQ(Keeper::instance, first);
+    EXPECT_EQ(first->value, 7);
+    engine.frame(0.02f);
+    int keeps = 0;
+    for (GameObject* r : engine.roots()) keeps += r->name() == "Keep";
+    EXPECT_EQ(keeps, 1);
+    EXPECT_EQ(engine.find("Local"), nullptr);
+    EXPECT_NE(engine.find("Local2"), nullptr);
+}
+
+TEST_F(CoreTest, FindSeesShownObjectsWhileFindChildSeesHiddenOnes) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "HUD", "children": [
+            {"name": "Pause Menu", "active": false, "children": [{"name": "Resume"}]},
+            {"name": "FloatingText"}]},
+        {"name": "ExitDoor", "tag": "Exit", "children": [{"name": "Door"}]}]})", "s"));
+    struct Case {
+        const char* path;
+        bool shown;   // found by Engine::find
+        bool hidden;  // found by findIncludingHidden
+    } cases[] = {
+        {"HUD", true, true},
+        {"HUD/FloatingText", true, true},
+        {"FloatingText", true, false},  // a plain name is searched at any depth
+        {"ExitDoor/Door", true, true},
+        {"HUD/Pause Menu", false, true},
+        {"HUD/Pause Menu/Resume", false, true},
+        {"Resume", false, false},
+        {"Nope", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine.find(c.path) != nullptr, c.shown) << c.path;
+        EXPECT_EQ(engine.findIncludingHidden(c.path) != nullptr, c.hidden) << c.path;
+    }
+    GameObject* hud = engine.find("HUD");
+    EXPECT_EQ(hud->findChild("Pause Menu/Resume")->name(), "Resume");
+    EXPECT_EQ(hud->child(1)->name(), "FloatingText");
+    EXPECT_EQ(hud->child(5), nullptr);
+    EXPECT_EQ(engine.findWithTag("Exit")->name(), "ExitDoor");
+    engine.findIncludingHidden("HUD/Pause Menu")->setActive(true);
+    EXPECT_NE(engine.find("HUD/Pause Menu/Resume"), nullptr);
+}
+
+TEST_F(CoreTest, DelayedDestroyWaitsForGameTime) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "Now", "components": [{"type": "Probe", "fields": {"label": "now"}}]},
+        {"name": "Later", "components": [{"type": "Probe", "fields": {"label": "later"}}]}]})", "s"));
+    engine.frame(0.1f);
+    Ref<GameObject> later = engine.find("Later");
+    engine.destroy(engine.find("Now"));
+    engine.destroy(later.get(), 0.5f);
+    // Marked at once: no longer found, no more hooks; freed at the end of the frame.
+    EXPECT_EQ(engine.find("Now"), nullptr);
+    engine.frame(0.1f);
+    EXPECT_EQ(callsOf("now").back(), "destroy");
+    int framesAlive = 0;
+    while (later && framesAlive < 20) {
+        engine.frame(0.1f);
+        ++framesAlive;
+    }
+    EXPECT_EQ(framesAlive, 4);  // 0.5 s at 0.1 s a frame, counted from the request
+    engine.time().timeScale = 0;
+    ASSERT_TRUE(engine.loadSceneFromText("s2", R"({"objects": [{"name": "X"}]})", "s2"));
+    engine.destroy(engine.find("X"), 0.2f);
+    for (int i = 0; i < 10; ++i) engine.frame(0.1f);
+    EXPECT_NE(engine.find("X"), nullptr);  // game time stands still while paused
+}
+
+TEST_F(CoreTest, InstantiateCopiesTreeAndPointsInnerReferencesAtTheCopy) {
+    assets.prefab("Splat", R"({"name": "Splat", "position": [1, 2],
+        "components": [{"type": "Probe", "fields": {"label": "splat", "other": "Inner"}}],
+        "children": [{"name": "Inner"}]})");
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "Mask", "position": [10, 0]},
+        {"name": "Owl", "active": false, "components": [{"type": "Probe", "fields": {"label": "owl", "other": "Mask"}}]}]})", "s"));
+    GameObject* mask = engine.find("Mask");
+    GameObject* splat = engine.instantiatePrefab("Splat", mask);
+    ASSERT_NE(splat, nullptr);
+    EXPECT_EQ(splat->parent(), mask);
+    EXPECT_EQ(splat->position(), Vec3(11, 2, 0));  // the prefab's placement is taken as local
+    auto* probe = splat->getComponent<Probe>();
+    EXPECT_EQ(probe->other.get(), splat->findChild("Inner"));
+    EXPECT_EQ(callsOf("splat"), (std::vector<std::string>{"create"}));
+    GameObject* owl = engine.instantiate(*engine.findIncludingHidden("Owl"));
+    EXPECT_FALSE(owl->activeSelf());
+    EXPECT_EQ(owl->getComponent<Probe>()->other.get(), mask);  // outside references stay
+}
+
+TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) {
+    assets.prefab("Good", R"({"name": "Good"})");
+    ASSERT_TRUE(engine.loadSceneFromText("old", R"({"objects": [{"name": "Old"}]})", "old.json"));
+    struct Case {
+        const char* json;
+        std::vector<const char*> mustMention;
+    } cases[] = {
+        {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+         {"bad.json", "A/B", "unknown component \"Nope\""}},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"lable": "x"}}]}]})",
+         {"bad.json", "\"A\"", "Probe.lable"}},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"label": 5}}]}]})",
+         {"bad.json", "\"A\"", "Probe.label", "expected a string"}},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"other": "Ghost/Path"}}]}]})",
+         {"bad.json", "\"A\"", "Probe.other", "Ghost/Path"}},
+        {R"({"objects": [{"name": "A", "position": [1, "x"]}]})", {"bad.json", "\"A\"", "position"}},
+        {R"({"objects": [{"name": "A", "prefab": "Missing"}]})", {"bad.json", "\"A\"", "Missing"}},
+        {R"({"objects": [{"name": "A"}, )", {"bad.json", "not valid JSON"}},
+        {R"([1, 2, 3])", {"bad.json"}},
+        {"", {"bad.json", "not valid JSON"}},
+    };
+    for (const Case& c : cases) {
+        Log::clear();
+        EXPECT_FALSE(engine.loadSceneFromText("bad", c.json, "bad.json")) << c.json;
+        ASSERT_EQ(Log::lines().size(), 1u) << c.json;  // the prefab line, if any, is folded in
+        for (const char* m : c.mustMention) EXPECT_NE(Log::lines()[0].find(m), std::string::npos) << Log::lines()[0];
+        EXPECT_EQ(engine.activeSceneName(), "old");
+        EXPECT_NE(engine.find("Old"), nullptr);
+        engine.frame(0.02f);
+    }
+}
+
+TEST_F(CoreTest, MissingSceneOrUnsafeNameKeepsTheCurrentScene) {
+    ASSERT_TRUE(engine.loadSceneFromText("5", R"({"objects": [{"name": "Old"}]})", "5"));
+    for (const char* name : {"136", "../scenes/5", "", "a/b"}) {
+        Log::clear();
+        engine.loadScene(name);
+        engine.frame(0.02f);
+        EXPECT_EQ(engine.activeSceneName(), "5") << name;
+        EXPECT_TRUE(Log::contains("cannot be loaded")) << name;
+    }
+}
+
+TEST_F(CoreTest, AppNoticesReachComponents) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    engine.appPause(true);
+    engine.appPause(false);
+    engine.appQuit();
+    EXPECT_EQ(callsOf("p"), (std::vector<std::string>{"create", "pause", "resume", "quit"}));
+}
+
+TEST_F(CoreTest, CallbacksInvokeMethodsByName) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    GameObject* a = engine.find("A");
+    EXPECT_TRUE(engine.invoke(a, "Probe", "Say", std::string("hi")));
+    EXPECT_TRUE(engine.invoke(a, "Probe", "Say", 7));
+    EXPECT_TRUE(engine.invoke(Callback{"A", "Probe", "Ping", {}, {}}));
+    EXPECT_FALSE(engine.invoke(a, "Probe", "Nope"));
+    EXPECT_FALSE(engine.invoke(Callback{"Ghost", "Probe", "Ping", {}, {}}));
+    EXPECT_EQ(callsOf("p"), (std::vector<std::string>{"create", "say hi", "say 7", "ping"}));
+}
+
+TEST(MathTest, MoveTowardLandsExactlyOnTheGoal) {
+    struct Case {
+        float value, goal, maxStep, expected;
+    } cases[] = {
+        {0, 10, 3, 3}, {0, -10, 3, -3}, {9, 10, 3, 10}, {10, 10, 3, 10}, {0, 10, 0, 0}, {0.1f, 0.3f, 0.2f, 0.3f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(moveToward(c.value, c.goal, c.maxStep), c.expected);
+    EXPECT_EQ(moveToward(Vec3(0, 0, 0), Vec3(3, 4, 0), 2.5f), Vec3(1.5f, 2.0f, 0));
+    EXPECT_EQ(moveToward(Vec3(0, 0, 0), Vec3(3, 4, 0), 5.0f), Vec3(3, 4, 0));
+    EXPECT_EQ(moveToward(Vec3(1, 1, 0), Vec3(3, 4, 0), 0.0f), Vec3(1, 1, 0));
+    EXPECT_TRUE(approxEqual(Vec3(1, 1, 1), Vec3(1, 1, 1.000005f)));
+    EXPECT_FALSE(approxEqual(Vec3(1, 1, 1), Vec3(1, 1, 1.00002f)));
+}
+
+TEST(ClockTest, FormatAndParseTheSavedDateTime) {
+    DateTime t = *Clock::parseIso("2021-03-07T18:45:02Z");
+    EXPECT_EQ(Clock::format(t), "03/07/2021 18:45:02");
+    struct Case {
+        const char* text;
+        const char* iso;  // nullptr: no time
+    } cases[] = {
+        {"03/07/2021 18:45:02", "2021-03-07T18:45:02Z"},
+        {"3/7/2021 8:05:02", "2021-03-07T08:05:02Z"},  // one-digit fields
+        {"12/31/1999 23:59:59", "1999-12-31T23:59:59Z"},
+        {"02/29/2024 00:00:00", "2024-02-29T00:00:00Z"},
+        {"03/07/2021", "2021-03-07T00:00:00Z"},  // a date alone is midnight
+        {"03/07/2021 18:45", "2021-03-07T18:45:00Z"},
+        {" 03/07/2021 18:45:02 ", "2021-03-07T18:45:02Z"},
+        {"", nullptr},
+        {"garbage", nullptr},
+        {"13/01/2021 00:00:00", nullptr},  // out of range
+        {"02/30/2021 00:00:00", nullptr},
+        {"02/29/2023 00:00:00", nullptr},
+        {"01/01/2021 24:00:00", nullptr},
+        {"01/01/2021 12:60:00", nullptr},
+        {"01/01/2021 12:00:00 trailing", nullptr},
+        {"2021-03-07T18:45:02Z", nullptr},
+        {"001/01/2021 00:00:00", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto parsed = Clock::parse(c.text);
+        if (!c.iso) {
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(parsed.has_value()) << c.text;
+            EXPECT_EQ(*parsed, *Clock::parseIso(c.iso)) << c.text;
+        }
+    }
+    EXPECT_EQ(Clock::formatIso(*Clock::parseIso("2026-12-22T10:00:00Z")), "2026-12-22T10:00:00Z");
+}
+
+TEST(ClockTest, SourceIsInjectable) {
+    Clock::setSource([] { return 1000.0; });
+    EXPECT_EQ(Clock::now(), 1000.0);
+    Clock::setSource(nullptr);
+    EXPECT_GT(Clock::now(), 1.7e9);
+}
+
+}  // namespace
+}  // namespace nl
