@@ -1,0 +1,49 @@
+#pragma once
+// AdsManager: the game's single contact with the advertising service. It initialises the
+// service once and asks for an interstitial (on pause, on entering home) or the rewarded
+// placement. It never waits for an advert and reads no outcome.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class LoadLevel;
+
+class AdsManager : public Component {
+public:
+    static AdsManager* Instance() { return m_instance; }
+
+    // Shows an interstitial if the service has one ready; otherwise a debug line.
+    void ShowInterstitialAd();
+    // Shows the `myPlacementId` placement if ready; otherwise a debug line.
+    void ShowRewardedVideo();
+    void hideBanner();  // hides the banner without destroying it
+    void showBanner();  // does nothing
+
+    void onCreate() override;
+    void onBegin() override;
+    void onDestroy() override;
+
+    std::string AndroidID;  // the game's identifier at the service (build setting by default)
+    std::string IOSID;      // kept for the other platform; passed to nothing
+    std::string myPlacementId = "rewardedVideo";
+    bool testMode = true;   // build setting by default
+
+    AdsManager();
+
+private:
+    static inline AdsManager* m_instance = nullptr;
+};
+
+// Sits next to a scene's HUD and keeps the scene flow and, at home, the TV at hand.
+class AdsBridge : public Component {
+public:
+    void onBegin() override;
+
+    Ref<LoadLevel> loadLevel;
+    Ref<Component> tv;  // the home scene's TV (HUD's first child / "TVObject")
+};
+
+}  // namespace nl

@@ -1,0 +1,50 @@
+#pragma once
+// AudioManager: the game's only sound player. One music player and ten effect players, made on
+// its own kept object: entries 0..8 of `sfx` play one-shot effects, entry 9 the looping one.
+// The music follows the scene: home music in "Main", the world's music when a level is entered
+// from home, unchanged from level to level.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class AudioPlayer;
+
+class AudioManager : public Component {
+public:
+    static constexpr int MAX_FXSOURCES = 10;
+    static constexpr int kLoopSource = MAX_FXSOURCES - 1;  // reserved for PlayLoop
+
+    static AudioManager* Instance() { return m_instance; }
+
+    // Plays the clip once on the first idle one-shot player (0 when all nine are busy).
+    void PlayOnce(const std::string& clip);
+    // Loops the clip on player 9 until StopSFX; a later call replaces the clip.
+    void PlayLoop(const std::string& clip);
+    void PauseSFX();    // the music keeps playing
+    void UnpauseSFX();
+    void StopSFX();
+    // Toggle the mute of the music / of all ten effect players and negate the stored flag.
+    void MuteMusic();
+    void MuteSFX();
+
+    void onCreate() override;
+    void onFrame() override;
+    void onDestroy() override;
+
+    // Entry 0 home music, 1 world 1, 2 world 2 (music clip names in assets/music).
+    std::vector<std::string> musicLevels{"home", "world1", "world2"};
+    Ref<AudioPlayer> music;
+    std::vector<Ref<AudioPlayer>> sfx;
+    // The home music has been chosen for the current visit of "Main".
+    bool playOnce = false;
+
+    static inline AudioManager* m_instance = nullptr;
+    // Set once the first instance is kept; afterwards false means "start the music next frame".
+    static inline bool AudioBegin = false;
+};
+
+}  // namespace nl

@@ -1,0 +1,45 @@
+#pragma once
+// GameManager: the state of the running game, kept for the whole run. It owns pausing and holds
+// the flags and coin counters that the cat, the controls, the coins and the score tracker share.
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class AudioManager;
+class LoadLevel;
+
+class GameManager : public Component {
+public:
+    // The kept instance, or null before any was created.
+    static GameManager* Instance() { return m_instance; }
+
+    // Time scale 0, effects paused, the screen may sleep, an interstitial advert requested.
+    // Every call does all of it again, also when already paused.
+    void PauseGame();
+    // Time scale 1, effects resumed, the screen kept awake.
+    void UnpauseGame();
+
+    void onCreate() override;
+    void onBegin() override;
+    // Inside a level: pauses it (pause menu shown) and saves the statistics. Nothing at home.
+    void onAppPause(bool paused) override;
+    void onDestroy() override;
+
+    bool isPaused = false;         // pause menu or hint window open
+    bool isGameStarted = false;    // a level run has begun; never set back
+    bool isLevelOver = false;      // the running level is lost (no lives left)
+    bool isLevelComplete = false;  // the cat reached the open exit
+    int tempCoinCounter = 0;       // coin value taken in the running level, not yet banked
+    int coinCounter = 0;           // coin value banked by completed levels since the app started
+    Ref<LoadLevel> loadLevel;      // the scene flow on the current scene's "HUD"
+
+    static inline GameManager* m_instance = nullptr;
+    // False until the first instance has been marked to survive scene loads.
+    static inline bool GameBegin = false;
+
+private:
+    Ref<AudioManager> audioManager;
+};
+
+}  // namespace nl

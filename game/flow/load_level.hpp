@@ -1,0 +1,75 @@
+#pragma once
+// LoadLevel: the scene flow of one scene, on its "HUD" object (never kept). In a level it knows
+// the current and next level's names, loads scenes, runs the pause menu and its mute
+// indicators, and the dialogue that spends a skip to pass the level.
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/registry.hpp"
+
+namespace nl {
+
+class AudioManager;
+class GameManager;
+class GameObject;
+class PlayerCanvas;
+
+class LoadLevel : public Component {
+public:
+    static constexpr int kLastLevel = 135;  // the last level scene; its "next" is home
+
+    // Scene loads. Each leaves the game running: time scale 1, isPaused false.
+    void LoadMainMenu();
+    void LoadNewLevel(std::string levelName);
+    void LoadNextLevel();        // home after the last level
+    void LoadLevelAfterAd();     // one more life, then the next level (shows no advert itself)
+    void ReplayLevel();
+    void RestartLevelAfterAd();  // one more life, then this level again
+
+    // The pause menu.
+    void PauseGame();
+    void ResumeGame();
+    void MuteMusic();
+    void MuteSound();
+
+    // The skip dialogue of the level-over screen.
+    void ShowSkipLevel();
+    void ConfirmSkipLevel();
+    void CloseSkipLevel();
+
+    void onBegin() override;
+    void onFrame() override;
+
+    Ref<GameObject> HUD;
+    Ref<PlayerCanvas> playerCanvas;
+    Ref<GameObject> pauseMenuScreen;  // HUD child "Pause Menu"
+    Ref<GameObject> pauseButton;      // HUD path "ControllerBar/PauseButton"
+    Ref<GameObject> musicMuted;       // shown while the music is muted
+    Ref<GameObject> soundMuted;       // shown while the effects are muted
+    Ref<GameManager> gameManager;
+    // Components of other subsystems, held by their base so that this header stays apart from
+    // theirs: the level's ScoreTracker on "HUD", the home MainMenu, the kept LevelManager.
+    Ref<Component> scoreTracker;
+    Ref<Component> mainMenu;
+    Ref<Component> levelManager;
+    float currentLevel = 0;
+    std::string currentLevelName;
+    std::string nextLevelName;
+
+    // Scene settings (private in spirit: only the scene sets them).
+    Ref<GameObject> playerCanvasGO;  // the "PlayerCanvas" object as found
+    Template playerCanvasTemplate;   // made into "PlayerCanvas" when none exists
+
+private:
+    void InitPlayerCanvas();
+    void SkipLevel();
+    void requestLoad(const std::string& sceneName);
+    // A field of the score tracker (levelOverScreen, skipLevelConfirmation, skipLevelText).
+    GameObject* scoreTrackerObject(const char* field) const;
+    bool muteMenuOpen() const;
+
+    Ref<AudioManager> audioManager;
+};
+
+}  // namespace nl

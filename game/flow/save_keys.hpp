@@ -1,0 +1,64 @@
+#pragma once
+// The names of every saved value the game keeps in the SaveStore, and the two encodings that
+// several components share: the saved date-time and the per-level score key.
+#include <optional>
+#include <string>
+
+namespace nl {
+class SaveStore;
+}
+
+namespace nl::keys {
+
+// Player statistics.
+inline constexpr const char* kIsFirstStartup = "isFirstStartup";  // int, 1 once saved
+inline constexpr const char* kPlayerLevel = "PlayerLevel";        // int
+inline constexpr const char* kXP = "XP";                          // float
+inline constexpr const char* kNextLevel = "NextLevel";            // float, XP to the next level
+inline constexpr const char* kPlayerHealth = "PlayerHealth";      // int, truncated health
+inline constexpr const char* kMaxHealth = "MaxHealth";            // int
+inline constexpr const char* kPlayerLives = "PlayerLives";        // int
+inline constexpr const char* kExpBoost = "ExpBoost";              // int, percent
+inline constexpr const char* kExpDuration = "ExpDuration";        // float, seconds left
+inline constexpr const char* kDateTime = "DateTime";              // string, "MM/dd/yyyy HH:mm:ss" UTC
+
+// Levels and worlds.
+inline constexpr const char* kWorld1PlayerLevel = "World1PlayerLevel";  // int, open levels 1..46
+inline constexpr const char* kWorld2PlayerLevel = "World2PlayerLevel";  // int, 0 while closed
+inline constexpr const char* kWorld3PlayerLevel = "World3PlayerLevel";  // int, 0 while closed
+inline constexpr const char* kSkip = "Skip";                            // int, skips owned
+
+// Currencies, items and settings.
+inline constexpr const char* kCoins = "Coins";            // int, gold
+inline constexpr const char* kGems = "Gems";              // int
+inline constexpr const char* kActiveChar = "ActiveChar";  // string, the worn character
+inline constexpr const char* kMusicMuted = "MusicMuted";  // int, 1 on, -1 muted
+inline constexpr const char* kSFXMuted = "SFXMuted";      // int, 1 on, -1 muted
+inline constexpr const char* kLevel1TutStartTriggered = "Level1TutStartTriggered";
+inline constexpr const char* kLevel1TutJumpSlideTriggered = "Level1TutJumpSlideTriggered";
+
+// "Level<N>Score", N the level's scene number (1..135), e.g. Level48Score.
+std::string levelScoreKey(int sceneNumber);
+// The unlock-count key of the world that holds level `sceneNumber` (1..135); empty outside.
+std::string worldKeyOfLevel(int sceneNumber);
+
+}  // namespace nl::keys
+
+namespace nl {
+
+// Real time passed since the saved "DateTime", in seconds.
+struct TimeAway {
+    bool parsed = false;   // a saved time existed and could be read
+    bool clamped = false;  // the saved time lay in the future (clock set back) and counts as 0
+    float seconds = 0;     // never negative
+};
+
+// Measures the time away from the saved text against `now` (UTC seconds since 1970). Text that
+// does not parse, and an empty text, give parsed = false and 0 seconds. A saved time later
+// than now (the device clock was set back, or the text names a far future) counts as no time
+// away, so no catch-up ever takes health, lives or timer progress away.
+TimeAway timeAwayFrom(const std::string& savedText, double now);
+// The same for the store's "DateTime" and the clock's current time.
+TimeAway timeAwaySinceSave(const SaveStore& store);
+
+}  // namespace nl
