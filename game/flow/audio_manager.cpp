@@ -7,8 +7,6 @@ namespace nl {
 
 NL_COMPONENT(AudioManager) {
     r.field("musicLevels", &AudioManager::musicLevels)
-        .field("music", &AudioManager::music)
-        .field("sfx", &AudioManager::sfx)
         .field("playOnce", &AudioManager::playOnce);
     r.method("MuteMusic", &AudioManager::MuteMusic).method("MuteSFX", &AudioManager::MuteSFX);
 }
