@@ -1,0 +1,396 @@
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+
+namespace nl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void execSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+bool sameBits(const SaveStore::Value& a, const SaveStore::Value& b) {
+    if (a.index() != b.index()) return false;
+    if (std::holds_alternative<float>(a)) {
+        const float fa = std::get<float>(a), fb = std::get<float>(b);
+        return std::memcmp(&fa, &fb, sizeof fa) == 0;
+    }
+    return a == b;
+}
+
+class SaveStoreFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/nl-store-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        Log::setEcho(false);
+        Log::clear();
+    }
+    void TearDown() override {
+        fs::remove_all(m_dir);
+        Log::setEcho(true);
+    }
+    std::string file(const std::string& name = "save.db") const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+TEST_F(SaveStoreFile, ValuesRoundTripExactlyThroughTheFile) {
+    const std::vector<std::pair<std::string, SaveStore::Value>> cases = {
+        {"zero", 0},
+        {"negative", -1},
+        {"intMin", std::numeric_limits<int>::min()},
+        {"intMax", std::numeric_limits<int>::max()},
+        {"floatZero", 0.0f},
+        {"floatNegativeZero", -0.0f},
+        {"floatTenth", 0.1f},
+        {"floatSmallNegative", -3.25e-7f},
+        {"floatMax", std::numeric_limits<float>::max()},
+        {"floatLowest", std::numeric_limits<float>::lowest()},
+        {"floatDenormal", std::numeric_limits<float>::denorm_min()},
+        {"floatInfinity", std::numeric_limits<float>::infinity()},
+        {"floatMinusInfinity", -std::numeric_limits<float>::infinity()},
+        {"emptyString", std::string()},
+        {"text", std::string("03/07/2021 18:45:02")},
+        {"unicode", std::string("Ünïcødé 猫 🐈 ñ")},
+        {"embeddedNul", std::string("a\0b", 3)},
+        {"long", std::string(100000, 'x')},
+        {"Coins", 1},
+        {"coins", 2},  // keys are case-sensitive
+        {"ключ 🔑", 7},
+        {"", 9},  // even the empty key
+    };
+    {
+        auto store = SaveStore::open(file());
+        for (const auto& [key, value] : cases) {
+            if (auto* i = std::get_if<int>(&value)) store->setInt(key, *i);
+            if (auto* f = std::get_if<float>(&value)) store->setFloat(key, *f);
+            if (auto* s = std::get_if<std::string>(&value)) store->setString(key, *s);
+        }
+        store->commit();
+    }
+    auto store = SaveStore::open(file());
+    ASSERT_EQ(store->values().size(), cases.size());
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(store->has(key));
+        EXPECT_TRUE(sameBits(store->values().at(key), value));
+    }
+    EXPECT_EQ(store->getInt("intMin"), std::numeric_limits<int>::min());
+    EXPECT_EQ(store->getFloat("floatTenth"), 0.1f);
+    EXPECT_EQ(store->getString("unicode"), "Ünïcødé 猫 🐈 ñ");
+    EXPECT_TRUE(Log::lines().empty());
+}
+
+TEST_F(SaveStoreFile, NanSurvivesAsNan) {
+    SaveStore::open(file())->setFloat("x", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(SaveStore::open(file())->getFloat("x")));
+}
+
+TEST(SaveStore, MissingKeysAndKeysOfAnotherTypeReadDefaults) {
+    auto store = SaveStore::open("");
+    EXPECT_EQ(store->getInt("missing"), 0);
+    EXPECT_EQ(store->getFloat("missing"), 0.0f);
+    EXPECT_EQ(store->getString("missing"), "");
+    EXPECT_FALSE(store->has("missing"));
+
+    store->setInt("k", 5);
+    EXPECT_EQ(store->getFloat("k"), 0.0f);
+    EXPECT_EQ(store->getString("k"), "");
+    // Setting another type replaces the value: a key holds one value of one type.
+    store->setString("k", "five");
+    EXPECT_EQ(store->getInt("k"), 0);
+    EXPECT_EQ(store->getString("k"), "five");
+    store->setFloat("k", 5.5f);
+    EXPECT_EQ(store->getString("k"), "");
+    EXPECT_EQ(store->getFloat("k"), 5.5f);
+    EXPECT_EQ(store->values().size(), 1u);
+}
+
+TEST_F(SaveStoreFile, TypeReplacementIsWhatTheFileKeeps) {
+    {
+        auto store = SaveStore::open(file());
+        store->setInt("k", 5);
+        store->commit();
+        store->setString("k", "five");
+    }
+    auto store = SaveStore::open(file());
+    EXPECT_EQ(store->getInt("k"), 0);
+    EXPECT_EQ(store->getString("k"), "five");
+}
+
+TEST_F(SaveStoreFile, RemoveAndRemoveAllReachTheFile) {
+    {
+        auto store = SaveStore::open(file());
+        for (const char* key : {"a", "b", "c", "d"}) store->setInt(key, 1);
+        store->commit();
+        store->remove("b");
+        EXPECT_FALSE(store->has("b"));
+        store->remove("never there");
+        store->commit();
+        EXPECT_EQ(SaveStore::open(file())->values().size(), 3u);
+
+        // Clear, then sets in the same frame: the clear must not swallow them.
+        store->setInt("c", 2);
+        store->removeAll();
+        EXPECT_TRUE(store->values().empty());
+        store->setInt("a", 7);
+        store->setString("new", "n");
+        store->setInt("d", 3);
+        store->remove("d");
+        store->commit();
+    }
+    auto store = SaveStore::open(file());
+    EXPECT_EQ(store->values().size(), 2u);
+    EXPECT_EQ(store->getInt("a"), 7);
+    EXPECT_EQ(store->getString("new"), "n");
+    EXPECT_FALSE(store->has("c"));
+    EXPECT_FALSE(store->has("d"));
+}
+
+TEST_F(SaveStoreFile, UncommittedWritesAreReadFromMemoryButAreNotOnDisk) {
+    auto store = SaveStore::open(file());
+    store->setInt("x", 1);
+    store->commit();
+    store->setInt("x", 2);
+    store->setInt("y", 3);
+    EXPECT_EQ(store->getInt("x"), 2);
+    EXPECT_EQ(store->getInt("y"), 3);
+
+    auto reader = SaveStore::open(file());
+    EXPECT_EQ(reader->getInt("x"), 1);
+    EXPECT_FALSE(reader->has("y"));
+
+    store->commit();
+    EXPECT_EQ(SaveStore::open(file())->getInt("x"), 2);
+}
+
+TEST_F(SaveStoreFile, CloseCommitsAndLaterChangesStayInMemory) {
+    auto store = SaveStore::open(file());
+    store->setInt("kept", 1);
+    store->close();
+    store->setInt("later", 2);
+    store->commit();
+    EXPECT_EQ(store->getInt("later"), 2);
+
+    auto reopened = SaveStore::open(file());
+    EXPECT_EQ(reopened->getInt("kept"), 1);
+    EXPECT_FALSE(reopened->has("later"));
+}
+
+TEST_F(SaveStoreFile, AProcessThatEndsWithoutClosingKeepsWhatItCommitted) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SaveStore::open(file());
+        store->setInt("committed", 1);
+        store->setString("text", "yes");
+        store->commit();
+        store->setInt("uncommitted", 2);
+        _exit(0);  // no close, no destructors
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    auto store = SaveStore::open(file());
+    EXPECT_EQ(store->getInt("committed"), 1);
+    EXPECT_EQ(store->getString("text"), "yes");
+    EXPECT_FALSE(store->has("uncommitted"));
+    EXPECT_FALSE(fs::exists(file() + ".corrupt-1"));
+}
+
+TEST_F(SaveStoreFile, CreatesMissingFolders) {
+    const std::string path = file("a/b/c/save.db");
+    SaveStore::open(path)->setInt("x", 4);
+    EXPECT_EQ(SaveStore::open(path)->getInt("x"), 4);
+}
+
+TEST_F(SaveStoreFile, AFailedCommitKeepsItsChangesAndIsRetried) {
+    auto store = SaveStore::open(file());
+    store->setInt("x", 1);
+    store->commit();
+
+    // Another connection holds the write lock, as a second copy of the game might.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->setInt("x", 2);
+    store->setInt("y", 3);
+    store->commit();
+    EXPECT_TRUE(Log::contains("commit to " + file() + " failed"));
+    EXPECT_EQ(store->getInt("x"), 2);
+    store->commit();
+    EXPECT_EQ(Log::lines().size(), 1u) << "a failing commit logs once, not every frame";
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store->commit();
+    EXPECT_TRUE(Log::contains("work again"));
+    auto reopened = SaveStore::open(file());
+    EXPECT_EQ(reopened->getInt("x"), 2);
+    EXPECT_EQ(reopened->getInt("y"), 3);
+}
+
+TEST_F(SaveStoreFile, AnUnusablePathRunsInMemory) {
+    writeBytes(file("plain.txt"), "not a folder");
+    fs::create_directory(file("folder.db"));
+    for (const std::string& path : {file("plain.txt/save.db"), file("folder.db")}) {
+        SCOPED_TRACE(path);
+        Log::clear();
+        auto store = SaveStore::open(path);
+        ASSERT_NE(store, nullptr);
+        EXPECT_TRUE(Log::contains("cannot use " + path));
+        store->setInt("x", 1);
+        store->commit();
+        EXPECT_EQ(store->getInt("x"), 1);
+    }
+    EXPECT_EQ(readBytes(file("plain.txt")), "not a folder");
+    EXPECT_TRUE(fs::is_directory(file("folder.db")));
+    EXPECT_FALSE(fs::exists(file("folder.db.corrupt-1")));
+}
+
+// A real store file with enough values to span many pages, closed cleanly (no log beside it).
+void writeRealStore(const std::string& path) {
+    auto store = SaveStore::open(path);
+    for (int i = 0; i < 400; ++i)
+        store->setString("Level" + std::to_string(i) + "Score", std::string(200, 'a' + i % 26));
+}
+
+struct CorruptCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class CorruptStore : public SaveStoreFile, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptStore, IsMovedAsideWithItsBytesAndTheStoreStartsEmpty) {
+    const std::string path = file();
+    GetParam().make(path);
+    const std::string bytes = readBytes(path);
+    ASSERT_FALSE(bytes.empty());
+
+    {
+        auto store = SaveStore::open(path);
+        EXPECT_TRUE(store->values().empty());
+        EXPECT_EQ(readBytes(path + ".corrupt-1"), bytes);
+        ASSERT_EQ(Log::lines().size(), 1u);
+        EXPECT_NE(Log::lines()[0].find(path + " is not a valid store"), std::string::npos);
+        EXPECT_NE(Log::lines()[0].find("moved it to " + path + ".corrupt-1"), std::string::npos)
+            << Log::lines()[0];
+        store->setInt("fresh", 1);
+    }
+    Log::clear();
+    auto store = SaveStore::open(path);
+    EXPECT_EQ(store->getInt("fresh"), 1);
+    EXPECT_EQ(store->values().size(), 1u);
+    EXPECT_TRUE(Log::lines().empty());
+    EXPECT_FALSE(fs::exists(path + ".corrupt-2"));
+}
+
+std::string randomBytes(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CorruptStore,
+    ::testing::Values(
+        CorruptCase{"RandomBytes",
+                    [](const std::string& p) { writeBytes(p, randomBytes(8192, 1)); }},
+        CorruptCase{"TextFile", [](const std::string& p) { writeBytes(p, "Coins=100\n"); }},
+        CorruptCase{"TruncatedToHalf",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        fs::resize_file(p, fs::file_size(p) / 2);
+                    }},
+        CorruptCase{"TruncatedInsideTheHeader",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        fs::resize_file(p, 60);
+                    }},
+        CorruptCase{"PageDamaged",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        std::string bytes = readBytes(p);
+                        for (size_t i = 4096 + 8; i < 4096 + 200; ++i) bytes[i] = '\x5a';
+                        writeBytes(p, bytes);
+                    }},
+        CorruptCase{"OtherDatabase",
+                    [](const std::string& p) { execSql(p, "CREATE TABLE scores (a, b)"); }},
+        CorruptCase{"WrongColumns",
+                    [](const std::string& p) {
+                        execSql(p, "CREATE TABLE store (key TEXT PRIMARY KEY, value)");
+                    }},
+        CorruptCase{"UnknownValueType",
+                    [](const std::string& p) {
+                        execSql(p,
+                                "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, type, value);"
+                                "INSERT INTO store VALUES ('Coins', 'double', 1.0)");
+                    }},
+        CorruptCase{"IntegerOutOfRange",
+                    [](const std::string& p) {
+                        execSql(p,
+                                "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, type, value);"
+                                "INSERT INTO store VALUES ('Coins', 'int', 5000000000)");
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveStoreFile, EveryCorruptFileGetsItsOwnName) {
+    const std::string path = file();
+    writeBytes(path, randomBytes(4096, 2));
+    writeBytes(path + "-wal", "first log");
+    SaveStore::open(path)->setInt("x", 1);
+    writeBytes(path, randomBytes(4096, 3));
+
+    auto store = SaveStore::open(path);
+    EXPECT_TRUE(store->values().empty());
+    EXPECT_EQ(readBytes(path + ".corrupt-1"), randomBytes(4096, 2));
+    EXPECT_EQ(readBytes(path + ".corrupt-1-wal"), "first log");
+    EXPECT_EQ(readBytes(path + ".corrupt-2"), randomBytes(4096, 3));
+    EXPECT_TRUE(Log::contains("moved it to " + path + ".corrupt-2"));
+}
+
+TEST_F(SaveStoreFile, EmptyFileIsAFreshStore) {
+    writeBytes(file(), "");
+    auto store = SaveStore::open(file());
+    store->setInt("x", 1);
+    store->close();
+    EXPECT_EQ(SaveStore::open(file())->getInt("x"), 1);
+    EXPECT_TRUE(Log::lines().empty());
+}
+
+}  // namespace
+}  // namespace nl
