@@ -14,6 +14,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/registry.hpp"
+#include "engine/input/input.hpp"
 
 namespace nl {
 
@@ -42,7 +43,11 @@ public:
     Vec2 size{100, 100};          // added to the anchored span
     bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
 
+    // Where this rectangle sits on the screen: anchored within the nearest ancestor's UiRect,
+    // or within the whole canvas when there is none (or when this object is the Canvas).
     Rect screenRect() const;
+    // The same placement inside a given parent rectangle.
+    Rect rectIn(const Rect& parent) const;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -78,24 +83,48 @@ public:
 
     void onPress(const PointerEvent& e) override;
     void onRelease(const PointerEvent& e) override;
+    void onDisable() override;
+    // Calls every onClick callback (only while interactable). The UI calls it when a press
+    // is released over the button; scenes and scripts may call it too.
     void Click();
 
     int m_pressedBy = -1;
 };
 
 // Routes this frame's pointer events to UI controls (every app; headless too).
+//
+// A control is a shown object with an enabled UiRect that is a raycastTarget and at least one
+// other component (Image, Text, Button, a game's pointer listener...), inside a shown Canvas;
+// the Canvas object itself never is one. The hit is the topmost control under the point. The
+// events go to the hit object, or, when it only has looks (UiRect, Text, Image, Animator,
+// AudioPlayer), to its nearest ancestor below the Canvas that has anything else (a Button, a
+// listener), so a label or an icon on a button presses the button.
+//
+// Per finger: press -> hover moves to the control under it, then onPress; move -> onHoverExit
+// on the old control, onHoverEnter on the new one (also without a press: the mouse hovers);
+// release -> onRelease on the control that was pressed, then Button::Click on its buttons if
+// the finger is still over it. A lifted touch (any finger but 0) also leaves its control
+// (onHoverExit); finger 0 is the mouse too and keeps hovering where it is.
 class UiSystem : public System {
 public:
-    explicit UiSystem(Engine& engine) : m_engine(engine) {}
+    static constexpr int kMouseFinger = 0;
+
+    // Also installs the locator that scripted taps use to find a control's centre.
+    explicit UiSystem(Engine& engine);
     void input() override;
-    // The topmost shown control under a logical point, or null.
+    // The control under a logical point that pointer events go to, or null.
     GameObject* controlAt(Vec2 point) const;
+    // The topmost control under the point, before passing to an ancestor.
+    GameObject* hitAt(Vec2 point) const;
+    // Routes one pointer event now (input() does this for each of the frame's events).
+    void route(const PointerInput& event);
 
 private:
     Engine& m_engine;
     struct FingerState {
         Ref<GameObject> pressed;
         Ref<GameObject> hovered;
+        Vec2 position;
     };
     std::map<int, FingerState> m_fingers;
 };

@@ -1,0 +1,160 @@
+// Pointer routing: each finger (and the mouse, finger 0) to the topmost UI control under it.
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "engine/app/script.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/systems.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace nl {
+namespace {
+
+// Components that only give a control its looks; a control made of these alone passes its
+// pointer events to the control it is part of.
+bool onlyLooks(const Component& c) {
+    static constexpr std::string_view kLooks[] = {"UiRect", "Canvas",   "Text",
+                                                  "Image",  "Animator", "AudioPlayer"};
+    return std::find(std::begin(kLooks), std::end(kLooks), c.typeName()) != std::end(kLooks);
+}
+
+bool live(const Component& c) { return !c.m_destroyed && c.isActiveAndEnabled(); }
+
+bool isControl(const GameObject& o) {
+    if (o.m_destroyed || !o.activeInHierarchy() || o.getComponent<Canvas>()) return false;
+    auto* rect = o.getComponent<UiRect>();
+    if (!rect || !rect->raycastTarget || !live(*rect)) return false;
+    for (auto& c : o.components())
+        if (c.get() != rect && !c->m_destroyed) return true;
+    return false;
+}
+
+bool handlesPointers(const GameObject& o) {
+    for (auto& c : o.components())
+        if (!c->m_destroyed && !onlyLooks(*c)) return true;
+    return false;
+}
+
+// Children draw over their parent and later siblings over earlier ones, so the search walks
+// the tree back to front.
+GameObject* topmostIn(GameObject& o, Vec2 point) {
+    if (o.m_destroyed || !o.activeInHierarchy()) return nullptr;
+    const auto& children = o.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (auto* hit = topmostIn(**it, point)) return hit;
+    if (isControl(o) && o.getComponent<UiRect>()->screenRect().contains(point)) return &o;
+    return nullptr;
+}
+
+void collectCanvases(GameObject& o, std::vector<std::pair<Canvas*, GameObject*>>& out) {
+    if (o.m_destroyed || !o.activeInHierarchy()) return;
+    if (auto* c = o.getComponent<Canvas>(); c && c->enabled()) {
+        out.push_back({c, &o});
+        return;  // a canvas inside a canvas is part of its tree
+    }
+    for (auto& ch : o.children()) collectCanvases(*ch, out);
+}
+
+// Calls a pointer hook on every live component of the object. The list is copied first: a hook
+// may add components, and components are only freed at the frame's end.
+void send(GameObject* o, void (Component::*hook)(const PointerEvent&), const PointerEvent& e) {
+    if (!o || o->m_destroyed || !o->activeInHierarchy()) return;
+    std::vector<Component*> list;
+    for (auto& c : o->components()) list.push_back(c.get());
+    for (Component* c : list)
+        if (live(*c)) (c->*hook)(e);
+}
+
+std::optional<Vec2> locateControl(Engine& engine, const std::string& path) {
+    GameObject* o = engine.find(path);
+    if (!o) return std::nullopt;
+    auto* rect = o->getComponent<UiRect>();
+    if (!rect || !rect->isActiveAndEnabled()) return std::nullopt;
+    return rect->screenRect().centre();
+}
+
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine) : m_engine(engine) { setControlLocator(&locateControl); }
+
+GameObject* UiSystem::hitAt(Vec2 point) const {
+    std::vector<std::pair<Canvas*, GameObject*>> canvases;
+    for (GameObject* r : m_engine.roots()) collectCanvases(*r, canvases);
+    // Highest sortOrder on top; between equals, the later one.
+    std::reverse(canvases.begin(), canvases.end());
+    std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) {
+        return a.first->sortOrder > b.first->sortOrder;
+    });
+    for (auto& [canvas, root] : canvases)
+        if (auto* hit = topmostIn(*root, point)) return hit;
+    return nullptr;
+}
+
+GameObject* UiSystem::controlAt(Vec2 point) const {
+    GameObject* hit = hitAt(point);
+    if (!hit || handlesPointers(*hit)) return hit;
+    for (GameObject* up = hit->parent(); up && !up->getComponent<Canvas>(); up = up->parent())
+        if (up->getComponent<UiRect>() && handlesPointers(*up)) return up;
+    return hit;
+}
+
+void UiSystem::input() {
+    // A copy: a hook may feed the input (a test, a script) while the events are walked.
+    std::vector<PointerInput> events = m_engine.input().pointerEvents();
+    for (const PointerInput& e : events) route(e);
+}
+
+void UiSystem::route(const PointerInput& event) {
+    FingerState& f = m_fingers[event.finger];
+    // A release is taken where the finger last was: scripted releases carry no position.
+    if (event.type != PointerInput::Type::Release) f.position = event.position;
+    PointerEvent e{event.finger, f.position};
+
+    auto hoverTo = [&](GameObject* target) {
+        GameObject* old = f.hovered.get();
+        if (old == target) return;
+        f.hovered = target;
+        send(old, &Component::onHoverExit, e);
+        send(target, &Component::onHoverEnter, e);
+    };
+
+    switch (event.type) {
+        case PointerInput::Type::Press: {
+            // A second press without a release in between (a lost event): end the first one.
+            if (GameObject* held = f.pressed.get()) {
+                f.pressed = nullptr;
+                send(held, &Component::onRelease, e);
+            }
+            GameObject* target = controlAt(f.position);
+            hoverTo(target);
+            f.pressed = target;
+            send(target, &Component::onPress, e);
+            break;
+        }
+        case PointerInput::Type::Move:
+            hoverTo(controlAt(f.position));
+            break;
+        case PointerInput::Type::Release: {
+            GameObject* pressed = f.pressed.get();
+            f.pressed = nullptr;
+            if (pressed) {
+                send(pressed, &Component::onRelease, e);
+                // Clicked only when the finger comes up over the control it went down on.
+                if (!pressed->m_destroyed && pressed->activeInHierarchy() &&
+                    controlAt(f.position) == pressed)
+                    for (Button* b : pressed->getComponents<Button>())
+                        if (live(*b)) b->Click();
+            }
+            if (event.finger != kMouseFinger) {
+                hoverTo(nullptr);
+                m_fingers.erase(event.finger);
+            }
+            break;
+        }
+    }
+}
+
+NL_SYSTEM(UiSystem, 50) { return &engine.addService<UiSystem>(engine); }
+
+}  // namespace nl
