@@ -1,0 +1,451 @@
+// The renderer system: the window's SDL renderer, and each frame the world (camera background,
+// sprites by sorting layer) and then the UI canvases on top.
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/systems.hpp"
+#include "engine/render/render.hpp"
+#include "engine/render/sprite_atlas.hpp"
+#include "engine/render/text_cache.hpp"
+#include "engine/ui/ui.hpp"
+
+namespace nl {
+
+struct Renderer::Assets {
+    explicit Assets(SDL_Renderer* r) : atlas(r) {}
+    SpriteAtlas atlas;
+    TextCache texts;
+};
+
+namespace {
+constexpr float kDefaultViewHeight = 11.25f;  // world units shown when a scene has no camera
+
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+void tint(SDL_Texture* t, Color c) {
+    SDL_SetTextureColorMod(t, channel(c.r), channel(c.g), channel(c.b));
+    SDL_SetTextureAlphaMod(t, channel(c.a));
+}
+
+SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+// The largest 16:9 rectangle centred in the output: the world is letterboxed into it.
+SDL_FRect worldViewport(Vec2 out) {
+    float scale = std::min(out.x / Renderer::kLogicalWidth, out.y / Renderer::kLogicalHeight);
+    float w = Renderer::kLogicalWidth * scale, h = Renderer::kLogicalHeight * scale;
+    return {std::floor((out.x - w) * 0.5f), std::floor((out.y - h) * 0.5f), w, h};
+}
+
+// How a Button shows on its Image: its own sprites when given, else a darker or faded tint.
+void buttonLook(const Button* b, std::string& sprite, Color& color) {
+    if (!b) return;
+    if (!b->interactable) {
+        if (!b->disabledSprite.empty())
+            sprite = b->disabledSprite;
+        else
+            color = {color.r * 0.55f, color.g * 0.55f, color.b * 0.55f, color.a * 0.7f};
+    } else if (b->isPressed()) {
+        if (!b->pressedSprite.empty())
+            sprite = b->pressedSprite;
+        else
+            color = {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, color.a};
+    }
+}
+
+// The triangles of a radial fill: a fan from the centre, clockwise from straight up, over
+// `amount` of a full turn. Its rim follows the rectangle's edges (corners included), so a
+// full fill is exactly the rectangle.
+std::vector<SDL_Vertex> radialFan(const SDL_FRect& d, const SDL_Rect* src, int texW, int texH,
+                                  float amount, SDL_Color colour) {
+    constexpr float kTurn = 6.28318530718f;
+    float hw = d.w * 0.5f, hh = d.h * 0.5f;
+    float sweep = std::clamp(amount, 0.0f, 1.0f) * kTurn;
+    float corner = std::atan2(hw, hh);  // angle of the top-right corner from straight up
+    std::vector<float> angles = {0.0f};
+    for (float a : {corner, kTurn * 0.5f - corner, kTurn * 0.5f + corner, kTurn - corner})
+        if (a < sweep) angles.push_back(a);
+    angles.push_back(sweep);
+    auto rim = [&](float a) {
+        float dx = std::sin(a), dy = -std::cos(a);
+        float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
+                           std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+        return SDL_FPoint{d.x + hw + dx * t, d.y + hh + dy * t};
+    };
+    auto vertex = [&](SDL_FPoint p) {
+        SDL_Vertex v;
+        v.position = p;
+        v.color = colour;
+        float u = (p.x - d.x) / d.w, w = (p.y - d.y) / d.h;
+        if (src && texW > 0 && texH > 0)
+            v.tex_coord = {(src->x + u * src->w) / texW, (src->y + w * src->h) / texH};
+        else
+            v.tex_coord = {u, w};
+        return v;
+    };
+    std::vector<SDL_Vertex> out;
+    SDL_FPoint centre{d.x + hw, d.y + hh};
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+        if (angles[i + 1] - angles[i] <= 1e-6f) continue;
+        out.push_back(vertex(centre));
+        out.push_back(vertex(rim(angles[i])));
+        out.push_back(vertex(rim(angles[i + 1])));
+    }
+    return out;
+}
+}  // namespace
+
+NL_SYSTEM(Renderer, 900) {
+    auto& r = engine.addService<Renderer>(engine);
+    if (!env.headless) r.open(Renderer::defaultConfig());
+    return &r;
+}
+
+Renderer::WindowConfig& Renderer::defaultConfig() {
+    static WindowConfig config;
+    return config;
+}
+
+Renderer::Renderer(Engine& engine) : m_engine(engine) {}
+
+Renderer::~Renderer() {
+    m_assets.reset();  // textures go before the renderer that owns them
+    if (m_sdl) SDL_DestroyRenderer(m_sdl);
+    if (m_window) SDL_DestroyWindow(m_window);
+    if (m_ownsVideo) {
+        IMG_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool Renderer::open(const WindowConfig& config) {
+    if (m_sdl) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::line(std::string("No window can open: SDL video does not start (") + SDL_GetError() +
+                  "). Is there a display? Run with --headless to play without one.");
+        return false;
+    }
+    m_ownsVideo = true;
+    IMG_Init(IMG_INIT_PNG);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    Uint32 flags =
+        SDL_WINDOW_ALLOW_HIGHDPI | (config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    m_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (!m_window) {
+        Log::line(std::string("The window cannot be made (") + SDL_GetError() + ").");
+        return false;
+    }
+    Uint32 rflags = config.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (config.vsync && !config.software) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    m_sdl = SDL_CreateRenderer(m_window, -1, rflags);
+    if (!m_sdl && !config.software) {
+        Log::line(std::string("No accelerated renderer (") + SDL_GetError() +
+                  "); drawing in software.");
+        m_sdl = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!m_sdl) {
+        Log::line(std::string("The window has no renderer (") + SDL_GetError() + ").");
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(m_sdl, SDL_BLENDMODE_BLEND);
+    m_assets = std::make_unique<Assets>(m_sdl);
+    return true;
+}
+
+Vec2 Renderer::outputSize() const {
+    if (!m_sdl) return {float(kLogicalWidth), float(kLogicalHeight)};
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_sdl, &w, &h);
+    if (w <= 0 || h <= 0) return {float(kLogicalWidth), float(kLogicalHeight)};
+    return {float(w), float(h)};
+}
+
+Vec2 Renderer::canvasSize() const {
+    Vec2 out = outputSize();
+    return {kLogicalHeight * out.x / out.y, float(kLogicalHeight)};
+}
+
+Vec2 Renderer::windowToCanvas(Vec2 p) const {
+    int w = kLogicalWidth, h = kLogicalHeight;
+    if (m_window) SDL_GetWindowSize(m_window, &w, &h);
+    if (w <= 0 || h <= 0) return p;
+    Vec2 canvas = canvasSize();
+    return {p.x * canvas.x / w, p.y * canvas.y / h};
+}
+
+Vec2 canvasSize(Engine& engine) {
+    if (auto* r = engine.service<Renderer>(); r && r->isOpen()) return r->canvasSize();
+    return {float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+}
+
+void Renderer::render() {
+    if (!m_sdl) return;
+    draw();
+    present();
+}
+
+void Renderer::present() {
+    if (m_sdl) SDL_RenderPresent(m_sdl);
+}
+
+void Renderer::draw() {
+    if (!m_sdl) return;
+    ++m_drawn;
+    SDL_RenderSetClipRect(m_sdl, nullptr);
+    SDL_SetRenderDrawColor(m_sdl, 0, 0, 0, 255);
+    SDL_RenderClear(m_sdl);
+    drawWorld();
+    SDL_RenderSetClipRect(m_sdl, nullptr);
+    drawUi();
+    if (!m_screenshotPath.empty()) writeScreenshot();
+    if (m_drawn % 60 == 0) m_assets->texts.trim(m_drawn);
+}
+
+// ---------------------------------------------------------------- the world
+
+void Renderer::drawWorld() {
+    SpriteAtlas& atlas = m_assets->atlas;
+    Vec2 out = outputSize();
+    SDL_FRect vp = worldViewport(out);
+    SDL_Rect clip{int(vp.x), int(vp.y), int(std::ceil(vp.w)), int(std::ceil(vp.h))};
+    SDL_RenderSetClipRect(m_sdl, &clip);
+
+    Camera* cam = activeCamera(m_engine);
+    Vec2 centre = cam ? cam->object().position().xy() : Vec2{};
+    float viewHeight = cam ? cam->viewSize().y : kDefaultViewHeight;
+    Color bg = cam ? cam->background : Color{0, 0, 0, 1};
+    SDL_SetRenderDrawColor(m_sdl, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+    SDL_RenderFillRectF(m_sdl, &vp);
+    if (cam && !cam->backgroundSprite.empty()) {
+        // Fixed to the view and covering it, cropped rather than stretched out of shape.
+        const SpriteInfo& s = atlas.get(cam->backgroundSprite);
+        float scale = std::max(vp.w / s.pixels.x, vp.h / s.pixels.y);
+        SDL_FRect d{vp.x + (vp.w - s.pixels.x * scale) * 0.5f,
+                    vp.y + (vp.h - s.pixels.y * scale) * 0.5f, s.pixels.x * scale,
+                    s.pixels.y * scale};
+        tint(s.texture, Color::white());
+        SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
+    }
+
+    const float unit = vp.h / viewHeight;  // pixels per world unit
+    const float ppu = atlas.pixelsPerUnit();
+    const float cx = vp.x + vp.w * 0.5f, cy = vp.y + vp.h * 0.5f;
+    for (SpriteRenderer* sr : spriteDrawOrder(m_engine)) {
+        const SpriteInfo& s = atlas.get(sr->sprite);
+        GameObject& o = sr->object();
+        Vec3 wp = o.position();
+        Vec2 ls = o.lossyScale();
+        Vec2 natural = s.pixels / ppu;
+        Vec2 extent{sr->size.x > 0 ? sr->size.x : natural.x,
+                    sr->size.y > 0 ? sr->size.y : natural.y};
+        float w = extent.x * std::fabs(ls.x) * unit, h = extent.y * std::fabs(ls.y) * unit;
+        if (w <= 0 || h <= 0 || sr->color.a <= 0) continue;
+        SDL_FPoint at{cx + (wp.x - centre.x) * unit, cy - (wp.y - centre.y) * unit};
+        // Off the view, whatever the rotation: skip.
+        float reach = w + h;
+        if (at.x + reach < vp.x || at.x - reach > vp.x + vp.w || at.y + reach < vp.y ||
+            at.y - reach > vp.y + vp.h)
+            continue;
+        bool fh = sr->flipX != (ls.x < 0), fv = sr->flipY != (ls.y < 0);
+        int flip = (fh ? SDL_FLIP_HORIZONTAL : 0) | (fv ? SDL_FLIP_VERTICAL : 0);
+        // The pivot as a fraction from the drawn image's top-left corner.
+        float px = fh ? 1 - s.pivot.x : s.pivot.x;
+        float py = fv ? s.pivot.y : 1 - s.pivot.y;
+        double angle = -o.rotation();  // the world turns anticlockwise, SDL clockwise
+        tint(s.texture, sr->color);
+
+        if (!sr->tiled || s.placeholder) {
+            SDL_FRect d{at.x - px * w, at.y - py * h, w, h};
+            SDL_FPoint pivot{px * w, py * h};
+            SDL_RenderCopyExF(m_sdl, s.texture, &s.src, &d, angle, &pivot,
+                              static_cast<SDL_RendererFlip>(flip));
+            continue;
+        }
+        // Tiled: whole tiles from the bottom-left corner, the last row and column cut short.
+        float tw = natural.x * std::fabs(ls.x) * unit, th = natural.y * std::fabs(ls.y) * unit;
+        if (tw < 1 || th < 1) continue;
+        double rad = angle * 3.14159265358979 / 180.0;
+        float ca = float(std::cos(rad)), sa = float(std::sin(rad));
+        for (float y = 0; y < h - 0.01f; y += th) {
+            float rowH = std::min(th, h - y);
+            for (float x = 0; x < w - 0.01f; x += tw) {
+                float colW = std::min(tw, w - x);
+                SDL_Rect src = s.src;
+                src.w = std::max(1, int(std::lround(src.w * colW / tw)));
+                int fullH = src.h;
+                src.h = std::max(1, int(std::lround(fullH * rowH / th)));
+                src.y += fullH - src.h;  // the row is cut at its top: keep the tile's bottom
+                // Tile rectangle in the unflipped sprite, y down from the top edge.
+                float lx = x, ly = h - y - rowH;
+                if (fh) lx = w - lx - colW;
+                if (fv) ly = h - ly - rowH;
+                // Its centre relative to the pivot, turned with the sprite.
+                float dx = lx + colW * 0.5f - px * w, dy = ly + rowH * 0.5f - py * h;
+                float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
+                SDL_FRect d{at.x + rx - colW * 0.5f, at.y + ry - rowH * 0.5f, colW, rowH};
+                SDL_RenderCopyExF(m_sdl, s.texture, &src, &d, angle, nullptr,
+                                  static_cast<SDL_RendererFlip>(flip));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the UI
+
+namespace {
+struct UiPass {
+    SDL_Renderer* sdl;
+    SpriteAtlas& atlas;
+    TextCache& texts;
+    float scale;  // pixels per canvas unit
+    long long frame;
+
+    SDL_FRect toPixels(const Rect& r) const {
+        return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+    }
+
+    void image(SDL_FRect d, const Image& img, const Button* button) {
+        std::string spriteName = img.sprite;
+        Color color = img.color;
+        buttonLook(button, spriteName, color);
+        if (color.a <= 0 || d.w <= 0 || d.h <= 0) return;
+        const SpriteInfo* s = spriteName.empty() ? nullptr : &atlas.get(spriteName);
+        if (s && img.preserveAspect && s->pixels.x > 0 && s->pixels.y > 0) {
+            float k = std::min(d.w / s->pixels.x, d.h / s->pixels.y);
+            float w = s->pixels.x * k, h = s->pixels.y * k;
+            d = {d.x + (d.w - w) * 0.5f, d.y + (d.h - h) * 0.5f, w, h};
+        }
+        SDL_Rect src = s ? s->src : SDL_Rect{0, 0, 1, 1};
+        float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+        switch (img.fillMethod) {
+            case FillMethod::None:
+                break;
+            case FillMethod::Horizontal:  // fills from the left
+                d.w *= amount;
+                src.w = int(std::lround(src.w * amount));
+                break;
+            case FillMethod::Vertical: {  // fills from the bottom
+                float cut = d.h * (1 - amount);
+                d.y += cut;
+                d.h -= cut;
+                int keep = int(std::lround(src.h * amount));
+                src.y += src.h - keep;
+                src.h = keep;
+                break;
+            }
+            case FillMethod::Radial: {
+                if (amount <= 0) return;
+                int tw = 0, th = 0;
+                if (s) SDL_QueryTexture(s->texture, nullptr, nullptr, &tw, &th);
+                if (s) tint(s->texture, Color::white());
+                auto verts = radialFan(d, s ? &s->src : nullptr, tw, th, amount, sdlColor(color));
+                SDL_RenderGeometry(sdl, s ? s->texture : nullptr, verts.data(), int(verts.size()),
+                                   nullptr, 0);
+                return;
+            }
+        }
+        if (d.w <= 0.01f || d.h <= 0.01f || src.w <= 0 || src.h <= 0) return;
+        if (s) {
+            tint(s->texture, color);
+            SDL_RenderCopyF(sdl, s->texture, &src, &d);
+        } else {
+            SDL_SetRenderDrawColor(sdl, channel(color.r), channel(color.g), channel(color.b),
+                                   channel(color.a));
+            SDL_RenderFillRectF(sdl, &d);
+        }
+    }
+
+    void text(SDL_FRect d, const Text& t) {
+        if (t.text.empty() || t.color.a <= 0) return;
+        int px = std::max(1, int(std::lround(t.fontSize * scale)));
+        auto align = t.align == TextAlign::Left    ? TextCache::Align::Left
+                     : t.align == TextAlign::Right ? TextCache::Align::Right
+                                                   : TextCache::Align::Center;
+        const TextCache::Rendered* r = texts.get(sdl, t.text, px, t.bold, int(d.w), align, frame);
+        if (!r) {
+            // No font: a faint bar where the text would be, so the layout still shows.
+            SDL_FRect bar{d.x, d.y + (d.h - px) * 0.5f, d.w, float(px)};
+            SDL_SetRenderDrawColor(sdl, channel(t.color.r), channel(t.color.g), channel(t.color.b),
+                                   64);
+            SDL_RenderFillRectF(sdl, &bar);
+            return;
+        }
+        float x = t.align == TextAlign::Left    ? d.x
+                  : t.align == TextAlign::Right ? d.x + d.w - r->w
+                                                : d.x + (d.w - r->w) * 0.5f;
+        SDL_FRect dst{std::round(x), std::round(d.y + (d.h - r->h) * 0.5f), float(r->w),
+                      float(r->h)};
+        tint(r->texture, t.color);
+        SDL_RenderCopyF(sdl, r->texture, nullptr, &dst);
+    }
+
+    void node(const GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (const UiRect* rect = o.getComponent<UiRect>()) {
+            SDL_FRect d = toPixels(rect->screenRect());
+            const Image* img = o.getComponent<Image>();
+            if (img && img->enabled() && img->sortingLayer != "Hidden") {
+                const Button* b = o.getComponent<Button>();
+                image(d, *img, b && b->enabled() ? b : nullptr);
+            }
+            if (const Text* t = o.getComponent<Text>(); t && t->enabled()) text(d, *t);
+        }
+        for (auto& ch : o.children()) node(*ch);
+    }
+};
+
+// Canvases in drawing order: by sortOrder, then as they stand in the scene tree. A canvas
+// inside another is drawn with it, in tree order.
+void collectCanvases(const GameObject& o, std::vector<const Canvas*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) {
+        out.push_back(c);
+        return;
+    }
+    for (auto& ch : o.children()) collectCanvases(*ch, out);
+}
+}  // namespace
+
+void Renderer::drawUi() {
+    std::vector<const Canvas*> canvases;
+    for (GameObject* root : m_engine.roots())
+        if (root && !root->isDestroyed()) collectCanvases(*root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / kLogicalHeight, m_drawn};
+    for (const Canvas* c : canvases) pass.node(c->object());
+}
+
+// ---------------------------------------------------------------- screenshots
+
+void Renderer::writeScreenshot() {
+    std::string path = std::move(m_screenshotPath);
+    m_screenshotPath.clear();
+    Vec2 out = outputSize();
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, int(out.x), int(out.y), 24, SDL_PIXELFORMAT_RGB24);
+    bool ok =
+        s &&
+        SDL_RenderReadPixels(m_sdl, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0 &&
+        IMG_SavePNG(s, path.c_str()) == 0;
+    if (ok) {
+        m_screenshotWritten = true;
+        Log::line("Screenshot of frame " + std::to_string(m_engine.frameCount()) + " written to " +
+                  path);
+    } else {
+        Log::line("The screenshot " + path + " cannot be written (" + SDL_GetError() + ").");
+    }
+    if (s) SDL_FreeSurface(s);
+}
+
+}  // namespace nl

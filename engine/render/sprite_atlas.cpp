@@ -1,0 +1,195 @@
+#include "engine/render/sprite_atlas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <SDL_image.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
+namespace nl {
+
+using json = nlohmann::json;
+
+namespace {
+constexpr int kBuiltinPixels = 64;  // one world unit at the manifest's usual 64 pixels per unit
+
+Uint32 rgba(int r, int g, int b, int a) {
+    return (Uint32(r) << 24) | (Uint32(g) << 16) | (Uint32(b) << 8) | Uint32(a);
+}
+
+// Hot magenta on dark purple: unmissable, and not the pure (255, 0, 255) that picture tests
+// use for things that must never be drawn.
+Uint32 checkerPixel(int x, int y, int, int) {
+    return ((x / 8 + y / 8) % 2) ? rgba(230, 0, 230, 255) : rgba(40, 0, 40, 255);
+}
+Uint32 whitePixel(int, int, int, int) { return rgba(255, 255, 255, 255); }
+Uint32 circlePixel(int x, int y, int w, int h) {
+    float dx = (x + 0.5f) - w * 0.5f, dy = (y + 0.5f) - h * 0.5f;
+    float edge = w * 0.5f - std::sqrt(dx * dx + dy * dy);  // pixels inside the rim
+    int a = static_cast<int>(std::clamp(edge + 0.5f, 0.0f, 1.0f) * 255);
+    return rgba(255, 255, 255, a);
+}
+
+// The manifest's file names are data: they must stay inside assets/sprites.
+bool safeRelative(const std::string& file) {
+    if (file.empty() || file[0] == '/' || file.find('\\') != std::string::npos ||
+        file.find('\0') != std::string::npos)
+        return false;
+    std::istringstream parts(file);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+}  // namespace
+
+SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer) : m_renderer(renderer) {}
+
+SpriteAtlas::~SpriteAtlas() {
+    for (auto& [name, f] : m_files)
+        if (f.texture) SDL_DestroyTexture(f.texture);
+    for (auto& [name, s] : m_sprites)
+        if (name.rfind("builtin/", 0) == 0 && s.texture) SDL_DestroyTexture(s.texture);
+    if (m_placeholder) SDL_DestroyTexture(m_placeholder);
+}
+
+SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, int, int)) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) row[x] = pixel(x, y, w, h);
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
+    SDL_FreeSurface(s);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+void SpriteAtlas::loadManifest() {
+    m_manifestRead = true;
+    std::string path = Engine::assetDir() + "/sprites/sprites.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::line("Sprite manifest " + path + " is missing; every sprite shows as a placeholder.");
+        return;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    json j;
+    try {
+        j = json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        Log::line("Sprite manifest " + path + " is not valid JSON (" + e.what() +
+                  "); every sprite shows as a placeholder.");
+        return;
+    }
+    if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) {
+        Log::line("Sprite manifest " + path +
+                  " has no \"sprites\" object; every sprite shows as a placeholder.");
+        return;
+    }
+    if (j.contains("pixelsPerUnit") && j["pixelsPerUnit"].is_number() &&
+        j["pixelsPerUnit"].get<float>() > 0)
+        m_pixelsPerUnit = j["pixelsPerUnit"].get<float>();
+    for (auto& [name, v] : j["sprites"].items()) {
+        if (!v.is_object() || !v.contains("file") || !v["file"].is_string()) {
+            Log::line("Sprite manifest " + path + ": sprite \"" + name +
+                      "\" needs a \"file\"; it shows as a placeholder.");
+            continue;
+        }
+        Entry e;
+        e.file = v["file"].get<std::string>();
+        auto num = [&](const char* key, int fallback) {
+            return v.contains(key) && v[key].is_number() ? v[key].get<int>() : fallback;
+        };
+        e.w = num("w", 0);
+        e.h = num("h", 0);
+        e.sheet = v.contains("x") || v.contains("y");
+        e.x = num("x", 0);
+        e.y = num("y", 0);
+        if (v.contains("pivot") && v["pivot"].is_array() && v["pivot"].size() == 2 &&
+            v["pivot"][0].is_number() && v["pivot"][1].is_number())
+            e.pivot = {v["pivot"][0].get<float>(), v["pivot"][1].get<float>()};
+        m_manifest[name] = std::move(e);
+    }
+}
+
+SDL_Texture* SpriteAtlas::loadFile(const std::string& file, int& w, int& h) {
+    auto it = m_files.find(file);
+    if (it == m_files.end()) {
+        File f;
+        std::string path = Engine::assetDir() + "/sprites/" + file;
+        if (!safeRelative(file)) {
+            Log::line("Sprite image \"" + file +
+                      "\" would lie outside assets/sprites; it shows as a placeholder.");
+        } else if (SDL_Surface* s = IMG_Load(path.c_str())) {
+            f.w = s->w;
+            f.h = s->h;
+            f.texture = SDL_CreateTextureFromSurface(m_renderer, s);
+            SDL_FreeSurface(s);
+            if (f.texture) SDL_SetTextureBlendMode(f.texture, SDL_BLENDMODE_BLEND);
+        } else {
+            Log::line("Sprite image " + path + " cannot be loaded (" + IMG_GetError() +
+                      "); it shows as a placeholder.");
+        }
+        it = m_files.emplace(file, f).first;
+    }
+    w = it->second.w;
+    h = it->second.h;
+    return it->second.texture;
+}
+
+const SpriteInfo& SpriteAtlas::get(const std::string& name) {
+    auto found = m_sprites.find(name);
+    if (found != m_sprites.end()) return found->second;
+
+    SpriteInfo info;
+    if (name == "builtin/square" || name == "builtin/circle") {
+        info.texture = makeTexture(kBuiltinPixels, kBuiltinPixels,
+                                   name == "builtin/square" ? whitePixel : circlePixel);
+        info.src = {0, 0, kBuiltinPixels, kBuiltinPixels};
+        info.pixels = {float(kBuiltinPixels), float(kBuiltinPixels)};
+        // Built-ins are one world unit whatever the manifest's scale.
+        if (!m_manifestRead) loadManifest();
+        info.pixels = info.pixels * (m_pixelsPerUnit / kBuiltinPixels);
+        return m_sprites.emplace(name, info).first->second;
+    }
+
+    if (!m_manifestRead) loadManifest();
+    auto entry = m_manifest.find(name);
+    int fw = 0, fh = 0;
+    SDL_Texture* tex = nullptr;
+    if (entry == m_manifest.end()) {
+        Log::line("Sprite \"" + name +
+                  "\" is not in assets/sprites/sprites.json; it shows as a placeholder.");
+    } else {
+        tex = loadFile(entry->second.file, fw, fh);
+    }
+    if (tex) {
+        const Entry& e = entry->second;
+        int w = e.w > 0 ? e.w : fw, h = e.h > 0 ? e.h : fh;
+        info.texture = tex;
+        info.src = e.sheet ? SDL_Rect{e.x, e.y, w, h} : SDL_Rect{0, 0, fw, fh};
+        // The manifest's size is the size in the world; the image may be drawn at a finer scale.
+        info.pixels = {float(w), float(h)};
+        info.pivot = e.pivot;
+    } else {
+        if (!m_placeholder) m_placeholder = makeTexture(32, 32, checkerPixel);
+        info.texture = m_placeholder;
+        info.src = {0, 0, 32, 32};
+        bool sized = entry != m_manifest.end() && entry->second.w > 0 && entry->second.h > 0;
+        info.pixels = sized ? Vec2{float(entry->second.w), float(entry->second.h)}
+                            : Vec2{m_pixelsPerUnit, m_pixelsPerUnit};
+        if (entry != m_manifest.end()) info.pivot = entry->second.pivot;
+        info.placeholder = true;
+    }
+    return m_sprites.emplace(name, info).first->second;
+}
+
+}  // namespace nl

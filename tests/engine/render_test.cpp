@@ -1,0 +1,417 @@
+#include "engine/render/render.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/ui/ui.hpp"
+#include "support.hpp"
+
+namespace nl {
+
+// Counts the calls an animation event makes.
+class EventProbe : public Component {
+  public:
+    static inline std::vector<std::string> calls;
+    void Note(std::string what) { calls.push_back(what); }
+};
+NL_COMPONENT(EventProbe) { r.method("Note", &EventProbe::Note); }
+
+namespace {
+
+using Params = std::map<std::string, bool>;
+
+// A temporary asset folder holding one controller.
+struct ControllerAssets {
+    ControllerAssets(const std::string& name, const std::string& json) {
+        std::filesystem::create_directories(assets.dir() / "animations");
+        assets.write("animations/" + name + ".json", json);
+    }
+    test::TempAssets assets;
+};
+
+// An engine with one object carrying an Animator on `controller`, from the given asset folder.
+struct AnimatedScene {
+    explicit AnimatedScene(const std::string& controller, const std::string& extraChildren = "") {
+        std::string scene = R"({"objects": [{"name": "Cat", "components": [
+            {"type": "SpriteRenderer"}, {"type": "EventProbe"},
+            {"type": "Animator", "fields": {"controller": ")" +
+                            controller + R"("}}], "children": [{"name": "Leg"})" + extraChildren +
+                            "]}]}";
+        EXPECT_TRUE(engine.loadSceneFromText("s", scene, "s.json"));
+        cat = engine.find("Cat");
+        animator = cat->getComponent<Animator>();
+    }
+    void step(const Params& params = {}, float dt = 1.0f / 60) {
+        for (auto& [k, v] : params) animator->SetBool(k, v);
+        engine.frame(dt);
+    }
+    Engine engine;
+    GameObject* cat = nullptr;
+    Animator* animator = nullptr;
+};
+
+// The cat's own controller, as the levels use it, driven through the flag changes the cat makes.
+TEST(Animator, CatControllerFollowsTheCatsParameters) {
+    Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
+    struct Case {
+        const char* what;
+        std::vector<Params> frames;  // parameters set before each frame
+        const char* state;
+    };
+    const Params land{{"isJumping", false}, {"isFalling", false}, {"isHit", false}};
+    const Case cases[] = {
+        {"starts idle", {{}}, "Idle"},
+        {"runs", {{{"isRunning", true}}}, "Run"},
+        {"stops running", {{{"isRunning", true}}, {{"isRunning", false}}}, "Idle"},
+        {"jumps", {{{"isRunning", true}}, {{"isJumping", true}}}, "Jump"},
+        {"falls after the jump",
+         {{{"isJumping", true}}, {{"isJumping", false}, {"isFalling", true}}},
+         "Fall"},
+        {"walks off an edge", {{{"isRunning", true}}, {{"isFalling", true}}}, "Fall"},
+        {"air jump from a fall",
+         {{{"isFalling", true}}, {{"isJumping", true}, {"isFalling", false}}},
+         "Jump"},
+        {"lands running", {{{"isRunning", true}, {"isJumping", true}}, land}, "Run"},
+        {"lands standing", {{{"isFalling", true}}, land}, "Idle"},
+        {"slides", {{{"isRunning", true}}, {{"isSliding", true}}}, "Slide"},
+        {"slide ends while running",
+         {{{"isSliding", true}}, {{"isSliding", false}, {"isRunning", true}}},
+         "Run"},
+        {"slide runs off an edge",
+         {{{"isSliding", true}}, {{"isSliding", false}, {"isFalling", true}}},
+         "Fall"},
+        {"hit", {{{"isRunning", true}}, {{"isHit", true}, {"isRunning", false}}}, "Hit"},
+        {"hit in the air", {{{"isJumping", true}}, {{"isHit", true}}}, "Hit"},
+        {"hurt cat lands", {{{"isHit", true}}, land}, "Idle"},
+        {"dies", {{{"isRunning", true}}, {{"isDead", true}}}, "Dead"},
+        {"dies in the air", {{{"isJumping", true}}, {{"isDead", true}}}, "Dead"},
+        {"stays dead while hurt and falling",
+         {{{"isDead", true}, {"isHit", true}}, {{"isFalling", true}}, {}, {}},
+         "Dead"},
+        {"respawns",
+         {{{"isDead", true}}, {{"isDead", false}, {"isFalling", false}, {"isJumping", false}}},
+         "Idle"},
+    };
+    for (const Case& c : cases) {
+        AnimatedScene s("cat");
+        for (const Params& p : c.frames) s.step(p);
+        EXPECT_EQ(s.animator->currentState(), c.state) << c.what;
+    }
+    Engine::setAssetDir("");
+}
+
+constexpr const char* kMachine = R"({
+  "parameters": {"go": false, "fast": false},
+  "initial": "A",
+  "states": {
+    "A": {"frames": ["a0", "a1"], "fps": 10, "parts": {"Leg": {"rotation": [[0, 0], [1, 40], [2, 0]]}}},
+    "B": {"frames": ["b0"], "loop": false, "length": 0.5,
+          "events": [{"time": 0.25, "component": "EventProbe", "method": "Note", "arg": "quarter"}]},
+    "C": {"frames": ["c0"]},
+    "D": {"frames": ["d0"]}
+  },
+  "transitions": [
+    {"from": "A", "to": "C", "when": {"go": true, "fast": true}},
+    {"from": "A", "to": "B", "when": {"go": true}},
+    {"from": "Any", "to": "D", "when": {"fast": true}},
+    {"from": "B", "to": "A", "afterEnd": true}
+  ]})";
+
+TEST(Animator, FirstMatchingTransitionWinsAndAnyNeverRestarts) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    {
+        AnimatedScene s("m");
+        s.step({{"go", true}, {"fast", true}});
+        EXPECT_EQ(s.animator->currentState(), "C");  // listed before A -> B
+    }
+    AnimatedScene s("m");
+    s.step({{"fast", true}});
+    ASSERT_EQ(s.animator->currentState(), "D");
+    for (int i = 0; i < 30; ++i) s.step();
+    EXPECT_EQ(s.animator->currentState(), "D");
+    EXPECT_NEAR(s.animator->stateTime(), 30 / 60.0f,
+                1e-4);  // "Any" kept matching, D never restarted
+}
+
+TEST(Animator, FramesPartsEventsAndTheEndOfAState) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    EventProbe::calls.clear();
+    AnimatedScene s("m");
+    auto* sprite = s.cat->getComponent<SpriteRenderer>();
+    GameObject* leg = s.cat->findChild("Leg");
+    leg->setLocalRotation(10);  // its own pose, which the keys are offsets from
+    s.step();
+    EXPECT_EQ(sprite->sprite, "a0");
+    s.step({}, 0.1f);
+    EXPECT_EQ(sprite->sprite, "a1");
+    s.step({}, 0.1f);
+    EXPECT_EQ(sprite->sprite, "a0");  // loops
+    // Bound at the first frame, before the test turned the leg: base 0, then the key's offset.
+    EXPECT_NEAR(leg->localRotation(), 40 * (1 / 60.0f + 0.2f), 0.05f);
+
+    s.step({{"go", true}});
+    ASSERT_EQ(s.animator->currentState(), "B");
+    EXPECT_EQ(sprite->sprite, "b0");
+    EXPECT_FLOAT_EQ(leg->localRotation(), 0);  // B leaves the leg alone: back to its pose
+    s.step({{"go", false}}, 0.1f);             // frames are capped at 0.1 s
+    s.step({}, 0.1f);
+    EXPECT_TRUE(EventProbe::calls.empty());
+    s.step({}, 0.1f);
+    EXPECT_EQ(EventProbe::calls, std::vector<std::string>{"quarter"});
+    s.step({}, 0.1f);
+    s.step({}, 0.1f);  // 0.5 s reached: the end lets B -> A through on the next frame
+    s.step();
+    EXPECT_EQ(s.animator->currentState(), "A");
+    EXPECT_EQ(EventProbe::calls.size(), 1u);
+}
+
+TEST(Animator, StandsStillAtTimeScaleZeroButFollowsItsParameters) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    AnimatedScene s("m");
+    s.step();
+    s.engine.time().timeScale = 0;
+    for (int i = 0; i < 10; ++i) s.step();
+    EXPECT_FLOAT_EQ(s.animator->stateTime(), 1 / 60.0f);
+    EXPECT_EQ(s.cat->getComponent<SpriteRenderer>()->sprite, "a0");
+    s.step({{"fast", true}});
+    EXPECT_EQ(s.animator->currentState(), "D");
+}
+
+TEST(Animator, MissingOrBrokenControllerKeepsParametersAndNoState) {
+    test::QuietLog quiet;
+    ControllerAssets assets("broken", R"({"initial": "X", "states": {"A": {}}})");
+    struct Case {
+        const char* controller;
+        const char* logged;
+    };
+    for (const Case c :
+         {Case{"nowhere", "animations/nowhere.json"}, Case{"broken", "\"initial\" names no state"},
+          Case{"../scenes/Main", "not a controller name"}}) {
+        Log::clear();
+        AnimatedScene s(c.controller);
+        s.animator->SetBool("isRunning", true);
+        s.step();
+        EXPECT_EQ(s.animator->currentState(), "") << c.controller;
+        EXPECT_TRUE(s.animator->GetBool("isRunning"));
+        EXPECT_FALSE(s.animator->GetBool("isDead"));
+        EXPECT_TRUE(Log::contains(c.logged)) << c.controller;
+    }
+}
+
+// ---------------------------------------------------------------- sorting layers
+
+TEST(SpriteOrder, LayersThenOrderThenCreationAndHiddenNeverDrawn) {
+    Engine engine;
+    // Written in an order that matches none of the rules, so only the rules can sort them.
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "fx", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Effects"}}]},
+      {"name": "hidden", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Hidden"}}]},
+      {"name": "player2", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Player", "sortingOrder": 2}}]},
+      {"name": "player1a", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Player", "sortingOrder": 1}}]},
+      {"name": "player1b", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Player", "sortingOrder": 1}}]},
+      {"name": "back", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Background", "sortingOrder": 50}}]},
+      {"name": "unknown", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s", "sortingLayer": "Nowhere"}}]},
+      {"name": "noSprite", "components": [{"type": "SpriteRenderer"}]},
+      {"name": "off", "active": false, "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s"}}]},
+      {"name": "disabled", "components": [{"type": "SpriteRenderer", "enabled": false, "fields": {"sprite": "s"}}]},
+      {"name": "default", "components": [{"type": "SpriteRenderer", "fields": {"sprite": "s"}}]}]})",
+                                         "s.json"));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto* s : spriteDrawOrder(engine)) out.push_back(s->object().name());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"back", "default", "player1a", "player1b",
+                                                 "player2", "fx"}));
+
+    // The cat leaving a level: its parts move to "Hidden" and drop out; a copy draws after its kin.
+    engine.find("player1a")->getComponent<SpriteRenderer>()->sortingLayer = "Hidden";
+    engine.instantiate(*engine.find("player1b"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"back", "default", "player1b", "player1b",
+                                                 "player2", "fx"}));
+    EXPECT_EQ(sortingLayerIndex("Hidden"), -1);
+    EXPECT_LT(sortingLayerIndex("Background"), sortingLayerIndex("Effects"));
+}
+
+// ---------------------------------------------------------------- camera
+
+TEST(Camera, FollowsItsTargetInsideTheBounds) {
+    Engine engine;
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Player"},
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {
+          "target": "Player", "followOffset": [0, 1], "followSpeed": 0, "viewHeight": 9,
+          "useBounds": true, "boundsMin": [-20, -5], "boundsMax": [20, 15]}}]}]})",
+                                         "s.json"));
+    GameObject* player = engine.find("Player");
+    auto* cam = engine.find("Cam")->getComponent<Camera>();
+    ASSERT_EQ(cam->viewSize(), Vec2(16, 9));  // 16:9 view, 9 high: 8 and 4.5 either side
+    struct Case {
+        Vec2 target;
+        Vec2 centre;
+    };
+    for (Case c : {Case{{0, 0}, {0, 1}}, Case{{-30, 0}, {-12, 1}}, Case{{19, 0}, {12, 1}},
+                   Case{{0, -10}, {0, -0.5f}}, Case{{5, 20}, {5, 10.5f}}}) {
+        player->setPosition({c.target, 0});
+        engine.frame(1.0f / 60);
+        EXPECT_EQ(cam->object().position().xy(), c.centre) << c.target.x << "," << c.target.y;
+    }
+    // Bounds narrower than the view: the view sits on their middle.
+    cam->boundsMin = {0, 0};
+    cam->boundsMax = {10, 5};
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(cam->object().position().xy(), Vec2(5, 2.5f));
+
+    Vec2 screen = cam->worldToScreen({5 + 8, 2.5f + 4.5f});  // the view's top-right corner
+    EXPECT_NEAR(screen.x, Renderer::kLogicalWidth, 1e-3);
+    EXPECT_NEAR(screen.y, 0, 1e-3);
+    Vec2 back = cam->screenToWorld({100, 600});
+    EXPECT_NEAR(cam->worldToScreen(back).x, 100, 1e-3);
+    EXPECT_NEAR(cam->worldToScreen(back).y, 600, 1e-3);
+}
+
+TEST(Camera, GlidesTowardsTheTargetAndHoldsAtTimeScaleZero) {
+    Engine engine;
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Player"},
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {"target": "Player", "followOffset": [0, 0], "followSpeed": 5}}]}]})",
+                                         "s.json"));
+    GameObject* cam = engine.find("Cam");
+    engine.frame(1.0f / 60);  // the first frame snaps onto the target
+    EXPECT_EQ(cam->position().xy(), Vec2(0, 0));
+    engine.find("Player")->setPosition({10, 0, 0});
+    engine.frame(0.1f);
+    float x = cam->position().x;
+    EXPECT_NEAR(x, 10 * (1 - std::exp(-0.5f)), 1e-3);
+    engine.time().timeScale = 0;
+    engine.frame(0.1f);
+    EXPECT_FLOAT_EQ(cam->position().x, x);
+}
+
+TEST(Renderer, HeadlessCanvasIsTheLogicalScreen) {
+    Engine engine;
+    EXPECT_EQ(canvasSize(engine), Vec2(1280, 720));
+    engine.addService<Renderer>(
+        engine);  // installed but never opened: still draws nothing, harmlessly
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(canvasSize(engine), Vec2(1280, 720));
+}
+
+// ---------------------------------------------------------------- the window, for real
+
+// Runs the game binary in window mode on the demo scene and reads its screenshot back.
+class DemoPicture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: window pictures need X (scripts/test starts Xvfb)";
+        dir = std::filesystem::temp_directory_path() / ("nl-render-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty() && !std::getenv("NL_KEEP_PICTURES")) std::filesystem::remove_all(dir);
+    }
+    // Frame N of the demo, with finger 1 held on the jump button; null when it did not run.
+    SDL_Surface* shoot(int frames, const std::string& name, const std::string& extra = "") {
+        std::string script = (dir / "hold.input").string();
+        std::ofstream(script) << "# hold the jump button down\n0 press 1 1140 635\n";
+        std::string png = (dir / (name + ".png")).string();
+        std::string cmd = std::string("'") + NL_BINARY + "' --scene Demo --store '" +
+                          (dir / "store.db").string() + "' --input '" + script + "' --frames " +
+                          std::to_string(frames) + " --screenshot '" + png + "' " + extra + " > '" +
+                          (dir / (name + ".log")).string() + "' 2>&1";
+        int rc = std::system(cmd.c_str());
+        EXPECT_EQ(rc, 0) << cmd;
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        if (!loaded) return nullptr;
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(loaded);
+        surfaces.emplace_back(rgb, SDL_FreeSurface);
+        return rgb;
+    }
+    struct Rgb {
+        int r, g, b;
+    };
+    static Rgb at(SDL_Surface* s, int x, int y) {
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 3;
+        return {p[0], p[1], p[2]};
+    }
+    static bool near(Rgb a, Rgb b, int tolerance = 6) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+               std::abs(a.b - b.b) <= tolerance;
+    }
+    std::filesystem::path dir;
+    std::vector<std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>> surfaces;
+};
+
+TEST_F(DemoPicture, ShowsTheDemoAsDrawnAndNothingHidden) {
+    SDL_Surface* before = shoot(10, "frame10");
+    SDL_Surface* after = shoot(60, "frame60", "--record '" + (dir / "played.input").string() + "'");
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(after->w, 1280);
+    ASSERT_EQ(after->h, 720);
+    const Rgb sky{115, 179, 242}, magenta{255, 0, 255};
+
+    for (SDL_Surface* s : {before, after}) {
+        // The hidden layer and the hidden UI image are pure magenta: not one pixel of it.
+        int magentaPixels = 0;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) magentaPixels += near(at(s, x, y), magenta, 0);
+        EXPECT_EQ(magentaPixels, 0);
+        EXPECT_TRUE(near(at(s, 640, 360), sky));  // where the hidden square would cover the sky
+        EXPECT_TRUE(near(at(s, 640, 160), sky));  // and the hidden panel
+    }
+
+    // Layers overlap back to front: each square shows only where the next one up leaves it.
+    EXPECT_TRUE(near(at(after, 142, 272), {217, 51, 51}));   // Background alone
+    EXPECT_TRUE(near(at(after, 200, 300), {51, 191, 77}));   // Default over Background
+    EXPECT_TRUE(near(at(after, 240, 350), {51, 89, 230}));   // Objects over both
+    EXPECT_TRUE(near(at(after, 300, 420), {242, 217, 51}));  // Foreground over all three
+
+    // The health bar's fill covers the left half of its 392 pixels, the frame shows on the right.
+    int red = 0, frame = 0;
+    for (int x = 44; x < 436; ++x) {
+        Rgb p = at(after, x, 120);
+        red += near(p, {230, 38, 38}, 8);
+        frame += near(p, {38, 38, 38}, 8);
+    }
+    EXPECT_NEAR(red, 196, 2);
+    EXPECT_NEAR(frame, 196, 2);
+
+    // The held button is drawn pressed (white darkened), the locked one faded; its label is there.
+    EXPECT_TRUE(near(at(after, 1060, 600), {179, 179, 179}, 3));
+    Rgb locked = at(after, 840, 600);
+    EXPECT_LT(locked.r, 170);
+    int titleInk = 0;
+    for (int y = 16; y < 76; ++y)
+        for (int x = 260; x < 1020; ++x) titleInk += near(at(after, x, y), {255, 255, 255}, 30);
+    EXPECT_GT(titleInk, 500);
+
+    // The lamp switched from "Off" (a square) to "On" (a circle) on its parameter at frame 30:
+    // the square's corner is lit before and sky after.
+    int cornerX = 640 + 5 * 64 - 44, cornerY = 360 - 64 - 44;
+    EXPECT_TRUE(near(at(before, cornerX, cornerY), {255, 153, 26}));
+    EXPECT_TRUE(near(at(after, cornerX, cornerY), sky));
+
+    // The recording holds what was played: the script's press, then the end.
+    std::ifstream rec(dir / "played.input");
+    std::stringstream text;
+    text << rec.rdbuf();
+    EXPECT_NE(text.str().find("0 press 1 1140 635\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("60 app quit\n"), std::string::npos) << text.str();
+}
+
+}  // namespace
+}  // namespace nl
