@@ -20,11 +20,36 @@ NL_COMPONENT(AdsManager) {
 
 NL_COMPONENT(AdsBridge) { r.field("loadLevel", &AdsBridge::loadLevel).field("tv", &AdsBridge::tv); }
 
-AdsManager::AdsManager() : AndroidID(NL_ADS_GAME_ID), IOSID(NL_ADS_GAME_ID), testMode(NL_ADS_TEST_MODE) {}
+AdsManager::AdsManager()
+    : AndroidID(NL_ADS_GAME_ID), IOSID(NL_ADS_GAME_ID), testMode(NL_ADS_TEST_MODE) {}
 
-void AdsManager::ShowInterstitialAd() {}
-void AdsManager::ShowRewardedVideo() {}
-void AdsManager::hideBanner() {}
+namespace {
+// The service's default placement: an interstitial.
+constexpr const char* kDefaultPlacement = "";
+}  // namespace
+
+void AdsManager::ShowInterstitialAd() {
+    AdService* ads = engine().service<AdService>();
+    if (ads && ads->isReady(kDefaultPlacement)) {
+        ads->show(kDefaultPlacement, [](AdResult) {});
+        return;
+    }
+    Log::line("Interstitial ad not ready at the moment! Please try again later!");
+}
+
+void AdsManager::ShowRewardedVideo() {
+    AdService* ads = engine().service<AdService>();
+    if (ads && ads->isReady(myPlacementId)) {
+        ads->show(myPlacementId, [](AdResult) {});
+        return;
+    }
+    Log::line("Rewarded video is not ready at the moment! Please try again later!");
+}
+
+void AdsManager::hideBanner() {
+    if (AdService* ads = engine().service<AdService>()) ads->hideBanner();
+}
+
 void AdsManager::showBanner() {}
 void AdsManager::onCreate() {
     if (m_instance && m_instance != this) {
@@ -34,11 +59,20 @@ void AdsManager::onCreate() {
     m_instance = this;
     engine().keepAcrossLoads(&object());
 }
-void AdsManager::onBegin() {}
+void AdsManager::onBegin() {
+    if (AdService* ads = engine().service<AdService>()) ads->initialize(AndroidID, testMode);
+}
 void AdsManager::onDestroy() {
     if (m_instance == this) m_instance = nullptr;
 }
 
-void AdsBridge::onBegin() {}
+void AdsBridge::onBegin() {
+    if (GameObject* hud = engine().find("HUD")) {
+        loadLevel = hud->getComponent<LoadLevel>();
+        if (engine().activeSceneName() == "Main" && hud->childCount() > 0)
+            if (GameObject* tvObject = hud->child(0)->findChild("TVObject"))
+                tv = tvObject->getComponentByType("TV");
+    }
+}
 
 }  // namespace nl

@@ -12,7 +12,7 @@ namespace nl {
 class LoadLevel;
 
 class AdsManager : public Component {
-public:
+  public:
     static AdsManager* Instance() { return m_instance; }
 
     // Shows an interstitial if the service has one ready; otherwise a debug line.
@@ -29,17 +29,17 @@ public:
     std::string AndroidID;  // the game's identifier at the service (build setting by default)
     std::string IOSID;      // kept for the other platform; passed to nothing
     std::string myPlacementId = "rewardedVideo";
-    bool testMode = true;   // build setting by default
+    bool testMode = true;  // build setting by default
 
     AdsManager();
 
-private:
+  private:
     static inline AdsManager* m_instance = nullptr;
 };
 
 // Sits next to a scene's HUD and keeps the scene flow and, at home, the TV at hand.
 class AdsBridge : public Component {
-public:
+  public:
     void onBegin() override;
 
     Ref<LoadLevel> loadLevel;

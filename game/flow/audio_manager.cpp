@@ -1,23 +1,30 @@
 #include "game/flow/audio_manager.hpp"
 
+#include <charconv>
+
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/store/save_store.hpp"
+#include "game/flow/save_keys.hpp"
 
 namespace nl {
 
 NL_COMPONENT(AudioManager) {
-    r.field("musicLevels", &AudioManager::musicLevels)
-        .field("playOnce", &AudioManager::playOnce);
+    r.field("musicLevels", &AudioManager::musicLevels).field("playOnce", &AudioManager::playOnce);
     r.method("MuteMusic", &AudioManager::MuteMusic).method("MuteSFX", &AudioManager::MuteSFX);
 }
 
-void AudioManager::PlayOnce(const std::string&) {}
-void AudioManager::PlayLoop(const std::string&) {}
-void AudioManager::PauseSFX() {}
-void AudioManager::UnpauseSFX() {}
-void AudioManager::StopSFX() {}
-void AudioManager::MuteMusic() {}
-void AudioManager::MuteSFX() {}
+namespace {
+constexpr float kWorld2MusicVolume = 0.5f;
+
+// The level number of a level scene, or 0 for a scene not named by a number.
+int sceneNumber(const std::string& name) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
+    return ec == std::errc() && end == name.data() + name.size() ? n : 0;
+}
+}  // namespace
+
 void AudioManager::onCreate() {
     if (m_instance && m_instance != this) {
         engine().destroy(&object());
@@ -25,16 +32,118 @@ void AudioManager::onCreate() {
     }
     m_instance = this;
     object().setName("AudioManager");
+
+    music = object().addComponent<AudioPlayer>();
+    if (music) {
+        music->music = true;
+        music->playOnBegin = false;
+    }
+    sfx.clear();
+    for (int i = 0; i < MAX_FXSOURCES; ++i) {
+        AudioPlayer* player = object().addComponent<AudioPlayer>();
+        if (player) player->playOnBegin = false;
+        sfx.emplace_back(player);
+    }
+    // The players start as the stored flags say, so that the mute indicators and the sound
+    // agree from the first toggle on.
+    const SaveStore& store = engine().store();
+    if (music) music->mute = store.getInt(keys::kMusicMuted) == -1;
+    for (auto& p : sfx)
+        if (p) p->mute = store.getInt(keys::kSFXMuted) == -1;
+    playOnce = false;
     if (!AudioBegin) {
         engine().keepAcrossLoads(&object());
         AudioBegin = true;
     }
 }
-void AudioManager::onFrame() {}
+
 void AudioManager::onDestroy() {
     if (m_instance == this) {
         m_instance = nullptr;
         AudioBegin = false;
+    }
+}
+
+void AudioManager::PlayOnce(const std::string& clip) {
+    AudioPlayer* chosen = nullptr;
+    for (int i = 0; i < kLoopSource && i < static_cast<int>(sfx.size()); ++i) {
+        if (sfx[i] && !sfx[i]->isPlaying()) {
+            chosen = sfx[i].get();
+            break;
+        }
+    }
+    // Every one-shot player busy: the oldest slot gives way.
+    if (!chosen && !sfx.empty()) chosen = sfx[0].get();
+    if (!chosen) return;
+    chosen->clip = clip;
+    chosen->loop = false;
+    chosen->Play();
+}
+
+void AudioManager::PlayLoop(const std::string& clip) {
+    if (static_cast<int>(sfx.size()) <= kLoopSource || !sfx[kLoopSource]) return;
+    AudioPlayer& player = *sfx[kLoopSource];
+    player.clip = clip;
+    player.loop = true;
+    player.Play();
+}
+
+void AudioManager::PauseSFX() {
+    for (auto& p : sfx)
+        if (p) p->Pause();
+}
+
+void AudioManager::UnpauseSFX() {
+    for (auto& p : sfx)
+        if (p) p->UnPause();
+}
+
+void AudioManager::StopSFX() {
+    for (auto& p : sfx)
+        if (p) p->Stop();
+}
+
+void AudioManager::MuteMusic() {
+    if (music) music->mute = !music->mute;
+    SaveStore& store = engine().store();
+    store.setInt(keys::kMusicMuted, -store.getInt(keys::kMusicMuted));
+}
+
+void AudioManager::MuteSFX() {
+    for (auto& p : sfx)
+        if (p) p->mute = !p->mute;
+    SaveStore& store = engine().store();
+    store.setInt(keys::kSFXMuted, -store.getInt(keys::kSFXMuted));
+}
+
+// The music follows the scene. A clip chosen here starts in the next frame, when AudioBegin
+// is found false again.
+void AudioManager::onFrame() {
+    if (!music) return;
+    const std::string& scene = engine().activeSceneName();
+    if (!AudioBegin) {
+        music->Play();
+        AudioBegin = true;
+    }
+    if (playOnce && scene != "Main") {
+        // A level entered from home: its world's music. Level to level, nothing changes.
+        music->Stop();
+        AudioBegin = false;
+        int n = sceneNumber(scene);
+        if (n <= 45) {
+            if (musicLevels.size() > 1) music->clip = musicLevels[1];
+        } else if (n <= 90) {
+            if (musicLevels.size() > 2) music->clip = musicLevels[2];
+            music->volume = kWorld2MusicVolume;
+        }
+        music->loop = true;
+        playOnce = false;
+    } else if (!playOnce && scene == "Main") {
+        music->Stop();
+        AudioBegin = false;
+        if (!musicLevels.empty()) music->clip = musicLevels[0];
+        music->loop = true;
+        playOnce = true;
     }
 }
 

@@ -14,7 +14,7 @@ namespace nl {
 class AudioPlayer;
 
 class AudioManager : public Component {
-public:
+  public:
     static constexpr int MAX_FXSOURCES = 10;
     static constexpr int kLoopSource = MAX_FXSOURCES - 1;  // reserved for PlayLoop
 
@@ -24,7 +24,7 @@ public:
     void PlayOnce(const std::string& clip);
     // Loops the clip on player 9 until StopSFX; a later call replaces the clip.
     void PlayLoop(const std::string& clip);
-    void PauseSFX();    // the music keeps playing
+    void PauseSFX();  // the music keeps playing
     void UnpauseSFX();
     void StopSFX();
     // Toggle the mute of the music / of all ten effect players and negate the stored flag.

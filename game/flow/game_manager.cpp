@@ -1,7 +1,10 @@
 #include "game/flow/game_manager.hpp"
 
 #include "engine/core/engine.hpp"
+#include "game/flow/ads_manager.hpp"
+#include "game/flow/audio_manager.hpp"
 #include "game/flow/load_level.hpp"
+#include "game/stats/player_canvas.hpp"
 
 namespace nl {
 
@@ -16,8 +19,29 @@ NL_COMPONENT(GameManager) {
     r.method("PauseGame", &GameManager::PauseGame).method("UnpauseGame", &GameManager::UnpauseGame);
 }
 
-void GameManager::PauseGame() {}
-void GameManager::UnpauseGame() {}
+namespace {
+LoadLevel* hudLoadLevel(Engine& engine) {
+    GameObject* hud = engine.find("HUD");
+    return hud ? hud->getComponent<LoadLevel>() : nullptr;
+}
+}  // namespace
+
+void GameManager::PauseGame() {
+    isPaused = true;
+    engine().time().timeScale = 0;
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->PauseSFX();
+    engine().setScreenMaySleep(true);
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitialAd();
+}
+
+void GameManager::UnpauseGame() {
+    isPaused = false;
+    engine().time().timeScale = 1;
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->UnpauseSFX();
+    engine().setScreenMaySleep(false);
+}
 void GameManager::onCreate() {
     if (m_instance && m_instance != this) {
         engine().destroy(&object());
@@ -30,8 +54,23 @@ void GameManager::onCreate() {
         GameBegin = true;
     }
 }
-void GameManager::onBegin() {}
-void GameManager::onAppPause(bool) {}
+void GameManager::onBegin() {
+    audioManager = AudioManager::Instance();
+    loadLevel = hudLoadLevel(engine());
+    engine().setScreenMaySleep(false);
+}
+
+// The notice carries no use for its flag here: going to the background and coming back both
+// leave a running level paused, with the statistics saved.
+void GameManager::onAppPause(bool) {
+    if (engine().activeSceneName() == "Main") return;
+    loadLevel = hudLoadLevel(engine());
+    if (!loadLevel) return;
+    loadLevel->PauseGame();
+    if (PlayerCanvas* stats =
+            loadLevel->playerCanvas ? loadLevel->playerCanvas.get() : PlayerCanvas::singleton)
+        stats->Save();
+}
 void GameManager::onDestroy() {
     if (m_instance == this) {
         m_instance = nullptr;

@@ -10,7 +10,7 @@ class AudioManager;
 class LoadLevel;
 
 class GameManager : public Component {
-public:
+  public:
     // The kept instance, or null before any was created.
     static GameManager* Instance() { return m_instance; }
 
@@ -38,7 +38,7 @@ public:
     // False until the first instance has been marked to survive scene loads.
     static inline bool GameBegin = false;
 
-private:
+  private:
     Ref<AudioManager> audioManager;
 };
 

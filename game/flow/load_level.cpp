@@ -1,8 +1,15 @@
 #include "game/flow/load_level.hpp"
 
+#include <charconv>
+#include <optional>
+
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/flow/save_keys.hpp"
 #include "game/stats/player_canvas.hpp"
 
 namespace nl {
@@ -38,28 +45,222 @@ NL_COMPONENT(LoadLevel) {
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel);
 }
 
-void LoadLevel::LoadMainMenu() { requestLoad("Main"); }
-void LoadLevel::LoadNewLevel(std::string levelName) { requestLoad(levelName); }
-void LoadLevel::LoadNextLevel() { requestLoad(nextLevelName); }
-void LoadLevel::LoadLevelAfterAd() { LoadNextLevel(); }
-void LoadLevel::ReplayLevel() { requestLoad(currentLevelName); }
-void LoadLevel::RestartLevelAfterAd() { ReplayLevel(); }
-void LoadLevel::PauseGame() {}
-void LoadLevel::ResumeGame() {}
-void LoadLevel::MuteMusic() {}
-void LoadLevel::MuteSound() {}
-void LoadLevel::ShowSkipLevel() {}
-void LoadLevel::ConfirmSkipLevel() { SkipLevel(); }
-void LoadLevel::CloseSkipLevel() {}
-void LoadLevel::onBegin() {}
-void LoadLevel::onFrame() {}
-void LoadLevel::InitPlayerCanvas() {}
-void LoadLevel::SkipLevel() {}
+namespace {
+constexpr const char* kHome = "Main";
+constexpr int kWorldSize = 45;  // levels per world
+
+// Objects of the level's HUD that the skip dialogue falls back to when the scene has no
+// ScoreTracker naming them.
+constexpr const char* kLevelOverScreenPath = "LevelOverScreen";
+constexpr const char* kSkipConfirmationPath = "SkipLevelConfirmation";
+constexpr const char* kSkipTextPath = "SkipLevelConfirmation/SkipLevelText";
+
+std::string shortest(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+// The whole text as a number, or nullopt ("12" yes; "12a", "" and "Main" no).
+template <class T>
+std::optional<T> parseWhole(const std::string& text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+void show(const Ref<GameObject>& o, bool shown) {
+    if (GameObject* g = o.get()) g->setActive(shown);
+}
+
+// The object a reflected reference field of `c` names (an object or a component's object).
+GameObject* referencedObject(Component* c, const char* fieldName) {
+    if (!c) return nullptr;
+    const TypeInfo* type = Registry::find(c->typeName());
+    const FieldInfo* f = type ? type->field(fieldName) : nullptr;
+    if (!f) return nullptr;
+    void* address = f->address(*c);
+    if (f->kind == FieldKind::ObjectRef) return static_cast<Ref<GameObject>*>(address)->get();
+    if (f->kind == FieldKind::ComponentRef) {
+        Component* target = f->readComponent(address, 0);
+        return target ? &target->object() : nullptr;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void LoadLevel::onBegin() {
+    engine().time().timeScale = 1;
+    GameObject* hud = engine().find("HUD");
+    HUD = hud ? hud : &object();
+    InitPlayerCanvas();
+
+    if (engine().activeSceneName() == kHome) {
+        musicMuted = HUD->findChild("OptionsWindow/MuteMusicButton/MusicMuted");
+        soundMuted = HUD->findChild("OptionsWindow/MuteSoundButton/SoundMuted");
+        if (HUD->childCount() > 0) mainMenu = HUD->child(0)->getComponentByType("MainMenu");
+        if (mainMenu) engine().invoke(&mainMenu->object(), "MainMenu", "GetUpgradeRanks");
+        engine().setScreenMaySleep(true);
+    } else {
+        musicMuted = HUD->findChild("Pause Menu/MuteMusicButton/MusicMuted");
+        soundMuted = HUD->findChild("Pause Menu/MuteSoundButton/SoundMuted");
+        pauseButton = HUD->findChild("ControllerBar/PauseButton");
+        pauseMenuScreen = HUD->findChild("Pause Menu");
+        GameObject* gm = engine().find("GameManager");
+        gameManager = gm ? gm->getComponent<GameManager>() : nullptr;
+        scoreTracker = HUD->getComponentByType("ScoreTracker");
+
+        const std::string& scene = engine().activeSceneName();
+        if (auto n = parseWhole<float>(scene)) {
+            currentLevel = *n;
+            currentLevelName = shortest(currentLevel);
+            nextLevelName = shortest(currentLevel + 1);
+        } else {
+            Log::line("LoadLevel: the scene \"" + scene +
+                      "\" is not named by a level number, so it has no current or next level. "
+                      "Name level scenes \"1\" to \"135\".");
+        }
+    }
+
+    audioManager = AudioManager::Instance();
+    GameObject* lm = engine().find("LevelManager");
+    levelManager = lm ? lm->getComponentByType("LevelManager") : nullptr;
+}
+
+void LoadLevel::InitPlayerCanvas() {
+    GameObject* found = engine().find("PlayerCanvas");
+    // The kept statistics may sit on an object that is hidden or renamed; never make a second.
+    if (!found && PlayerCanvas::singleton) found = &PlayerCanvas::singleton->object();
+    if (!found && !playerCanvasTemplate.empty()) {
+        found = engine().instantiate(playerCanvasTemplate);
+        if (found) found->setName("PlayerCanvas");
+    }
+    playerCanvasGO = found;
+    playerCanvas = found ? found->getComponent<PlayerCanvas>() : nullptr;
+}
+
+bool LoadLevel::muteMenuOpen() const {
+    if (engine().activeSceneName() == kHome) {
+        GameObject* options = referencedObject(mainMenu.get(), "optionsWindow");
+        if (!options && HUD) options = HUD->findChild("OptionsWindow");
+        return options && options->activeInHierarchy();
+    }
+    return pauseMenuScreen && pauseMenuScreen->activeInHierarchy();
+}
+
+// The indicators follow the stored flags only while their menu is open.
+void LoadLevel::onFrame() {
+    if (!muteMenuOpen()) return;
+    const SaveStore& store = engine().store();
+    show(musicMuted, store.getInt(keys::kMusicMuted) == -1);
+    show(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+}
+
 void LoadLevel::requestLoad(const std::string& sceneName) {
     engine().time().timeScale = 1;
+    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+        gm->isPaused = false;
     engine().loadScene(sceneName);
 }
-GameObject* LoadLevel::scoreTrackerObject(const char*) const { return nullptr; }
-bool LoadLevel::muteMenuOpen() const { return false; }
+
+void LoadLevel::LoadMainMenu() { requestLoad(kHome); }
+
+void LoadLevel::LoadNewLevel(std::string levelName) { requestLoad(levelName); }
+
+void LoadLevel::LoadNextLevel() {
+    // After the last level there is no next one: the road leads home.
+    if (currentLevel >= static_cast<float>(kLastLevel)) {
+        requestLoad(kHome);
+        return;
+    }
+    requestLoad(nextLevelName);
+}
+
+void LoadLevel::LoadLevelAfterAd() {
+    if (playerCanvas) playerCanvas->AddLives(1);
+    LoadNextLevel();
+}
+
+void LoadLevel::ReplayLevel() { requestLoad(currentLevelName); }
+
+void LoadLevel::RestartLevelAfterAd() {
+    if (playerCanvas) playerCanvas->AddLives(1);
+    ReplayLevel();
+}
+
+void LoadLevel::PauseGame() {
+    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+        gm->PauseGame();
+    show(pauseMenuScreen, true);
+    show(pauseButton, false);
+}
+
+void LoadLevel::ResumeGame() {
+    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+        gm->UnpauseGame();
+    show(pauseMenuScreen, false);
+    show(pauseButton, true);
+}
+
+void LoadLevel::MuteMusic() {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->MuteMusic();
+}
+
+void LoadLevel::MuteSound() {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->MuteSFX();
+}
+
+GameObject* LoadLevel::scoreTrackerObject(const char* field) const {
+    if (GameObject* o = referencedObject(scoreTracker.get(), field)) return o;
+    if (!HUD) return nullptr;
+    std::string f = field;
+    if (f == "levelOverScreen") return HUD->findChild(kLevelOverScreenPath);
+    if (f == "skipLevelConfirmation") return HUD->findChild(kSkipConfirmationPath);
+    if (f == "skipLevelText") return HUD->findChild(kSkipTextPath);
+    return nullptr;
+}
+
+void LoadLevel::ShowSkipLevel() {
+    if (GameObject* o = scoreTrackerObject("skipLevelConfirmation")) o->setActive(true);
+    if (GameObject* o = scoreTrackerObject("levelOverScreen")) o->setActive(false);
+    GameObject* textObject = scoreTrackerObject("skipLevelText");
+    if (Text* text = textObject ? textObject->getComponent<Text>() : nullptr) {
+        int remaining = engine().store().getInt(keys::kSkip) - 1;
+        text->text =
+            "Are you sure you want to use (1) Skip to skip this level?\n\nYou will have (" +
+            std::to_string(remaining) + ") Skips remaining.";
+    }
+}
+
+void LoadLevel::CloseSkipLevel() {
+    if (GameObject* o = scoreTrackerObject("levelOverScreen")) o->setActive(true);
+    if (GameObject* o = scoreTrackerObject("skipLevelConfirmation")) o->setActive(false);
+}
+
+void LoadLevel::ConfirmSkipLevel() { SkipLevel(); }
+
+void LoadLevel::SkipLevel() {
+    SaveStore& store = engine().store();
+    // A skip is only ever offered while one is owned; never spend one that is not there.
+    if (store.getInt(keys::kSkip) <= 0) {
+        Log::line("No Skip is owned; the level is not skipped.");
+        return;
+    }
+    auto n = parseWhole<int>(engine().activeSceneName()).value_or(0);
+    // The last level of each world opens nothing: the next world opens by its stars.
+    const char* world = nullptr;
+    if (n >= 1 && n < kWorldSize)
+        world = keys::kWorld1PlayerLevel;
+    else if (n > kWorldSize && n < 2 * kWorldSize)
+        world = keys::kWorld2PlayerLevel;
+    else if (n > 2 * kWorldSize && n < kLastLevel)
+        world = keys::kWorld3PlayerLevel;
+    if (world) store.setInt(world, store.getInt(world) + 1);
+    store.setInt(keys::kSkip, store.getInt(keys::kSkip) - 1);
+    LoadNextLevel();
+}
 
 }  // namespace nl

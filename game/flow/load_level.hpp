@@ -16,14 +16,14 @@ class GameObject;
 class PlayerCanvas;
 
 class LoadLevel : public Component {
-public:
+  public:
     static constexpr int kLastLevel = 135;  // the last level scene; its "next" is home
 
     // Scene loads. Each leaves the game running: time scale 1, isPaused false.
     void LoadMainMenu();
     void LoadNewLevel(std::string levelName);
-    void LoadNextLevel();        // home after the last level
-    void LoadLevelAfterAd();     // one more life, then the next level (shows no advert itself)
+    void LoadNextLevel();     // home after the last level
+    void LoadLevelAfterAd();  // one more life, then the next level (shows no advert itself)
     void ReplayLevel();
     void RestartLevelAfterAd();  // one more life, then this level again
 
@@ -61,7 +61,7 @@ public:
     Ref<GameObject> playerCanvasGO;  // the "PlayerCanvas" object as found
     Template playerCanvasTemplate;   // made into "PlayerCanvas" when none exists
 
-private:
+  private:
     void InitPlayerCanvas();
     void SkipLevel();
     void requestLoad(const std::string& sceneName);

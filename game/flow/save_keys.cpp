@@ -5,7 +5,9 @@
 
 namespace nl::keys {
 
-std::string levelScoreKey(int sceneNumber) { return "Level" + std::to_string(sceneNumber) + "Score"; }
+std::string levelScoreKey(int sceneNumber) {
+    return "Level" + std::to_string(sceneNumber) + "Score";
+}
 
 std::string worldKeyOfLevel(int sceneNumber) {
     if (sceneNumber >= 1 && sceneNumber <= 45) return kWorld1PlayerLevel;

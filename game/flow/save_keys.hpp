@@ -20,7 +20,7 @@ inline constexpr const char* kMaxHealth = "MaxHealth";            // int
 inline constexpr const char* kPlayerLives = "PlayerLives";        // int
 inline constexpr const char* kExpBoost = "ExpBoost";              // int, percent
 inline constexpr const char* kExpDuration = "ExpDuration";        // float, seconds left
-inline constexpr const char* kDateTime = "DateTime";              // string, "MM/dd/yyyy HH:mm:ss" UTC
+inline constexpr const char* kDateTime = "DateTime";  // string, "MM/dd/yyyy HH:mm:ss" UTC
 
 // Levels and worlds.
 inline constexpr const char* kWorld1PlayerLevel = "World1PlayerLevel";  // int, open levels 1..46

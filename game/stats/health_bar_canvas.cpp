@@ -51,7 +51,8 @@ void HealthBarCanvas::onFrame() {
 }
 
 void HealthBarCanvas::RefreshBar() {
-    if (Image* bar = healthBarForeground.get()) bar->fillAmount = maxHealth != 0 ? health / maxHealth : 0;
+    if (Image* bar = healthBarForeground.get())
+        bar->fillAmount = maxHealth != 0 ? health / maxHealth : 0;
 }
 
 }  // namespace nl

@@ -10,7 +10,7 @@ class GameManager;
 class Image;
 
 class HealthBarCanvas : public Component {
-public:
+  public:
     float GetHealth() const { return health; }
     void SetHealth(float value) { health = value; }  // the bar follows at the next refresh
     void TakeDamage(float damage);
@@ -30,7 +30,7 @@ public:
     float healthRegenInterval = 5;     // game seconds per point
     float currentHealthRegenTime = 5;  // game seconds left to the next point
 
-private:
+  private:
     void RefreshBar();
 };
 

@@ -1,7 +1,14 @@
 #include "game/stats/player_canvas.hpp"
 
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/clock.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/flow/save_keys.hpp"
 
 namespace nl {
 
@@ -32,13 +39,27 @@ NL_COMPONENT(PlayerCanvas) {
         .method("Save", &PlayerCanvas::Save);
 }
 
-void PlayerCanvas::AddXP(float) {}
-void PlayerCanvas::AddLives(int) {}
-void PlayerCanvas::AddPercentHealth(int) {}
-void PlayerCanvas::TakeDamage(float damage) { health -= damage; }
-void PlayerCanvas::Die() { health = 0; }
-void PlayerCanvas::Respawn() { health = maxHealth; }
-void PlayerCanvas::Save() {}
+namespace {
+constexpr float kNextLevelFactor = 1.5f;  // each level needs this much more XP...
+constexpr float kNextLevelStep = 10;      // ...plus this many points
+constexpr float kFirstNextLevel = 20;     // XP from level 1 to 2
+
+// Numbers in the texts: the shortest decimal form that reads back as the same float.
+std::string shortest(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+
+void setText(const Ref<Text>& text, const std::string& value) {
+    if (Text* t = text.get()) t->text = value;
+}
+
+void setFill(const Ref<Image>& image, float part, float whole) {
+    if (Image* i = image.get()) i->fillAmount = whole != 0 ? part / whole : 0;
+}
+}  // namespace
+
 void PlayerCanvas::onCreate() {
     if (singleton && singleton != this) {
         engine().destroy(&object());
@@ -46,17 +67,186 @@ void PlayerCanvas::onCreate() {
     }
     singleton = this;
     engine().keepAcrossLoads(&object());
+    isFirstStartup = engine().store().getInt(keys::kIsFirstStartup) != 1;
+    Load();
 }
-void PlayerCanvas::onBegin() {}
-void PlayerCanvas::onFrame() {}
-void PlayerCanvas::onAppQuit() {}
+
 void PlayerCanvas::onDestroy() {
     if (singleton == this) singleton = nullptr;
 }
-void PlayerCanvas::Load() {}
-void PlayerCanvas::RefreshLevel() {}
-void PlayerCanvas::RefreshXP() {}
-void PlayerCanvas::RefreshHealth() {}
-void PlayerCanvas::RefreshLives() {}
+
+void PlayerCanvas::onBegin() { RefreshHealth(); }
+
+void PlayerCanvas::onAppQuit() { Save(); }
+
+void PlayerCanvas::Load() {
+    SaveStore& store = engine().store();
+    TimeAway away = timeAwaySinceSave(store);
+    timeSinceLastOpenedGame = away.seconds;
+    debugMessage = away.parsed
+                       ? shortest(away.seconds) + " seconds have passed since the last save."
+                       : "Either the DateTime was invalid or there wasn't a saved time.";
+    Log::line(debugMessage);
+    if (away.clamped)
+        Log::line(
+            "The saved DateTime \"" + store.getString(keys::kDateTime) +
+            "\" lies after the current time (was the clock set back?); no time away is counted.");
+    const float T = timeSinceLastOpenedGame;
+
+    // Health.
+    if (isFirstStartup) {
+        health = maxHealth;
+        store.setInt(keys::kPlayerHealth, static_cast<int>(maxHealth));
+    } else {
+        if (store.has(keys::kMaxHealth))
+            maxHealth = static_cast<float>(store.getInt(keys::kMaxHealth));
+        health = std::min(maxHealth, static_cast<float>(store.getInt(keys::kPlayerHealth)));
+        const float fullBar = healthRegenInterval * maxHealth;
+        if (T > fullBar) {
+            health = maxHealth;
+            Log::line("greater then");
+        } else {
+            float r = T / healthRegenInterval;
+            Log::line(shortest(r));
+            if (r > 1) {
+                int k = static_cast<int>(r);
+                Log::line("less then");
+                Log::line(std::to_string(k));
+                Log::line(shortest(fullBar));
+                health = std::min(maxHealth, health + static_cast<float>(k));
+            }
+        }
+    }
+    RefreshHealth();
+
+    // Lives.
+    if (isFirstStartup) {
+        lives = maxLives;
+        store.setInt(keys::kPlayerLives, maxLives);
+    } else {
+        lives = std::clamp(store.getInt(keys::kPlayerLives), 0, maxLives);
+        if (T > lifeRegenInterval * static_cast<float>(maxLives)) {
+            lives = maxLives;
+            health = maxHealth;
+        } else {
+            lives = std::min(maxLives, lives + static_cast<int>(T / lifeRegenInterval));
+        }
+    }
+    RefreshHealth();
+    RefreshLives();
+
+    // Level.
+    if (isFirstStartup) {
+        level = 1;
+        store.setInt(keys::kPlayerLevel, 1);
+    } else {
+        level = store.getInt(keys::kPlayerLevel);
+    }
+    RefreshLevel();
+
+    // XP.
+    if (isFirstStartup) {
+        xp = 0;
+        nextLevelUpAmount = kFirstNextLevel;
+        store.setFloat(keys::kNextLevel, kFirstNextLevel);
+    } else {
+        xp = store.getFloat(keys::kXP);
+        nextLevelUpAmount = store.getFloat(keys::kNextLevel);
+    }
+    RefreshXP();
+}
+
+void PlayerCanvas::AddXP(float value) {
+    SaveStore& store = engine().store();
+    if (store.getFloat(keys::kExpDuration) > 0)
+        value = value + static_cast<float>(store.getInt(keys::kExpBoost)) * value * 0.01f;
+    xp += value;
+    if (xp >= nextLevelUpAmount) {
+        level += 1;
+        maxHealth += kLevelUpHealth;
+        store.setInt(keys::kMaxHealth, static_cast<int>(maxHealth));
+        xp -= nextLevelUpAmount;
+        nextLevelUpAmount = nextLevelUpAmount * kNextLevelFactor + kNextLevelStep;
+        store.setFloat(keys::kNextLevel, nextLevelUpAmount);
+    }
+    store.setFloat(keys::kXP, xp);
+    store.setInt(keys::kPlayerLevel, level);
+    RefreshLevel();
+    RefreshXP();
+    RefreshHealth();  // the maximum may have grown
+}
+
+void PlayerCanvas::AddLives(int value) {
+    lives = std::max(0, std::min(maxLives, lives + value));
+    health = maxHealth;
+    engine().store().setInt(keys::kPlayerLives, lives);
+    RefreshLives();
+    RefreshHealth();
+}
+
+void PlayerCanvas::AddPercentHealth(int value) {
+    health = std::min(maxHealth, health + static_cast<float>(value) * 0.01f * maxHealth);
+}
+
+void PlayerCanvas::TakeDamage(float damage) {
+    health -= damage;
+    RefreshHealth();
+    if (health <= 0) {
+        lives -= 1;
+        RefreshLives();
+    }
+}
+
+void PlayerCanvas::Die() {
+    health = 0;
+    RefreshLives();
+    RefreshHealth();
+}
+
+void PlayerCanvas::Respawn() {
+    health = maxHealth;
+    RefreshHealth();
+    RefreshLives();
+}
+
+void PlayerCanvas::Save() {
+    SaveStore& store = engine().store();
+    store.setString(keys::kDateTime, Clock::format(Clock::now()));
+    store.setInt(keys::kIsFirstStartup, 1);
+    store.setInt(keys::kPlayerHealth, static_cast<int>(health));
+    store.setInt(keys::kMaxHealth, static_cast<int>(maxHealth));
+    store.setInt(keys::kPlayerLives, lives);
+    store.setFloat(keys::kNextLevel, nextLevelUpAmount);
+    store.setInt(keys::kPlayerLevel, level);
+    store.setFloat(keys::kXP, xp);
+}
+
+// One life per interval of game time while below the maximum; a pause stops the countdown.
+void PlayerCanvas::onFrame() {
+    if (lives >= maxLives) return;
+    if (currentLifeRegenTime > 0) {
+        currentLifeRegenTime -= time().deltaTime();
+        return;
+    }
+    lives += 1;
+    health = maxHealth;
+    RefreshLives();
+    RefreshHealth();
+    currentLifeRegenTime = lifeRegenInterval;
+}
+
+void PlayerCanvas::RefreshLevel() { setText(levelText, std::to_string(level)); }
+
+void PlayerCanvas::RefreshXP() {
+    setText(xpText, "XP: " + shortest(xp) + " / " + shortest(nextLevelUpAmount));
+    setFill(expBar, xp, nextLevelUpAmount);
+}
+
+void PlayerCanvas::RefreshHealth() {
+    setText(healthText, shortest(health) + "/" + shortest(maxHealth));
+    setFill(healthBarForeground, health, maxHealth);
+}
+
+void PlayerCanvas::RefreshLives() { setText(livesText, "x " + std::to_string(lives)); }
 
 }  // namespace nl

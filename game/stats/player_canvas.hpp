@@ -13,7 +13,7 @@ class Image;
 class Text;
 
 class PlayerCanvas : public Component {
-public:
+  public:
     static inline PlayerCanvas* singleton = nullptr;
 
     // Adds XP (with the cat bed's boost while it runs); at most one level-up per call.
@@ -44,7 +44,7 @@ public:
     float nextLevelUpAmount = 0;
     float maxHealth = 5;  // scene setting; grows by 5 a level
     float health = 0;
-    int maxLives = 9;     // scene setting
+    int maxLives = 9;  // scene setting
     int lives = 0;
 
     Ref<Text> levelText, xpText, healthText, livesText;
@@ -60,7 +60,7 @@ public:
 
     static constexpr float kLevelUpHealth = 5;  // maximum health gained per level
 
-private:
+  private:
     void Load();
     void RefreshLevel();
     void RefreshXP();

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/store/save_store.hpp"
+#include "game/flow/audio_manager.hpp"
+#include "game/flow/load_level.hpp"
+#include "support.hpp"
+
+namespace nl {
+namespace {
+
+// Scenes with the audio singleton and a bare HUD; the engine has no sound module, so the
+// players keep their state and a clip never ends.
+class AudioManagerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* scene = R"({"objects": [
+            {"name": "AudioManager", "components": [{"type": "AudioManager"}]},
+            {"name": "HUD", "components": [{"type": "LoadLevel"}]}]})";
+        for (const char* n : {"Main", "7", "45", "46", "50", "100"}) assets.scene(n, scene);
+    }
+    void go(const std::string& scene) {
+        ASSERT_TRUE(engine.loadSceneNow(scene));
+        engine.frame(0.02f);  // the choice
+        engine.frame(0.02f);  // the new clip starts
+    }
+    AudioManager& audio() { return *AudioManager::Instance(); }
+
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    Engine engine;
+};
+
+TEST_F(AudioManagerTest, MusicFollowsTheScenes) {
+    struct Step {
+        const char* scene;
+        const char* clip;
+        float volume;
+    };
+    const Step road[] = {
+        {"Main", "home", 1},    {"7", "world1", 1},     {"Main", "home", 1},
+        {"50", "world2", 0.5f}, {"Main", "home", 0.5f},  // the half volume stays for the run
+        {"45", "world1", 0.5f}, {"46", "world1", 0.5f},  // level to level: unchanged
+        {"Main", "home", 0.5f}, {"100", "home", 0.5f},   // world 3 plays the home clip
+    };
+    for (const Step& s : road) {
+        SCOPED_TRACE(s.scene);
+        go(s.scene);
+        EXPECT_EQ(audio().music->clip, s.clip);
+        EXPECT_FLOAT_EQ(audio().music->volume, s.volume);
+        EXPECT_TRUE(audio().music->loop);
+        EXPECT_TRUE(audio().music->isPlaying());
+    }
+}
+
+TEST_F(AudioManagerTest, OneShotsTakeAFreePlayerAndNeverTheLoopPlayer) {
+    go("7");
+    for (int i = 0; i < 9; ++i) audio().PlayOnce("fx" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(audio().sfx[i]->clip, "fx" + std::to_string(i));
+    audio().PlayOnce("late");
+    EXPECT_EQ(audio().sfx[0]->clip, "late");  // the first player is cut off
+    EXPECT_FALSE(audio().sfx[9]->isPlaying());
+    audio().sfx[4]->Stop();
+    audio().PlayOnce("free");
+    EXPECT_EQ(audio().sfx[4]->clip, "free");
+}
+
+TEST_F(AudioManagerTest, TheLoopPausesResumesAndOutlivesALoad) {
+    go("Main");
+    go("7");
+    audio().PlayLoop("ticking");
+    AudioPlayer& loop = *audio().sfx[AudioManager::kLoopSource];
+    EXPECT_TRUE(loop.loop);
+    EXPECT_TRUE(loop.isPlaying());
+    audio().PauseSFX();
+    EXPECT_TRUE(loop.isPaused());
+    audio().UnpauseSFX();
+    EXPECT_TRUE(loop.isPlaying());
+    go("45");
+    EXPECT_TRUE(loop.isPlaying());
+    audio().PlayLoop("ticking2");
+    EXPECT_EQ(loop.clip, "ticking2");
+    audio().StopSFX();
+    EXPECT_FALSE(loop.isPlaying());
+    EXPECT_TRUE(audio().music->isPlaying());  // effects only
+}
+
+TEST_F(AudioManagerTest, MuteTogglesFlipThePlayersAndTheStoredFlags) {
+    engine.store().setInt("MusicMuted", 1);
+    engine.store().setInt("SFXMuted", -1);  // muted in an earlier run
+    go("Main");
+    EXPECT_FALSE(audio().music->mute);
+    EXPECT_TRUE(audio().sfx[0]->mute);  // the players start as the flags say
+    audio().MuteMusic();
+    EXPECT_EQ(engine.store().getInt("MusicMuted"), -1);
+    EXPECT_TRUE(audio().music->mute);
+    audio().MuteMusic();
+    EXPECT_EQ(engine.store().getInt("MusicMuted"), 1);
+    EXPECT_FALSE(audio().music->mute);
+    audio().MuteSFX();
+    EXPECT_EQ(engine.store().getInt("SFXMuted"), 1);
+    for (auto& p : audio().sfx) EXPECT_FALSE(p->mute);
+
+    engine.store().remove("MusicMuted");  // never written: the toggle leaves 0
+    audio().MuteMusic();
+    EXPECT_EQ(engine.store().getInt("MusicMuted"), 0);
+}
+
+}  // namespace
+}  // namespace nl

@@ -1,0 +1,184 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/ads/ads.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "game/flow/ads_manager.hpp"
+#include "game/flow/audio_manager.hpp"
+#include "game/flow/game_manager.hpp"
+#include "game/flow/load_level.hpp"
+#include "game/stats/player_canvas.hpp"
+#include "support.hpp"
+
+namespace nl {
+namespace {
+
+// An advertising service that records what the game asks of it.
+class FakeAds : public AdService {
+  public:
+    bool ready = false;
+    std::vector<std::string> calls;
+    void initialize(const std::string& id, bool test) override {
+        calls.push_back("init " + id + (test ? " test" : ""));
+    }
+    bool isInitialized() const override { return true; }
+    bool isReady(const std::string& p) const override {
+        const_cast<FakeAds*>(this)->calls.push_back("ready? " + p);
+        return ready;
+    }
+    void show(const std::string& p, std::function<void(AdResult)> done) override {
+        calls.push_back("show " + p);
+        done(AdResult::Finished);
+    }
+    bool isShowing() const override { return false; }
+    void hideBanner() override { calls.push_back("hide banner"); }
+};
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The game's own prefabs, with small level scenes around them.
+class GameFlowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* p : {"Singletons", "LevelHUD", "PlayerCanvas"})
+            assets.prefab(p, readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/prefabs" /
+                                      (std::string(p) + ".json")));
+        assets.scene("Main",
+                     readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/scenes/Main.json"));
+        for (const char* n : {"7", "8", "9"}) assets.scene(n, kLevel);
+        auto fake = std::make_unique<FakeAds>();
+        ads = fake.get();
+        engine.addService(typeid(AdService), std::move(fake));
+    }
+    void load(const std::string& scene) {
+        ASSERT_TRUE(engine.loadSceneNow(scene))
+            << (Log::lines().empty() ? "" : Log::lines().back());
+        engine.frame(0.02f);
+    }
+    GameManager& gm() { return *GameManager::Instance(); }
+    LoadLevel& hud() { return *engine.find("HUD")->getComponent<LoadLevel>(); }
+    GameObject* at(const std::string& path) { return engine.findIncludingHidden(path); }
+
+    static constexpr const char* kLevel =
+        R"({"objects": [{"prefab": "Singletons"}, {"prefab": "LevelHUD"}]})";
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    Engine engine;
+    FakeAds* ads = nullptr;
+};
+
+TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
+    load("7");
+    GameManager* first = GameManager::Instance();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(AudioManager::Instance(), nullptr);
+    ASSERT_NE(AdsManager::Instance(), nullptr);
+    EXPECT_EQ(first->object().name(), "GameManager");
+    EXPECT_EQ(AudioManager::Instance()->object().name(), "AudioManager");
+    EXPECT_EQ(ads->calls, std::vector<std::string>{"init 0000000 test"});
+    first->coinCounter = 12;
+    first->isLevelComplete = true;
+
+    load("8");  // carries its own singletons
+    EXPECT_EQ(GameManager::Instance(), first);
+    EXPECT_EQ(engine.find("GameManager")->getComponent<GameManager>(), first);
+    EXPECT_EQ(first->coinCounter, 12);
+    EXPECT_TRUE(first->isLevelComplete);
+    int managers = 0;
+    for (GameObject* r : engine.roots())
+        managers += r->name() == "GameManager" || r->name() == "AudioManager";
+    EXPECT_EQ(managers, 2);
+    EXPECT_EQ(ads->calls.size(), 1u);  // the service is initialised once
+}
+
+TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
+    load("7");
+    AudioManager& audio = *AudioManager::Instance();
+    audio.musicLevels = {"home", "world1", "world2"};
+    audio.PlayOnce("coin");
+    audio.PlayLoop("ticking");
+    engine.frame(0.02f);
+    ads->calls.clear();
+
+    gm().PauseGame();
+    gm().PauseGame();
+    EXPECT_TRUE(gm().isPaused);
+    EXPECT_EQ(engine.time().timeScale, 0);
+    EXPECT_TRUE(engine.screenMaySleep());
+    EXPECT_TRUE(audio.sfx[0]->isPaused());
+    EXPECT_TRUE(audio.sfx[9]->isPaused());
+    EXPECT_FALSE(audio.music->isPaused());
+    EXPECT_EQ(std::count(ads->calls.begin(), ads->calls.end(), "ready? "), 2);
+    int lines = 0;
+    for (auto& l : Log::lines())
+        lines += l == "Interstitial ad not ready at the moment! Please try again later!";
+    EXPECT_EQ(lines, 2);
+
+    ads->ready = true;
+    gm().PauseGame();
+    EXPECT_EQ(ads->calls.back(), "show ");
+
+    gm().UnpauseGame();
+    EXPECT_FALSE(gm().isPaused);
+    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_FALSE(engine.screenMaySleep());
+    EXPECT_TRUE(audio.sfx[0]->isPlaying());
+    EXPECT_TRUE(audio.sfx[9]->isPlaying());
+}
+
+TEST_F(GameFlowTest, AppPauseInALevelPausesItAndSavesTheStatistics) {
+    load("7");
+    PlayerCanvas& stats = *PlayerCanvas::singleton;
+    stats.lives = 4;
+    engine.appPause(true);
+    EXPECT_TRUE(gm().isPaused);
+    EXPECT_EQ(engine.time().timeScale, 0);
+    EXPECT_TRUE(at("HUD/Pause Menu")->activeSelf());
+    EXPECT_FALSE(at("HUD/ControllerBar/PauseButton")->activeSelf());
+    EXPECT_EQ(engine.store().getInt("isFirstStartup"), 1);
+    EXPECT_EQ(engine.store().getInt("PlayerLives"), 4);
+    EXPECT_TRUE(Log::contains("Interstitial ad not ready"));
+
+    engine.appPause(false);  // back in the game: still paused until the player resumes
+    engine.frame(0.02f);
+    EXPECT_TRUE(gm().isPaused);
+    EXPECT_EQ(engine.time().timeScale, 0);
+}
+
+TEST_F(GameFlowTest, AppPauseAtHomeDoesNothing) {
+    load("Main");
+    engine.appPause(true);
+    EXPECT_FALSE(gm().isPaused);
+    EXPECT_EQ(engine.time().timeScale, 1);
+    EXPECT_FALSE(engine.store().has("isFirstStartup"));
+}
+
+TEST_F(GameFlowTest, AdvertsAskTheServiceForTheirPlacements) {
+    load("Main");
+    AdsManager& am = *AdsManager::Instance();
+    ads->calls.clear();
+    am.ShowRewardedVideo();
+    EXPECT_TRUE(
+        Log::contains("Rewarded video is not ready at the moment! Please try again later!"));
+    ads->ready = true;
+    am.ShowRewardedVideo();
+    am.hideBanner();
+    am.showBanner();
+    const std::vector<std::string> expected = {"ready? rewardedVideo", "ready? rewardedVideo",
+                                               "show rewardedVideo", "hide banner"};
+    EXPECT_EQ(ads->calls, expected);
+}
+
+}  // namespace
+}  // namespace nl
