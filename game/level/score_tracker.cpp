@@ -1,0 +1,254 @@
+#include "game/level/score_tracker.hpp"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/audio_manager.hpp"
+#include "game/flow/game_manager.hpp"
+#include "game/flow/save_keys.hpp"
+#include "game/level/number_text.hpp"
+#include "game/player/player.hpp"
+#include "game/stats/player_canvas.hpp"
+
+namespace nl {
+
+NL_COMPONENT(ScoreTracker) {
+    r.field("time", &ScoreTracker::time)
+        .field("maxTime", &ScoreTracker::maxTime)
+        .field("score", &ScoreTracker::score)
+        .field("levelNumberText", &ScoreTracker::levelNumberText)
+        .field("timeText", &ScoreTracker::timeText)
+        .field("levelLivesText", &ScoreTracker::levelLivesText)
+        .field("levelTimeText", &ScoreTracker::levelTimeText)
+        .field("levelScoreText", &ScoreTracker::levelScoreText)
+        .field("pauseButton", &ScoreTracker::pauseButton)
+        .field("levelOverScreen", &ScoreTracker::levelOverScreen)
+        .field("levelCompleteScreen", &ScoreTracker::levelCompleteScreen)
+        .field("gameOverScreen", &ScoreTracker::gameOverScreen)
+        .field("nextLevelButton", &ScoreTracker::nextLevelButton)
+        .field("skipLevelButton", &ScoreTracker::skipLevelButton)
+        .field("skipLevelConfirmation", &ScoreTracker::skipLevelConfirmation)
+        .field("skipLevelText", &ScoreTracker::skipLevelText)
+        .field("stars", &ScoreTracker::stars)
+        .field("coinExpValue", &ScoreTracker::coinExpValue)
+        .field("worldNumber", &ScoreTracker::worldNumber)
+        .field("levelNumber", &ScoreTracker::levelNumber)
+        .field("triggerOnce", &ScoreTracker::triggerOnce);
+}
+
+namespace {
+void setText(const Ref<GameObject>& o, const std::string& text) {
+    if (!o) return;
+    if (Text* t = o->getComponent<Text>()) t->text = text;
+}
+void show(const Ref<GameObject>& o, bool shown) {
+    if (o) o->setActive(shown);
+}
+// Halves go to the even neighbour: 2.5 gives 2, 3.5 gives 4, -2.5 gives -2.
+float roundHalfEven(float v) {
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const float r = std::nearbyint(v);
+    std::fesetround(saved);
+    return r;
+}
+// The scene's name as a decimal number; 0 when it is none.
+int parseSceneNumber(const std::string& name) {
+    char* end = nullptr;
+    const long n = std::strtol(name.c_str(), &end, 10);
+    if (name.empty() || end == name.c_str()) return 0;
+    return static_cast<int>(n);
+}
+}  // namespace
+
+void ScoreTracker::FindLinks() {
+    levelManager = engine().find("LevelManager");
+    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
+    audioManager = AudioManager::Instance();
+}
+
+void ScoreTracker::onCreate() {
+    FindLinks();
+    sceneName = engine().activeSceneName();
+}
+
+void ScoreTracker::onBegin() {
+    FindLinks();
+    const int n = parseSceneNumber(engine().activeSceneName());
+    levelNumber = n;
+    if (n >= 1) {
+        if (n <= 45) {
+            worldNumber = 1;
+        } else if (n <= 90) {
+            worldNumber = 2;
+            levelNumber = n - 45;
+        } else if (n <= 135) {
+            worldNumber = 3;
+            levelNumber = n - 90;
+        }
+    }
+    coinExpValue *= worldNumber;
+    setText(levelNumberText, std::to_string(worldNumber) + " - " + std::to_string(levelNumber));
+    time = 0;
+    triggerOnce = false;
+}
+
+int ScoreTracker::GetTime() const { return static_cast<int>(std::floor(time)); }
+int ScoreTracker::GetScore() const { return static_cast<int>(std::floor(score)); }
+int ScoreTracker::SceneNumber() const { return parseSceneNumber(engine().activeSceneName()); }
+
+float ScoreTracker::MaxHealth() const {
+    PlayerCanvas* pc = PlayerCanvas::singleton;
+    return pc ? pc->GetMaxHealth() : 0.0f;
+}
+int ScoreTracker::Lives() const {
+    PlayerCanvas* pc = PlayerCanvas::singleton;
+    return pc ? pc->GetLives() : 0;
+}
+
+void ScoreTracker::onFrame() {
+    if (!gameManager) return;
+    const bool running =
+        gameManager->isGameStarted && !gameManager->isLevelOver && !gameManager->isLevelComplete;
+    if (running) {
+        // The clock never ends a level: past its limit it shows infinity and stays there.
+        if (time <= maxTime) {
+            time += Component::time().deltaTime();
+            setText(timeText, std::to_string(GetTime()));
+        } else {
+            setText(timeText, kInfinity);
+            time = maxTime + 1;
+        }
+    } else if (gameManager->isLevelComplete && !triggerOnce) {
+        CompletionScoring();
+        LevelComplete();
+    } else if (gameManager->isLevelOver && !triggerOnce) {
+        LevelOverScoring();
+        LevelOver();
+    }
+}
+
+void ScoreTracker::ShowTime() {
+    setText(timeText, time <= maxTime ? std::to_string(GetTime()) : std::string(kInfinity));
+}
+
+void ScoreTracker::CompletionScoring() {
+    SaveStore& store = engine().store();
+    const int c = gameManager->tempCoinCounter;
+    gameManager->coinCounter += c;
+    gameManager->tempCoinCounter = 0;
+    store.setInt(keys::kCoins, store.getInt(keys::kCoins) + c);
+
+    float t;
+    if (time <= maxTime) {
+        setText(timeText, std::to_string(GetTime()));
+        t = (maxTime - static_cast<float>(GetTime())) / maxTime * kTimePoints;
+    } else {
+        setText(timeText, kInfinity);
+        t = 1.0f / maxTime * kTimePoints;
+    }
+    const float maxHealth = MaxHealth();
+    const float d = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth * kDamagePoints : 0.0f;
+    score = roundHalfEven(t + d) + static_cast<float>(c * coinExpValue * kCoinPoints);
+    setText(levelLivesText, std::to_string(Lives()));
+    if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
+}
+
+void ScoreTracker::LevelOverScoring() {
+    // The coins of a lost level bring no gold.
+    const int c = gameManager->tempCoinCounter;
+    gameManager->tempCoinCounter = 0;
+    ShowTime();
+    setText(levelLivesText, std::to_string(Lives()));
+    score = static_cast<float>(c * coinExpValue);
+    if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
+}
+
+// Experience of factor x the player level, then as much gold, the level read again after the
+// experience so that a level-up it caused already counts.
+void ScoreTracker::GiveCompletionReward(int factor) {
+    SaveStore& store = engine().store();
+    if (PlayerCanvas* pc = PlayerCanvas::singleton)
+        pc->AddXP(static_cast<float>(factor * store.getInt(keys::kPlayerLevel)));
+    store.setInt(keys::kCoins, store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));
+}
+
+void ScoreTracker::LevelComplete() {
+    show(levelOverScreen, true);
+    show(levelCompleteScreen, true);
+    show(pauseButton, false);
+    Component::time().timeScale = 0;
+    if (audioManager) audioManager->StopSFX();
+
+    SaveStore& store = engine().store();
+    const int n = SceneNumber();
+    const std::string key = keys::levelScoreKey(n);
+    const bool firstCompletion = !store.has(key);
+    const int best = store.getInt(key);
+
+    GiveCompletionReward(1);
+    if (score > kStar1) {
+        if (stars.size() > 0) show(stars[0], true);
+        if (firstCompletion) GiveCompletionReward(1);
+    }
+    if (score >= kStar2) {
+        if (stars.size() > 1) show(stars[1], true);
+        if (firstCompletion || best < kStar2Replay) GiveCompletionReward(2);
+    }
+    if (score >= kStar3) {
+        if (stars.size() > 2) show(stars[2], true);
+        if (firstCompletion || best < kStar3Replay) GiveCompletionReward(3);
+    }
+    show(nextLevelButton, true);
+    CalculateScore();
+
+    // The level catalogue saves the best score and opens the next level; it may not exist yet
+    // in a build or test without it.
+    if (!levelManager) levelManager = engine().find("LevelManager");
+    if (levelManager)
+        engine().invoke(levelManager, "LevelManager", "UnlockLevel", Arg{n});
+    else
+        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) + " was not recorded.");
+
+    engine().setScreenMaySleep(true);
+    triggerOnce = true;
+}
+
+void ScoreTracker::LevelOver() {
+    CheckIfLevelCanBeSkipped();
+    Component::time().timeScale = 0;
+    if (audioManager) audioManager->StopSFX();
+    show(levelOverScreen, true);
+    show(gameOverScreen, true);
+    show(pauseButton, false);
+    CalculateScore();
+    engine().setScreenMaySleep(true);
+    triggerOnce = true;
+}
+
+void ScoreTracker::CalculateScore() {
+    setText(levelLivesText, std::to_string(Lives()));
+    setText(levelTimeText, std::to_string(GetTime()));
+    setText(levelScoreText, numberText(score));
+}
+
+void ScoreTracker::CheckIfLevelCanBeSkipped() {
+    SaveStore& store = engine().store();
+    const char* worldKey = worldNumber == 1   ? keys::kWorld1PlayerLevel
+                           : worldNumber == 2 ? keys::kWorld2PlayerLevel
+                           : worldNumber == 3 ? keys::kWorld3PlayerLevel
+                                              : nullptr;
+    const int w = worldKey ? store.getInt(worldKey) : 0;
+    const int k = levelNumber;
+    if (store.getInt(keys::kSkip) >= 1 && k >= w && k != 45) show(skipLevelButton, true);
+    if (k < w) show(nextLevelButton, true);
+}
+
+}  // namespace nl

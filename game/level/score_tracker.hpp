@@ -1,0 +1,73 @@
+#pragma once
+// ScoreTracker: the level clock and the end of a level, on the level's "HUD". It counts the
+// time, watches the game manager's level flags, and when the level ends does the end-of-level
+// work exactly once: the score, gold and experience, the result screen with its stars and
+// buttons, time stopped, and on a completion the hand-over to the level catalogue.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class AudioManager;
+class GameManager;
+class Player;
+
+class ScoreTracker : public Component {
+public:
+    void onCreate() override;
+    void onBegin() override;
+    void onFrame() override;
+
+    int GetTime() const;   // the clock in whole seconds
+    int GetScore() const;  // the score, rounded down
+    void LevelComplete();
+    void LevelOver();
+    void CalculateScore();
+    void CheckIfLevelCanBeSkipped();
+
+    float time = 0.0f;     // seconds of game time since the level began
+    float maxTime = 60.0f; // the clock's limit, per scene
+    float score = 0.0f;
+
+    // The HUD's parts, per scene.
+    Ref<GameObject> levelNumberText, timeText, levelLivesText, levelTimeText, levelScoreText;
+    Ref<GameObject> pauseButton, levelOverScreen, levelCompleteScreen, gameOverScreen;
+    Ref<GameObject> nextLevelButton, skipLevelButton, skipLevelConfirmation, skipLevelText;
+    std::vector<Ref<GameObject>> stars{3};
+
+    static constexpr float kTimePoints = 1500.0f;     // the time part of a level won at 0 s
+    static constexpr float kDamagePoints = -100.0f;   // per full health bar lost
+    static constexpr int kCoinPoints = 10;            // per unit of coin value and world
+    static constexpr float kStar1 = 0.0f;             // a score above this earns star 1
+    static constexpr float kStar2 = 500.0f, kStar3 = 1000.0f;  // at least these: stars 2, 3
+    static constexpr int kStar2Replay = 450, kStar3Replay = 900;  // best scores below these
+                                                                  // pay the star's reward again
+    static constexpr const char* kInfinity = "∞";
+
+    // The component's own state; public so that the dump and the tests can read it.
+    int coinExpValue = 1;  // worth of one coin unit, times the world number
+    int worldNumber = 0;
+    int levelNumber = 0;
+    bool triggerOnce = false;
+
+private:
+    void FindLinks();
+    void CompletionScoring();
+    void LevelOverScoring();
+    void GiveCompletionReward(int factor);
+    void ShowTime();
+    float MaxHealth() const;
+    int Lives() const;
+    int SceneNumber() const;
+
+    Ref<GameManager> gameManager;
+    Ref<GameObject> levelManager;  // the kept "LevelManager", when the catalogue exists
+    Ref<AudioManager> audioManager;
+    Ref<Player> player;
+    std::string sceneName;
+};
+
+}  // namespace nl

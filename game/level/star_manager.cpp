@@ -1,0 +1,207 @@
+#include "game/level/star_manager.hpp"
+
+#include <charconv>
+#include <climits>
+#include <initializer_list>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/ads_manager.hpp"
+#include "game/flow/level_manager.hpp"
+#include "game/flow/save_keys.hpp"
+
+namespace nl {
+
+NL_COMPONENT(StarManager) {
+    r.field("levelManager", &StarManager::levelManager)
+        .field("starCounter", &StarManager::starCounter)
+        .field("starsWorld1", &StarManager::starsWorld1)
+        .field("starsWorld2", &StarManager::starsWorld2)
+        .field("starsWorld3", &StarManager::starsWorld3)
+        .field("starsTextWorld1", &StarManager::starsTextWorld1)
+        .field("starsTextWorld2", &StarManager::starsTextWorld2)
+        .field("starsTextWorld3", &StarManager::starsTextWorld3)
+        .field("totalStarsText", &StarManager::totalStarsText)
+        .field("starQuotaWorld2", &StarManager::starQuotaWorld2)
+        .field("starQuotaWorld3", &StarManager::starQuotaWorld3)
+        .field("lockedWorld1", &StarManager::lockedWorld1)
+        .field("lockedWorld2", &StarManager::lockedWorld2)
+        .field("lockedWorld3", &StarManager::lockedWorld3);
+    r.method("SetStarsForCompletedLevels", &StarManager::SetStarsForCompletedLevels)
+        .method("SetWorldStars", &StarManager::SetWorldStars);
+}
+
+namespace {
+constexpr int kPageEntries = 9;   // world select: world 1 page 1 .. world 3 page 3
+constexpr int kEntryLockChild = 2;
+constexpr int kStarHolderChild = 2;  // of a level button: its three star marks
+
+// The object reached from `from` through child indices, or null where one is missing.
+GameObject* childAt(GameObject* from, std::initializer_list<int> path) {
+    for (int i : path) {
+        if (!from || i < 0 || static_cast<size_t>(i) >= from->childCount()) return nullptr;
+        from = from->child(static_cast<size_t>(i));
+    }
+    return from;
+}
+
+Text* textAt(GameObject* from, std::initializer_list<int> path) {
+    GameObject* o = childAt(from, path);
+    return o ? o->getComponent<Text>() : nullptr;
+}
+
+void show(const Ref<GameObject>& o, bool shown) {
+    if (GameObject* g = o.get()) g->setActive(shown);
+}
+
+void setText(const Ref<Text>& t, const std::string& s) {
+    if (Text* text = t.get()) text->text = s;
+}
+}  // namespace
+
+int StarManager::StarsForScore(int score) {
+    return score >= kStar3Score ? 3 : score >= kStar2Score ? 2 : score >= kStar1Score ? 1 : 0;
+}
+
+void StarManager::onBegin() { FindLinks(); }
+
+void StarManager::FindLinks() {
+    m_linked = true;
+    levelManager = LevelManager::Instance();
+
+    // The page texts: Background / World w / Page p / StarCount / its text.
+    GameObject* screen = &object();
+    std::vector<Ref<Text>>* texts[] = {&starsTextWorld1, &starsTextWorld2, &starsTextWorld3};
+    for (int w = 0; w < 3; ++w) {
+        texts[w]->clear();
+        for (int p = 0; p < 3; ++p) texts[w]->push_back(textAt(screen, {0, w, p, 2, 0}));
+    }
+
+    GameObject* hud = engine().find("HUD");
+    GameObject* worldSelect =
+        hud ? hud->findChild("WorldSelectScreen") : engine().findIncludingHidden("WorldSelectScreen");
+    if (!worldSelect)
+        Log::line("StarManager: no HUD/WorldSelectScreen; the star total and world locks are not shown.");
+    totalStarsText = textAt(worldSelect, {2, 0});
+
+    // The page entries sit in WorldsScrollView / Viewport / WorldsSet; each has its lock as child 2.
+    m_pageEntries.clear();
+    std::vector<GameObject*> locks;
+    for (int i = 0; i < kPageEntries; ++i) {
+        GameObject* entry = childAt(worldSelect, {1, 0, 0, i});
+        m_pageEntries.push_back(entry);
+        locks.push_back(childAt(entry, {kEntryLockChild}));
+    }
+    lockedWorld1 = {locks[1], locks[2]};
+    lockedWorld2 = {locks[3], locks[4], locks[5]};
+    lockedWorld3 = {locks[6], locks[7], locks[8]};
+    starQuotaWorld2 = ReadQuota(3, 2);
+    starQuotaWorld3 = ReadQuota(6, 3);
+}
+
+// The quota printed on the world's first lock overlay. A world whose quota cannot be read stays
+// closed rather than opening for free.
+int StarManager::ReadQuota(int entry, int world) {
+    GameObject* lock = static_cast<size_t>(entry) < m_pageEntries.size()
+                           ? childAt(m_pageEntries[static_cast<size_t>(entry)].get(), {kEntryLockChild})
+                           : nullptr;
+    Text* text = textAt(lock, {0, 0});
+    int value = 0;
+    if (text) {
+        const std::string& s = text->text;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+        if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return value;
+    }
+    Log::line("StarManager: the star quota of world " + std::to_string(world) + " is not a number (\"" +
+              (text ? text->text : std::string("no text")) + "\"); the world stays closed.");
+    return INT_MAX;
+}
+
+std::vector<int>& StarManager::StarsOfWorld(int world) {
+    return world == 1 ? starsWorld1 : world == 2 ? starsWorld2 : starsWorld3;
+}
+
+void StarManager::SetStarsForCompletedLevels() {
+    if (!m_linked) FindLinks();
+    LevelManager* lm = levelManager ? levelManager.get() : LevelManager::Instance();
+    const SaveStore& store = engine().store();
+    if (lm && lm->levelsPerPage > 0) {
+        const size_t perPage = static_cast<size_t>(lm->levelsPerPage);
+        const size_t count = perPage * lm->levelPages.size();
+        if (lm->levelButtons.size() < count) lm->levelButtons.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            savedScore = store.getInt(keys::levelScoreKey(static_cast<int>(i) + 1));
+            // Every world's buttons show their stars and every page counts them, so that the
+            // quotas count the stars of all open worlds.
+            const size_t k = i / perPage;
+            const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
+            const size_t page = k % LevelManager::kPagesPerWorld;
+            GameObject* button = childAt(lm->levelPages[k].get(), {0, static_cast<int>(i - k * perPage)});
+            lm->levelButtons[i] = button;
+            const int stars = StarsForScore(savedScore);
+            GameObject* marks = childAt(button, {kStarHolderChild});
+            for (int s = 0; s < stars; ++s)
+                if (GameObject* mark = childAt(marks, {s})) mark->setActive(true);
+            std::vector<int>& counts = StarsOfWorld(world);
+            if (counts.size() < LevelManager::kPagesPerWorld) counts.resize(LevelManager::kPagesPerWorld, 0);
+            counts[page] += stars;
+        }
+    }
+    // Entering home shows an advert when one is ready.
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitialAd();
+}
+
+void StarManager::SetWorldStars() {
+    if (!m_linked) FindLinks();
+    SaveStore& store = engine().store();
+    const int w1 = store.getInt(keys::kWorld1PlayerLevel);
+    const int w2 = store.getInt(keys::kWorld2PlayerLevel);
+    const int w3 = store.getInt(keys::kWorld3PlayerLevel);
+
+    for (int w = 1; w <= 3; ++w)
+        for (size_t p = 0; p < StarsOfWorld(w).size() && p < 3; ++p) starCounter += StarsOfWorld(w)[p];
+
+    std::vector<Ref<Text>>* texts[] = {&starsTextWorld1, &starsTextWorld2, &starsTextWorld3};
+    for (int w = 1; w <= 3; ++w)
+        for (size_t p = 0; p < texts[w - 1]->size(); ++p) {
+            const std::vector<int>& counts = StarsOfWorld(w);
+            const int n = p < counts.size() ? counts[p] : 0;
+            setText((*texts[w - 1])[p], std::to_string(n) + "/" + std::to_string(maxLevelStars));
+        }
+    // Three stars for every open level.
+    setText(totalStarsText, std::to_string(starCounter) + "/" + std::to_string(3 * (w1 + w2 + w3)));
+
+    auto lockAt = [](std::vector<Ref<GameObject>>& v, size_t i) -> Ref<GameObject> {
+        return i < v.size() ? v[i] : Ref<GameObject>();
+    };
+    if (w1 > 15) show(lockAt(lockedWorld1, 0), false);
+    if (w1 > 30) show(lockAt(lockedWorld1, 1), false);
+
+    if (starCounter >= starQuotaWorld2) {
+        show(lockAt(lockedWorld2, 0), false);
+        if (w2 <= 0) store.setInt(keys::kWorld2PlayerLevel, 1);
+        if (w2 > 15) show(lockAt(lockedWorld2, 1), false);
+        if (w2 > 30) show(lockAt(lockedWorld2, 2), false);
+
+        // World 3's pages open together, by its quota alone.
+        if (starCounter >= starQuotaWorld3) {
+            for (size_t i = 0; i < 3; ++i) show(lockAt(lockedWorld3, i), false);
+            if (w3 <= 0) store.setInt(keys::kWorld3PlayerLevel, 1);
+        }
+    }
+    RefreshPageEntries();
+}
+
+// A page entry of the world select opens its page only while its lock is hidden.
+void StarManager::RefreshPageEntries() {
+    for (auto& ref : m_pageEntries) {
+        GameObject* entry = ref.get();
+        if (!entry) continue;
+        GameObject* lock = childAt(entry, {kEntryLockChild});
+        if (Button* b = entry->getComponent<Button>()) b->interactable = !(lock && lock->activeSelf());
+    }
+}
+
+}  // namespace nl

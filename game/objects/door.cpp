@@ -1,0 +1,79 @@
+#include "game/objects/door.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/render/render.hpp"
+#include "game/objects/door_switch.hpp"
+#include "game/player/player.hpp"
+
+namespace nl {
+
+namespace {
+// Shows a state at its end at once (the animator has no call for that yet, so it is set
+// directly; a state's time far beyond its length holds its last frame).
+void jumpToEnd(Animator& animator, const char* state) {
+    animator.m_state = state;
+    animator.m_stateTime = 1e6f;
+}
+}  // namespace
+
+NL_COMPONENT(Door) {
+    r.field("doorSwitch", &Door::doorSwitch)
+        .field("isActive", &Door::isActive)
+        .method("OpenDoor", &Door::OpenDoor)
+        .method("CloseDoor", &Door::CloseDoor);
+}
+
+void Door::onBegin() {
+    if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
+    animator = object().getComponent<Animator>();
+    if (animator) {
+        animator->SetBool("isDoorOpening", false);
+        animator->SetBool("isDoorClosing", false);
+    }
+    if (!engine().find("DoorSwitch")) {
+        StartDoorOpen();
+        return;
+    }
+    if (GameObject* s = engine().find("DoorSwitch/Switches")) doorSwitch = s->getComponent<DoorSwitch>();
+    StartDoorClosed();
+}
+
+void Door::onFrame() {
+    // Looked up every frame: a level may lose its switch, and the door then stays as it is.
+    if (engine().find("DoorSwitch")) HandleDoor();
+}
+
+void Door::StartDoorOpen() {
+    isActive = true;
+    if (animator) jumpToEnd(*animator, "door_open");
+}
+
+void Door::StartDoorClosed() {
+    isActive = false;
+    if (animator) jumpToEnd(*animator, "door_close");
+}
+
+void Door::HandleDoor() {
+    if (doorSwitch && doorSwitch->isActive && !(player && player->isDead)) {
+        isActive = true;
+        OpenDoor();
+    } else {
+        isActive = false;
+        CloseDoor();
+    }
+}
+
+void Door::OpenDoor() {
+    if (!animator) return;
+    animator->SetBool("isDoorOpening", true);
+    animator->SetBool("isDoorClosing", false);
+}
+
+void Door::CloseDoor() {
+    if (!animator) return;
+    animator->SetBool("isDoorOpening", false);
+    animator->SetBool("isDoorClosing", true);
+}
+
+}  // namespace nl

@@ -1,0 +1,41 @@
+#include "game/player/foot_collision.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/physics/physics.hpp"
+#include "game/player/player.hpp"
+
+namespace nl {
+
+bool isGround(const GameObject& other) {
+    return other.compareTag("Platform") || other.compareTag("MovingPlatform") ||
+           other.compareTag("Ramp");
+}
+
+int siblingIndex(const GameObject& o) {
+    const GameObject* parent = o.parent();
+    if (!parent) return 0;
+    for (size_t i = 0; i < parent->childCount(); ++i)
+        if (parent->child(i) == &o) return static_cast<int>(i);
+    return 0;
+}
+
+Player* findPlayer(Engine& engine) {
+    GameObject* cat = engine.find("Player");
+    return cat ? cat->getComponent<Player>() : nullptr;
+}
+
+void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other) {
+    if (!player) return;
+    const float vy = player->rb2d ? player->rb2d->velocity().y : 0.0f;
+    // Overlaps are reported as they stood before a physics step moved the bodies, so the step
+    // that lifts the cat off still reports its feet on the ground. A cat rising from its own
+    // jump is leaving, not landing.
+    if (player->isJumping && vy > 0) return;
+    if (other.compareTag("Platform") || other.compareTag("MovingPlatform")) {
+        if ((partnerGrounded || vy == 0.0f) && !player->isHit) player->SetGrounded();
+    }
+    if (other.compareTag("Ramp") && !player->isHit) player->SetGrounded();
+}
+
+}  // namespace nl

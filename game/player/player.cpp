@@ -1,0 +1,235 @@
+#include "game/player/player.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "game/flow/audio_manager.hpp"
+#include "game/flow/game_manager.hpp"
+#include "game/level/number_text.hpp"
+#include "game/objects/door.hpp"
+#include "game/player/player_movement.hpp"
+#include "game/stats/player_canvas.hpp"
+
+namespace nl {
+
+NL_COMPONENT(Player) {
+    r.field("jumpSpeed", &Player::jumpSpeed)
+        .field("moveSpeed", &Player::moveSpeed)
+        .field("knockbackSpeed", &Player::knockbackSpeed)
+        .field("damageTaken", &Player::damageTaken)
+        .field("pos", &Player::pos)
+        .field("facing", &Player::facing)
+        .field("isDead", &Player::isDead)
+        .field("isHit", &Player::isHit)
+        .field("isJumping", &Player::isJumping)
+        .field("isFalling", &Player::isFalling)
+        .field("isSliding", &Player::isSliding)
+        .field("isFacingRight", &Player::isFacingRight)
+        .field("hasDoubleJumped", &Player::hasDoubleJumped)
+        .field("isGrounded", &Player::isGrounded)
+        .field("isInvulnerable", &Player::isInvulnerable)
+        .field("isStunned", &Player::isStunned)
+        .field("isNearSwitch", &Player::isNearSwitch)
+        .field("isActivatingSwitch", &Player::isActivatingSwitch)
+        .field("slideTimer", &Player::slideTimer)
+        .field("invulnerableTimer", &Player::invulnerableTimer)
+        .field("playerCanvasTemplate", &Player::playerCanvasTemplate)
+        .field("action", &Player::action)
+        .field("masks", &Player::masks)
+        .field("testAcc", &Player::testAcc)
+        .field("sfxJump", &Player::sfxJump)
+        .field("sfxDoubleJump", &Player::sfxDoubleJump)
+        .field("sfxSlam", &Player::sfxSlam)
+        .field("sfxDie", &Player::sfxDie)
+        .field("headIdle", &Player::headIdle)
+        .field("headJump", &Player::headJump)
+        .field("headDie", &Player::headDie)
+        .field("earLeft", &Player::earLeft)
+        .field("earRight", &Player::earRight)
+        .field("armLeft", &Player::armLeft)
+        .field("armRight", &Player::armRight)
+        .field("legLeft", &Player::legLeft)
+        .field("legRight", &Player::legRight)
+        .field("body", &Player::body)
+        .field("tail", &Player::tail)
+        .field("bloodParticle", &Player::bloodParticle)
+        .field("bloodSplatTemplate", &Player::bloodSplatTemplate)
+        .method("SetGrounded", &Player::SetGrounded)
+        .method("SetFalling", &Player::SetFalling)
+        .method("ResetSlide", &Player::ResetSlide)
+        .method("PrintEvent", &Player::PrintEvent)
+        .method("Respawn", &Player::Respawn)
+        .method("HidePlayer", &Player::HidePlayer);
+}
+
+void Player::onBegin() {
+    InitPlayerCanvas();
+    animator = object().getComponent<Animator>();
+    CollectPartRenderers();
+    SetCharacter();
+    SetHeads();
+    InitLayerMasks();
+
+    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    rb2d = object().getComponent<Rigidbody>();
+    circleCollider = object().getComponent<CircleCollider>();
+    HUD = engine().find("HUD");
+    // The actions normally sit on the cat itself; a scene may name others.
+    if (!action) action = object().getComponent<PlayerMovement>();
+    audioManager = AudioManager::Instance();
+
+    if (gameManager) {
+        gameManager->isGameStarted = true;
+        gameManager->isLevelComplete = false;
+        gameManager->isLevelOver = false;
+    }
+    SetAnim("isGameStarted", true);
+    SetGrounded();
+    if (gameManager) gameManager->isLevelComplete = false;
+
+    if (GameObject* door = engine().find("ExitDoor/Door")) exitDoor = door->getComponent<Door>();
+    respawnPos = engine().find("Respawn");
+    damageTaken = 0;
+    invulnerableTimer = maxInvulnerableTimer;
+}
+
+void Player::onFrame() {
+    Input& in = engine().input();
+    const bool levelHeld = gameManager && (gameManager->isLevelComplete || gameManager->isPaused);
+    if (levelHeld) {
+        if (action) action->StopRunning();
+    } else {
+        HandleHeads();
+        if (!isDead) {
+            UpdateInvulnerability();
+            if (isSliding) {
+                slideTimer += time().deltaTime();
+                if (slideTimer >= kSlideLength) ResetSlide();
+            }
+            if (isStunned) {
+                if (action) action->StopRunning();
+            } else if (action) {
+                // Each key on its own, in this order: both run keys held leaves the cat in place,
+                // facing left; a jump and a special key together jump first.
+                if (in.held(Key::D) || in.held(Key::Right)) action->MoveRight();
+                if (in.held(Key::A) || in.held(Key::Left)) action->MoveLeft();
+                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up)) action->Jump();
+                if ((in.pressed(Key::S) || in.pressed(Key::Down)) && !isSliding) action->Special();
+                if (in.released(Key::D) || in.released(Key::A) || in.released(Key::Left) ||
+                    in.released(Key::Right))
+                    action->StopRunning();
+            }
+            if (rb2d && rb2d->velocity().y < kFallThreshold && !isFalling) SetFalling();
+        }
+    }
+
+    // Keys that work in every state.
+    const bool complete = gameManager && gameManager->isLevelComplete;
+    if (in.released(Key::L) && complete) engine().invoke(HUD, "LoadLevel", "ReplayLevel");
+    if (in.released(Key::R) && complete) engine().invoke(HUD, "LoadLevel", "LoadNextLevel");
+    if (in.pressed(Key::M)) AttachHeadAccessory(testAcc);
+}
+
+void Player::onContactEnter(const Collision& c) {
+    GameObject& other = *c.other;
+    if (other.compareTag("Trap") || other.compareTag("TriggerTrap")) {
+        if (!isDead && !isInvulnerable) ContactDamage(other);
+    } else if (other.compareTag("MovingPlatform")) {
+        object().setParent(&other, true);
+    }
+}
+
+void Player::onContactStay(const Collision& c) {
+    // Riding: run steps then move the cat in the platform's coordinates.
+    if (c.other->compareTag("MovingPlatform") && object().parent() != c.other)
+        object().setParent(c.other, true);
+}
+
+void Player::onContactExit(const Collision& c) {
+    if (c.other->compareTag("MovingPlatform") && object().parent() == c.other)
+        object().setParent(nullptr, true);
+}
+
+void Player::onZoneEnter(const Collision& c) {
+    GameObject& other = *c.other;
+    if (other.compareTag("TriggerTrap")) {
+        if (!isInvulnerable) TriggerTrapHit(other);
+    } else if (other.compareTag("TriggerKill")) {
+        if (!isDead) {
+            const float h = CurrentHealth();
+            TakeDamage(h);
+            damageTaken += h;
+        }
+    } else if (other.compareTag("Exit")) {
+        if (!isDead && exitDoor && exitDoor->isActive) ExitLevel();
+    }
+}
+
+void Player::ExitLevel() {
+    HidePlayer();
+    time().timeScale = 0;
+    if (gameManager) gameManager->isLevelComplete = true;
+}
+
+void Player::SetGrounded() {
+    SetAnim("isJumping", false);
+    SetAnim("isHit", false);
+    SetAnim("isFalling", false);
+    isHit = false;
+    isJumping = false;
+    isFalling = false;
+    hasDoubleJumped = false;
+    isGrounded = true;
+}
+
+void Player::SetFalling() {
+    SetAnim("isJumping", false);
+    SetAnim("isSliding", false);
+    SetAnim("isFalling", true);
+    isGrounded = false;
+    isJumping = false;
+    isFalling = true;
+}
+
+void Player::ResetSlide() {
+    SetAnim("isSliding", false);
+    if (circleCollider) circleCollider->setEnabled(true);
+    slideTimer = 0;
+    if (rb2d) rb2d->setVelocity({0, rb2d->velocity().y});
+    isSliding = false;
+}
+
+PlayerCanvas* Player::GetPlayerCanvas() const { return playerCanvas; }
+
+void Player::InitPlayerCanvas() {
+    playerCanvasGO = engine().find("PlayerCanvas");
+    if (!playerCanvasGO && !playerCanvasTemplate.empty()) {
+        playerCanvasGO = engine().instantiate(playerCanvasTemplate);
+        if (playerCanvasGO) playerCanvasGO->setName("PlayerCanvas");
+    }
+    playerCanvas = playerCanvasGO ? playerCanvasGO->getComponent<PlayerCanvas>() : nullptr;
+    if (!playerCanvas) playerCanvas = PlayerCanvas::singleton;
+}
+
+void Player::InitLayerMasks() {
+    masksContainer = engine().find("Masks");
+    if (!masksContainer) return;
+    for (size_t i = 0; i < masksContainer->childCount(); ++i) masks.push_back(masksContainer->child(i));
+}
+
+void Player::PrintEvent(std::string s) {
+    Log::line("PrintEvent: " + s + " called at: " + numberText(static_cast<float>(time().time)));
+}
+
+void Player::PlaySound(const std::string& clip) {
+    if (audioManager && !clip.empty()) audioManager->PlayOnce(clip);
+}
+
+void Player::SetAnim(const char* parameter, bool value) {
+    if (animator) animator->SetBool(parameter, value);
+}
+
+}  // namespace nl

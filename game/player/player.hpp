@@ -1,0 +1,139 @@
+#pragma once
+// Player: the cat in a level. It owns the cat's state flags (the contract with every level
+// object), its tuning values and its links into the scene; it reads the keyboard, times the
+// slide, notices falls and reacts to traps, moving platforms and the exit. Its operations are
+// split by concern: core here and in player.cpp, damage in player_damage.cpp, appearance in
+// player_appearance.cpp. The actions themselves live in PlayerMovement.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/registry.hpp"
+
+namespace nl {
+
+class Animator;
+class AudioManager;
+class CircleCollider;
+class Door;
+class GameManager;
+class PlayerCanvas;
+class PlayerMovement;
+class Rigidbody;
+class SpriteRenderer;
+
+class Player : public Component {
+public:
+    void onBegin() override;
+    void onFrame() override;
+    void onContactEnter(const Collision& c) override;
+    void onContactStay(const Collision& c) override;
+    void onContactExit(const Collision& c) override;
+    void onZoneEnter(const Collision& c) override;
+
+    // ---- core
+    void SetGrounded();  // landing
+    void SetFalling();   // the start of a fall
+    void ResetSlide();   // the end of a slide
+    PlayerCanvas* GetPlayerCanvas() const;
+    void InitPlayerCanvas();
+    void InitLayerMasks();
+    void PrintEvent(std::string s);
+
+    // ---- damage, death and respawn (player_damage.cpp)
+    void TakeDamage(float damage);
+    void Die();
+    void Respawn();
+    void UpdateInvulnerability();
+    void DamageFlash();
+    void MakeInvisible(bool isInvisible);
+    void SpawnBlood();
+    void HidePlayer();
+
+    // ---- appearance (player_appearance.cpp)
+    void CollectPartRenderers();
+    void SetCharacter();
+    void SetHeads();
+    void HandleHeads();
+    void AttachHeadAccessory(const Template& accessory);
+
+    // The level exit: the cat vanishes, game time stops, the level is complete.
+    void ExitLevel();
+
+    // Tuning (per scene).
+    float jumpSpeed = 15.0f;      // force of a jump; /1.15 for the air jump, x2 down for a slam
+    float moveSpeed = 1.5f;       // running speed, units per second of game time
+    float knockbackSpeed = 20.0f; // force of a knockback: this sideways, twice this upwards
+    float damageTaken = 0.0f;     // health the traps took in this level (read by the score)
+    Vec3 pos;                     // working copy of the local position for the run steps
+    Vec3 facing;                  // working copy of the local scale; x > 0 faces right
+
+    // State flags: who sets and clears each one is part of the contract with the level objects.
+    bool isDead = false;
+    bool isHit = false;
+    bool isJumping = false;
+    bool isFalling = false;
+    bool isSliding = false;
+    bool isFacingRight = true;
+    bool hasDoubleJumped = false;
+    bool isGrounded = true;
+    bool isInvulnerable = false;
+    bool isStunned = false;
+    bool isNearSwitch = false;
+    bool isActivatingSwitch = false;
+
+    // Links, found at onBegin unless set per scene.
+    Ref<Animator> animator;
+    Ref<Rigidbody> rb2d;
+    Ref<CircleCollider> circleCollider;  // the shape a slide switches off
+    Ref<GameManager> gameManager;
+    Ref<AudioManager> audioManager;
+    Ref<PlayerCanvas> playerCanvas;
+    Ref<GameObject> playerCanvasGO;
+    Template playerCanvasTemplate;  // per scene: the statistics object made when none exists
+    Ref<GameObject> HUD;
+    Ref<Door> exitDoor;
+    Ref<GameObject> respawnPos;
+    Ref<PlayerMovement> action;  // per scene
+    Ref<GameObject> masksContainer;
+    std::vector<Ref<GameObject>> masks;  // per scene, then "Masks"'s children appended
+    Template testAcc;                    // per scene: the accessory of the M key
+    std::string sfxJump, sfxDoubleJump, sfxSlam, sfxDie;
+
+    // Body parts (per scene).
+    Ref<GameObject> headIdle, headJump, headDie;
+    Ref<GameObject> earLeft, earRight, armLeft, armRight, legLeft, legRight, body, tail;
+    Template bloodParticle;       // made at the cat on each hit and death, gone after 5 s
+    Template bloodSplatTemplate;  // placed on every mask on each hit and death
+
+    static constexpr float kSlideLength = 0.75f;     // seconds of game time a slide lasts
+    static constexpr float kFallThreshold = -0.1f;   // units/s; slower descents are no fall
+    static constexpr float kBloodLifetime = 5.0f;    // seconds the blood particles stay
+    static constexpr const char* kSkinPath = "Player/Skins/";
+
+    float slideTimer = 0.0f;         // seconds the current slide has lasted
+    float invulnerableTimer = 0.0f;  // countdown of the window after a hit
+
+private:
+    void ContactDamage(GameObject& trap);
+    void TriggerTrapHit(GameObject& trap);
+    void Knockback(const GameObject& trap);
+    float CurrentHealth() const;
+    int CurrentLives() const;
+    void PlaySound(const std::string& clip);
+    void SetAnim(const char* parameter, bool value);
+
+    float maxInvulnerableTimer = 0.5f;  // seconds of the flashing window after a hit
+    float bloodRot = 0.0f;              // degrees last given to the splat template
+    bool hasBloodRot = false;           // a turn has been drawn (after the first blood)
+
+    // Idle, dead, jump heads; ears, arms, legs left then right.
+    std::array<Ref<SpriteRenderer>, 3> headSprites;
+    std::array<Ref<SpriteRenderer>, 2> earSprites, armSprites, legSprites;
+    Ref<SpriteRenderer> bodySprite, tailSprite;
+    std::vector<SpriteRenderer*> AllPartRenderers() const;
+};
+
+}  // namespace nl
