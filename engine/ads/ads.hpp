@@ -20,7 +20,8 @@ public:
     virtual bool isInitialized() const = 0;
     virtual bool isReady(const std::string& placement) const = 0;
     // Shows the placement; `done` is called exactly once with the outcome (Failed at once when
-    // it is not ready).
+    // it is not ready). It usually runs in a later frame, so it should reach components through
+    // checked references (Ref), not raw pointers.
     virtual void show(const std::string& placement, std::function<void(AdResult)> done) = 0;
     virtual bool isShowing() const = 0;
     virtual void hideBanner() = 0;
