@@ -63,7 +63,8 @@ public:
     void lateFrame() override;
 
     // Tests and scripted runs: the next advert that is shown ends with `result` at the end of
-    // the frame it was shown in, without its countdown; Failed makes the next show fail at once.
+    // the frame it was shown in, without its countdown. Failed makes the next show of a ready
+    // placement fail at once; that loaded advert is used up and the placement loads again.
     void setNextResult(AdResult result) { m_forced = result; }
     // The close button: skips the advert on screen.
     void close();

@@ -101,7 +101,9 @@ void SimulatedAds::show(const std::string& placement, std::function<void(AdResul
         return;
     }
     if (m_forced == AdResult::Failed) {
+        // The loaded advert would not play: it is used up, and the placement loads again.
         m_forced.reset();
+        m_readyAt[name] = m_engine.time().unscaledTime + kLoadSeconds;
         if (done) done(AdResult::Failed);
         return;
     }

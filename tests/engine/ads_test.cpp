@@ -184,13 +184,23 @@ TEST_F(AdsTest, EveryOutcomeReachesTheCallbackExactlyOnce) {
     }
 }
 
-TEST_F(AdsTest, TheServiceIsInitialisedOnceAndChecksTheIdentifier) {
+TEST_F(AdsTest, InitialisedOnceWithACheckedIdentifierAndAForcedFailureUsesTheAdvertUp) {
     World w;  // initialised with the build's identifier, which is well formed
     EXPECT_EQ(w.ads.gameId(), adsGameId());
     EXPECT_TRUE(Log::lines().empty());
     w.ads.initialize("1234567", !adsTestMode());
     EXPECT_EQ(w.ads.gameId(), adsGameId());
     EXPECT_EQ(w.ads.testMode(), adsTestMode());
+
+    // A forced failure uses up the loaded advert; the placement loads again.
+    w.wait(1.05);
+    w.ads.setNextResult(AdResult::Failed);
+    w.show("video");
+    EXPECT_EQ(w.results, std::vector<AdResult>{AdResult::Failed});
+    EXPECT_FALSE(w.ads.isReady("video"));
+    EXPECT_TRUE(w.ads.isReady(SimulatedAds::kRewarded));
+    w.wait(1.05);
+    EXPECT_TRUE(w.ads.isReady("video"));
 
     SimulatedAds other(w.engine);
     other.initialize("12ab", true);
