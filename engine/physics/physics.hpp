@@ -8,6 +8,43 @@
 // Transform and body stay in step: game code that moves an object's transform (the cat runs
 // by moving its transform; movers; parents) moves its body before the next step; after each
 // step bodies write their transforms back.
+//
+// One fixed step (PhysicsWorld::fixedStep, after every onPhysicsStep):
+//   1. components destroyed since the last step leave the world; colliders whose object was
+//      re-parented or re-scaled get their shapes rebuilt;
+//   2. bodies whose object (or any parent) was moved by game code jump to the new place; a
+//      child of a moving parent is carried with it; pending forces are applied;
+//   3. the Box2D step;
+//   4. dynamic and kinematic bodies write their pose back (world to local when parented), so
+//      the hooks below see where things are after the step;
+//   5. events: every Enter and Exit, then a Stay for every overlap that was already present
+//      before this step and still is. Events are never sent from inside Box2D's callbacks.
+//
+// Who hears an event: the components of the collider's own object and, when that collider
+// sits on a child of its body's object, the components of the body's object too (the cat
+// hears what its foot sensors touch). Both sides of a pair hear it, each with the other side
+// in nl::Collision. A pair is a pair of colliders: two colliders of one object touching one
+// platform give two Enters. An overlap is a zone (onZone*) when either collider is a trigger,
+// else a contact (onContact*).
+//
+// A component hears an overlap only while it is active and enabled and has had its onBegin; a
+// component that was not ready when an overlap began gets its Enter at the first step it is.
+// Every Enter is matched by exactly one Exit to the same component (if it is still there to
+// hear it), and a Stay comes only after the Enter. Nothing is delivered to an object that is
+// destroyed or hidden.
+//
+// Switching a collider off (setEnabled(false), hiding its object or a parent, destroying it)
+// takes it out of the world at once: it no longer collides, queries no longer see it, and its
+// overlaps end. Their Exits go out with the next step's events; when the collider's object is
+// freed first (destroyed outside the fixed steps, or no step follows before the frame ends),
+// they go out to the other side in the frame's destroy stage, just before the object is freed,
+// so the Collision still names a whole object. An overlap that ends and begins again between
+// two deliveries (a shape rebuilt when the cat turns round) is no event at all.
+//
+// Trigger zones report overlaps with every kind of body except static against static: zones on
+// static objects (coins, the exit) see kinematic movers too, which Box2D alone does not report.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,17 +58,22 @@ namespace nl {
 
 enum class BodyType { Dynamic, Kinematic, Static };
 
+struct PhysicsBody;
+class ShapeBuilder;
+
 class Rigidbody : public Component {
 public:
-    // Settings (scene fields).
+    // Settings (scene fields). Game code may also change them directly; the next step applies
+    // the change.
     BodyType bodyType = BodyType::Dynamic;
-    float mass = 1.0f;           // kilograms; the colliders' densities are scaled to it
+    float mass = 1.0f;           // kilograms; the colliders' densities are scaled to it; 0 or
+                                 // less: the mass comes from the densities
     float gravityScale = 1.0f;
     float linearDrag = 0.0f;     // Box2D linear damping, 1/s
     float angularDrag = 0.05f;   // Box2D angular damping, 1/s
     bool fixedRotation = false;
     bool bullet = false;         // continuous collision against other moving bodies
-    bool simulated = true;
+    bool simulated = true;       // false: the body takes no part (as when disabled)
 
     Vec2 velocity() const;
     void setVelocity(Vec2 v);
@@ -45,6 +87,7 @@ public:
     void setKinematic(bool kinematic);
     void setBodyType(BodyType type);
     void wakeUp();
+    bool isAwake() const;
 
     void onCreate() override;
     void onEnable() override;
@@ -53,9 +96,9 @@ public:
 
     // Physics module bookkeeping.
     b2Body* m_body = nullptr;
+    PhysicsBody* m_info = nullptr;
     Vec2 m_pendingForce;
     float m_pendingTorque = 0;
-    uint64_t m_syncedVersion = 0;
 };
 
 class Collider : public Component {
@@ -64,37 +107,50 @@ public:
     Vec2 offset;             // local centre
     float friction = 0.4f;
     float bounciness = 0.0f;
-    float density = 1.0f;    // used when the body has no set mass
+    float density = 1.0f;    // used when the body has no set mass; zones weigh nothing
 
     // Whether this collider overlaps or touches `other` right now (after the last step).
     bool isTouching(const Collider& other) const;
     bool isTouchingTag(const std::string& tag) const;
     Rigidbody* attachedBody() const;
+    // Applies changed settings or shape fields (isTrigger, size, points...) at once. A change of
+    // the object's scale or parent is picked up by the next step without this.
+    void rebuild();
 
     void onCreate() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
+    // The shapes, in the collider object's own coordinates (offset included).
+    virtual void makeShapes(ShapeBuilder& out) const;
+
     // Physics module bookkeeping.
     std::vector<b2Fixture*> m_fixtures;
-    b2Body* m_ownBody = nullptr;  // static body made for a collider without a Rigidbody
+    b2Body* m_ownBody = nullptr;       // static body made for a collider without a Rigidbody
+    PhysicsBody* m_attached = nullptr;  // the body it belongs to while it is in the world
+    uint32_t m_id = 0;                 // creation order in its world; orders event delivery
+    size_t m_slot = 0;
+    uint64_t m_placement = 0;          // parent chain and scale its shapes were built for
 };
 
 class BoxCollider : public Collider {
 public:
     Vec2 size{1, 1};
     float edgeRadius = 0.0f;
+    void makeShapes(ShapeBuilder& out) const override;
 };
 
 class CircleCollider : public Collider {
 public:
     float radius = 0.5f;
+    void makeShapes(ShapeBuilder& out) const override;
 };
 
 class PolygonCollider : public Collider {
 public:
     std::vector<Vec2> points;  // local, convex or not (split as needed), counter-clockwise
+    void makeShapes(ShapeBuilder& out) const override;
 };
 
 // The world: settings from the scene, the step, events and queries.
@@ -102,6 +158,9 @@ class PhysicsWorld : public System {
 public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
+
+    // The engine's world; made on first use when the app did not install it.
+    static PhysicsWorld& of(Engine& engine);
 
     void setGravity(Vec2 g);
     Vec2 gravity() const;

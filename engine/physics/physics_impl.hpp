@@ -1,0 +1,149 @@
+#pragma once
+// Private to the physics module: the Box2D world and the bookkeeping that ties its bodies and
+// fixtures to scene objects and components.
+#include <box2d/box2d.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_object.hpp"
+#include "engine/physics/physics.hpp"
+
+namespace nl {
+
+// One Box2D body and the object whose transform it mirrors.
+struct PhysicsBody {
+    b2Body* body = nullptr;
+    GameObject* object = nullptr;
+    Rigidbody* rigidbody = nullptr;    // null: the static body of a collider without one
+    std::vector<Collider*> colliders;  // attached, in the order they joined
+    size_t slot = 0;                   // index in Impl::bodies
+    uint64_t syncedChain = 0;          // transform chain the body last agreed with
+    b2Vec2 lastPosition{0, 0};         // pose last taken from or written to the object
+    float lastAngle = 0;
+    bool moved = false;                // teleported or reshaped this step (zone pairs refresh)
+    // Rigidbody settings as last applied (game code may write the fields directly).
+    BodyType type = BodyType::Static;
+    float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
+    bool fixedRotation = false, bullet = false, enabled = true;
+};
+
+// Turns a collider's shapes, given in its object's coordinates, into fixtures on its body.
+class ShapeBuilder {
+public:
+    ShapeBuilder(const Collider& collider, GameObject& bodyObject, b2Body& body);
+    void box(Vec2 centre, Vec2 size, float edgeRadius);
+    void circle(Vec2 centre, float radius);
+    void polygon(const std::vector<Vec2>& points, Vec2 offset);
+    // What went wrong, for one log line per build ("" when every shape was made).
+    const std::string& problem() const { return m_problem; }
+    std::vector<b2Fixture*>& fixtures() { return m_fixtures; }
+
+private:
+    b2Vec2 toBody(Vec2 local) const;
+    void add(const b2Shape& shape);
+    void addConvex(std::vector<b2Vec2> points, float radius);
+    void fail(const std::string& what);
+
+    const Collider& m_collider;
+    GameObject& m_object;
+    GameObject& m_bodyObject;
+    b2Body& m_body;
+    Vec2 m_scale;        // the collider object's scale in the world
+    bool m_direct;       // the collider sits on the body's own object
+    bool m_mirrored;     // an odd number of negative scales flips the winding
+    std::vector<b2Fixture*> m_fixtures;
+    std::string m_problem;
+};
+
+// Splits a simple polygon (counter-clockwise) into convex pieces of at most
+// b2_maxPolygonVertices corners. Empty when the outline is degenerate or crosses itself.
+std::vector<std::vector<b2Vec2>> convexPieces(std::vector<b2Vec2> outline);
+
+struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
+    explicit Impl(Engine& engine);
+    ~Impl() override;
+
+    // What each side of an overlap has heard so far.
+    struct Side {
+        enum State : uint8_t { None, All, Partial };
+        State state = None;
+        long long enteredAt = 0;  // delivery of the Enter (state All)
+        // State Partial: the components that had their Enter, and when.
+        std::vector<std::pair<Ref<Component>, long long>> entered;
+    };
+    // One pair of colliders that overlap (or did at the last delivery).
+    struct Overlap {
+        Collider* a = nullptr;  // the lower id
+        Collider* b = nullptr;
+        Ref<GameObject> bodyObject[2];  // a's and b's body objects when not their own
+        int count = 0;                  // touching fixture pairs right now
+        bool zone = false;
+        b2Contact* contact = nullptr;   // a touching contact, for the normal and point
+        Vec2 relativeVelocity;          // b's velocity minus a's when the touch began
+        Side side[2];
+    };
+    // A zone pair that Box2D does not report (neither body dynamic); found by our own queries.
+    struct FixturePair {
+        b2Fixture* a;
+        b2Fixture* b;
+        bool operator==(const FixturePair&) const = default;
+    };
+
+    // ---- lifecycle of components
+    PhysicsBody* ensureBody(Rigidbody& rb);
+    void removeRigidbody(Rigidbody& rb);
+    void setBodyEnabled(PhysicsBody& pb, bool enabled);
+    void addCollider(Collider& c);
+    void attach(Collider& c);
+    void detach(Collider& c);
+    void removeCollider(Collider& c);  // onDestroy: out of the world, owed Exits sent now
+    void applySettings(PhysicsBody& pb);
+    void applyMass(PhysicsBody& pb);
+    void afterFixturesChanged(PhysicsBody& pb);
+
+    // ---- the step
+    void step(float dt);
+    void reap();
+    void syncBodies();
+    void teleport(PhysicsBody& pb);
+    void writeBack();
+    void updateZonePairs();
+    void deliver();
+
+    // ---- events
+    void pairBegan(b2Fixture* fa, b2Fixture* fb, b2Contact* contact);
+    void pairEnded(b2Fixture* fa, b2Fixture* fb, b2Contact* contact);
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+    void enterSide(Overlap& o, int s);
+    void staySide(Overlap& o, int s);
+    void exitSide(Overlap& o, int s);
+
+    // ---- helpers
+    uint64_t placementOf(const Collider& c) const;
+    void wakeTouching(b2Body* body, const b2Fixture* only = nullptr);
+    void wakeOverlapping(b2Body* body);
+    void dropZonePairs(const b2Fixture* f);
+    bool visible(const b2Fixture* f, const std::string& tag) const;
+    void compact();
+
+    Engine& engine;
+    b2World world;
+    uint32_t layerMask[32];
+    std::vector<std::unique_ptr<PhysicsBody>> bodies;  // creation order; null slots compacted
+    std::vector<Collider*> colliders;                  // creation order; null slots compacted
+    bool holes = false;
+    uint32_t nextColliderId = 1;
+    std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
+    std::vector<uint64_t> dirty;           // overlaps whose count went to or from 0
+    std::vector<FixturePair> zonePairs;
+    std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
+    long long deliveries = 0;
+    bool stepping = false;
+};
+
+}  // namespace nl

@@ -1,0 +1,877 @@
+// The physics world: bodies for components, the fixed step, overlap events and queries.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log.hpp"
+#include "engine/core/systems.hpp"
+#include "engine/physics/physics_impl.hpp"
+
+namespace nl {
+
+NL_SYSTEM(PhysicsWorld, 100) { return &engine.addService<PhysicsWorld>(engine); }
+
+namespace {
+constexpr int32 kVelocityIterations = 8;
+constexpr int32 kPositionIterations = 3;
+
+b2BodyType toBox2d(BodyType t) {
+    switch (t) {
+        case BodyType::Dynamic: return b2_dynamicBody;
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: break;
+    }
+    return b2_staticBody;
+}
+
+Collider* colliderOf(const b2Fixture* f) {
+    return reinterpret_cast<Collider*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+PhysicsBody* infoOf(const b2Body* b) {
+    return reinterpret_cast<PhysicsBody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
+}
+
+uint64_t pairKey(uint32_t a, uint32_t b) {
+    return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a);
+}
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
+uint64_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Changes whenever the object or any parent is moved, turned, scaled or re-parented.
+uint64_t chainOf(const GameObject& o) {
+    uint64_t h = o.transformVersion();
+    for (const GameObject* p = o.parent(); p; p = p->parent())
+        h = mix(mix(h, reinterpret_cast<uintptr_t>(p)), p->transformVersion());
+    return h;
+}
+
+int depthOf(const GameObject& o) {
+    int d = 0;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+Rigidbody* nearestRigidbody(GameObject& o) {
+    for (GameObject* p = &o; p; p = p->parent())
+        if (auto* rb = p->getComponent<Rigidbody>()) return rb;
+    return nullptr;
+}
+
+// Whether a component may hear physics events now (see physics.hpp).
+bool ready(const Component* c) { return c->m_created && c->m_begun && c->isActiveAndEnabled(); }
+
+template <class F>
+struct QueryFn final : b2QueryCallback {
+    explicit QueryFn(F f) : fn(std::move(f)) {}
+    bool ReportFixture(b2Fixture* fixture) override { return fn(fixture); }
+    F fn;
+};
+template <class F>
+void query(const b2World& world, const b2AABB& box, F fn) {
+    QueryFn<F> q(std::move(fn));
+    world.QueryAABB(&q, box);
+}
+
+template <class F>
+struct RayFn final : b2RayCastCallback {
+    explicit RayFn(F f) : fn(std::move(f)) {}
+    float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fraction) override {
+        return fn(f, p, n, fraction);
+    }
+    F fn;
+};
+
+b2AABB boundsOf(const b2Fixture* f, const b2Transform& xf) {
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, xf, 0);
+    for (int32 i = 1; i < f->GetShape()->GetChildCount(); ++i) {
+        b2AABB more;
+        f->GetShape()->ComputeAABB(&more, xf, i);
+        box.Combine(more);
+    }
+    return box;
+}
+
+// The touch of a solid pair, seen from collider a towards b.
+struct Touch {
+    Vec2 normal, point, relativeVelocity;
+};
+}  // namespace
+
+// ---------------------------------------------------------------- setup
+
+PhysicsWorld::Impl::Impl(Engine& e) : engine(e), world(b2Vec2(0, -9.81f)) {
+    std::fill(std::begin(layerMask), std::end(layerMask), 0xFFFFFFFFu);
+    world.SetContactListener(this);
+    world.SetContactFilter(this);
+    Vec2 g = engine.sceneSettings().gravity;
+    world.SetGravity({g.x, g.y});
+}
+
+PhysicsWorld::Impl::~Impl() {
+    // Components that outlive the world (a world replaced in a test) forget it.
+    for (auto& pb : bodies)
+        if (pb && pb->rigidbody) {
+            pb->rigidbody->m_body = nullptr;
+            pb->rigidbody->m_info = nullptr;
+        }
+    for (Collider* c : colliders)
+        if (c) {
+            c->m_fixtures.clear();
+            c->m_attached = nullptr;
+            c->m_ownBody = nullptr;
+            c->m_id = 0;
+        }
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>(engine)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+    if (auto* w = engine.service<PhysicsWorld>()) return *w;
+    return engine.addService<PhysicsWorld>(engine);
+}
+
+void PhysicsWorld::setGravity(Vec2 g) { m_impl->world.SetGravity({g.x, g.y}); }
+
+Vec2 PhysicsWorld::gravity() const {
+    b2Vec2 g = m_impl->world.GetGravity();
+    return {g.x, g.y};
+}
+
+void PhysicsWorld::sceneLoaded() { setGravity(m_engine.sceneSettings().gravity); }
+
+void PhysicsWorld::fixedStep(float dt) { m_impl->step(dt); }
+
+void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Log::line("setLayerCollision: layers run from 0 to 31; " + std::to_string(a) + " and " +
+                  std::to_string(b) + " are left as they were.");
+        return;
+    }
+    auto& m = m_impl->layerMask;
+    if (collide) {
+        m[a] |= 1u << b;
+        m[b] |= 1u << a;
+    } else {
+        m[a] &= ~(1u << b);
+        m[b] &= ~(1u << a);
+    }
+    for (Collider* c : m_impl->colliders)
+        if (c)
+            for (b2Fixture* f : c->m_fixtures) f->Refilter();
+}
+
+// ---------------------------------------------------------------- bodies
+
+PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
+    if (rb.m_info) return rb.m_info;
+    auto owned = std::make_unique<PhysicsBody>();
+    PhysicsBody* pb = owned.get();
+    pb->object = &rb.object();
+    pb->rigidbody = &rb;
+    pb->type = rb.bodyType;
+    pb->gravityScale = rb.gravityScale;
+    pb->linearDrag = rb.linearDrag;
+    pb->angularDrag = rb.angularDrag;
+    pb->fixedRotation = rb.fixedRotation;
+    pb->bullet = rb.bullet;
+    pb->enabled = rb.simulated && rb.isActiveAndEnabled();
+
+    b2BodyDef def;
+    Vec3 p = pb->object->position();
+    def.type = toBox2d(rb.bodyType);
+    def.position = {p.x, p.y};
+    def.angle = pb->object->rotation() * kDegToRad;
+    def.gravityScale = rb.gravityScale;
+    def.linearDamping = rb.linearDrag;
+    def.angularDamping = rb.angularDrag;
+    def.fixedRotation = rb.fixedRotation;
+    def.bullet = rb.bullet;
+    def.enabled = pb->enabled;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
+    pb->body = world.CreateBody(&def);
+    pb->syncedChain = chainOf(*pb->object);
+    pb->lastPosition = pb->body->GetPosition();
+    pb->lastAngle = pb->body->GetAngle();
+    pb->slot = bodies.size();
+    bodies.push_back(std::move(owned));
+    rb.m_body = pb->body;
+    rb.m_info = pb;
+    applyMass(*pb);
+
+    // Colliders below that made do with another body (or their own) belong to this one now.
+    std::vector<Collider*> below;
+    rb.object().getComponentsInChildren(below, true);
+    for (Collider* c : below)
+        if (c->m_attached && c->m_attached != pb && nearestRigidbody(c->object()) == &rb) {
+            detach(*c);
+            attach(*c);
+        }
+    return pb;
+}
+
+void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
+    PhysicsBody* pb = rb.m_info;
+    if (!pb) return;
+    std::vector<Collider*> attached = pb->colliders;
+    for (Collider* c : attached) detach(*c);
+    for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
+    wakeTouching(pb->body);
+    world.DestroyBody(pb->body);
+    rb.m_body = nullptr;
+    rb.m_info = nullptr;
+    bodies[pb->slot].reset();
+    holes = true;
+    // Colliders that stay (only the Rigidbody was removed) fall back to another body.
+    for (Collider* c : attached)
+        if (!c->m_destroyed && c->isActiveAndEnabled()) attach(*c);
+}
+
+void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
+    if (pb.enabled == enabled) return;
+    pb.enabled = enabled;
+    if (!enabled) {
+        wakeTouching(pb.body);
+        for (b2Fixture* f = pb.body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
+        pb.body->SetEnabled(false);  // its contacts end here
+        if (pb.rigidbody) {
+            pb.rigidbody->m_pendingForce = {};
+            pb.rigidbody->m_pendingTorque = 0;
+        }
+    } else {
+        pb.body->SetEnabled(true);
+        // The object may have moved while the body was out of the world.
+        teleport(pb);
+        pb.syncedChain = chainOf(*pb.object);
+    }
+}
+
+void PhysicsWorld::Impl::applySettings(PhysicsBody& pb) {
+    Rigidbody& rb = *pb.rigidbody;
+    b2Body* b = pb.body;
+    if (rb.bodyType != pb.type) {
+        pb.type = rb.bodyType;
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
+        wakeTouching(b);
+        b->SetType(toBox2d(rb.bodyType));
+        applyMass(pb);
+        pb.moved = true;
+    }
+    if (rb.gravityScale != pb.gravityScale) b->SetGravityScale(pb.gravityScale = rb.gravityScale);
+    if (rb.linearDrag != pb.linearDrag) b->SetLinearDamping(pb.linearDrag = rb.linearDrag);
+    if (rb.angularDrag != pb.angularDrag) b->SetAngularDamping(pb.angularDrag = rb.angularDrag);
+    if (rb.bullet != pb.bullet) b->SetBullet(pb.bullet = rb.bullet);
+    if (rb.fixedRotation != pb.fixedRotation) {
+        b->SetFixedRotation(pb.fixedRotation = rb.fixedRotation);
+        applyMass(pb);
+    }
+    if (rb.mass != pb.mass) applyMass(pb);
+    setBodyEnabled(pb, rb.simulated && rb.isActiveAndEnabled());
+}
+
+void PhysicsWorld::Impl::applyMass(PhysicsBody& pb) {
+    if (!pb.rigidbody) return;
+    Rigidbody& rb = *pb.rigidbody;
+    pb.mass = rb.mass;
+    if (pb.body->GetType() != b2_dynamicBody) return;
+    pb.body->ResetMassData();  // from the densities
+    if (!(rb.mass > 0)) return;
+    b2MassData md;
+    pb.body->GetMassData(&md);
+    if (md.mass == rb.mass) return;
+    // Same shape of mass, scaled to the set total; md.I is about the body origin.
+    md.I *= rb.mass / md.mass;
+    md.mass = rb.mass;
+    pb.body->SetMassData(&md);
+}
+
+void PhysicsWorld::Impl::afterFixturesChanged(PhysicsBody& pb) {
+    applyMass(pb);
+    if (pb.body->GetType() != b2_staticBody) pb.body->SetAwake(true);
+    if (pb.body->GetType() != b2_dynamicBody) pb.moved = true;
+}
+
+// ---------------------------------------------------------------- colliders
+
+void PhysicsWorld::Impl::addCollider(Collider& c) {
+    if (c.m_id != 0) return;
+    c.m_id = nextColliderId++;
+    c.m_slot = colliders.size();
+    colliders.push_back(&c);
+    attach(c);
+}
+
+void PhysicsWorld::Impl::attach(Collider& c) {
+    if (c.m_attached || c.m_id == 0 || !c.isActiveAndEnabled()) return;
+    PhysicsBody* pb;
+    if (Rigidbody* rb = nearestRigidbody(c.object())) {
+        pb = ensureBody(*rb);
+    } else {
+        auto owned = std::make_unique<PhysicsBody>();
+        pb = owned.get();
+        pb->object = &c.object();
+        b2BodyDef def;
+        Vec3 p = pb->object->position();
+        def.position = {p.x, p.y};
+        def.angle = pb->object->rotation() * kDegToRad;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
+        pb->body = world.CreateBody(&def);
+        pb->syncedChain = chainOf(*pb->object);
+        pb->lastPosition = pb->body->GetPosition();
+        pb->lastAngle = pb->body->GetAngle();
+        pb->slot = bodies.size();
+        bodies.push_back(std::move(owned));
+        c.m_ownBody = pb->body;
+    }
+    c.m_attached = pb;
+    pb->colliders.push_back(&c);
+    ShapeBuilder shapes(c, *pb->object, *pb->body);
+    c.makeShapes(shapes);
+    c.m_fixtures = std::move(shapes.fixtures());
+    if (!shapes.problem().empty())
+        Log::line(c.typeName() + " on \"" + c.object().path() + "\": " + shapes.problem() +
+                  "; it collides with nothing until that is fixed.");
+    c.m_placement = placementOf(c);
+    afterFixturesChanged(*pb);
+}
+
+void PhysicsWorld::Impl::detach(Collider& c) {
+    PhysicsBody* pb = c.m_attached;
+    if (!pb) return;
+    for (b2Fixture* f : c.m_fixtures) {
+        dropZonePairs(f);
+        wakeTouching(pb->body, f);
+        pb->body->DestroyFixture(f);  // its contacts end here
+    }
+    c.m_fixtures.clear();
+    std::erase(pb->colliders, &c);
+    c.m_attached = nullptr;
+    if (!pb->rigidbody) {
+        world.DestroyBody(pb->body);
+        c.m_ownBody = nullptr;
+        bodies[pb->slot].reset();
+        holes = true;
+    } else {
+        afterFixturesChanged(*pb);
+    }
+}
+
+void PhysicsWorld::Impl::removeCollider(Collider& c) {
+    detach(c);
+    // Its object is about to be freed: whoever still overlapped it hears the Exit now, while the
+    // object is whole.
+    for (auto it = overlaps.begin(); it != overlaps.end();) {
+        Overlap& o = it->second;
+        if (o.a != &c && o.b != &c) {
+            ++it;
+            continue;
+        }
+        o.count = 0;
+        exitSide(o, 0);
+        exitSide(o, 1);
+        it = overlaps.erase(it);
+    }
+    colliders[c.m_slot] = nullptr;
+    holes = true;
+    c.m_id = 0;
+}
+
+uint64_t PhysicsWorld::Impl::placementOf(const Collider& c) const {
+    const PhysicsBody* pb = c.m_attached;
+    const GameObject& o = c.object();
+    Vec2 s = pb->object->lossyScale();
+    uint64_t h = mix(bitsOf(s.x), bitsOf(s.y));
+    if (&o != pb->object) {
+        const GameObject* p = &o;
+        for (; p && p != pb->object; p = p->parent())
+            h = mix(mix(h, reinterpret_cast<uintptr_t>(p)), p->transformVersion());
+        if (!p) h = mix(h, 1);  // no longer below its body
+    } else if (!pb->rigidbody) {
+        h = mix(h, reinterpret_cast<uintptr_t>(o.parent()));  // may have moved under a body
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------- the step
+
+void PhysicsWorld::Impl::compact() {
+    if (!holes) return;
+    holes = false;
+    std::erase_if(bodies, [](auto& pb) { return !pb; });
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->slot = i;
+    std::erase(colliders, nullptr);
+    for (size_t i = 0; i < colliders.size(); ++i) colliders[i]->m_slot = i;
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+    compact();
+    reap();
+    syncBodies();
+    stepping = true;
+    world.Step(dt, kVelocityIterations, kPositionIterations);
+    stepping = false;
+    writeBack();
+    deliver();
+}
+
+// Components destroyed since the last step leave the world (their objects are freed at the
+// frame's end); colliders whose object was re-parented or re-scaled are built again.
+void PhysicsWorld::Impl::reap() {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PhysicsBody* pb = bodies[i].get();
+        if (pb && pb->rigidbody && pb->rigidbody->m_destroyed) removeRigidbody(*pb->rigidbody);
+    }
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        Collider* c = colliders[i];
+        if (!c || !c->m_attached) continue;
+        if (c->m_destroyed) {
+            detach(*c);
+        } else if (placementOf(*c) != c->m_placement) {
+            detach(*c);
+            attach(*c);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::syncBodies() {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PhysicsBody* pb = bodies[i].get();
+        if (!pb) continue;
+        Rigidbody* rb = pb->rigidbody;
+        if (rb) applySettings(*pb);
+        if (!pb->enabled) continue;
+        uint64_t chain = chainOf(*pb->object);
+        if (chain != pb->syncedChain) {
+            teleport(*pb);
+            pb->syncedChain = chain;
+        }
+        if (rb) {
+            if (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0)
+                pb->body->ApplyForceToCenter({rb->m_pendingForce.x, rb->m_pendingForce.y}, true);
+            if (rb->m_pendingTorque != 0) pb->body->ApplyTorque(rb->m_pendingTorque, true);
+            rb->m_pendingForce = {};
+            rb->m_pendingTorque = 0;
+        }
+    }
+}
+
+// The object was moved by game code (or carried by a parent): the body jumps there.
+void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
+    b2Body* b = pb.body;
+    Vec3 p = pb.object->position();
+    wakeTouching(b);  // whatever leaned on it must notice it left
+    b->SetTransform({p.x, p.y}, pb.object->rotation() * kDegToRad);
+    if (b->GetType() == b2_staticBody)
+        wakeOverlapping(b);  // a static body never wakes what it lands on by itself
+    else
+        b->SetAwake(true);
+    if (b->GetType() != b2_dynamicBody) pb.moved = true;
+    pb.lastPosition = b->GetPosition();
+    pb.lastAngle = b->GetAngle();
+}
+
+void PhysicsWorld::Impl::writeBack() {
+    std::vector<PhysicsBody*> sources, parented;
+    std::vector<std::pair<int, PhysicsBody*>> toWrite;
+    auto write = [](PhysicsBody& pb) {
+        GameObject& o = *pb.object;
+        b2Vec2 pos = pb.body->GetPosition();
+        float angle = pb.body->GetAngle();
+        float z = o.localPosition().z;
+        if (GameObject* parent = o.parent()) {
+            Vec2 l = parent->toLocal({pos.x, pos.y});
+            o.setLocalPosition({l.x, l.y, z});
+        } else {
+            o.setLocalPosition({pos.x, pos.y, z});
+        }
+        if (angle != pb.lastAngle) o.setRotation(angle * kRadToDeg);
+        pb.lastPosition = pos;
+        pb.lastAngle = angle;
+    };
+    for (auto& owned : bodies) {
+        PhysicsBody* pb = owned.get();
+        if (!pb || !pb->enabled) continue;
+        b2Body* b = pb->body;
+        b2BodyType type = b->GetType();
+        bool hasParent = pb->object->parent() != nullptr;
+        if (hasParent) parented.push_back(pb);
+        if (type == b2_staticBody) {
+            if (pb->moved) sources.push_back(pb);
+            continue;
+        }
+        if (type == b2_kinematicBody && (pb->moved || b->IsAwake())) {
+            pb->moved = true;
+            sources.push_back(pb);
+        }
+        if (!b->IsAwake()) continue;
+        b2Vec2 pos = b->GetPosition();
+        if (pos == pb->lastPosition && b->GetAngle() == pb->lastAngle) continue;
+        if (!hasParent) {
+            write(*pb);
+            pb->syncedChain = pb->object->transformVersion();
+        } else {
+            toWrite.emplace_back(depthOf(*pb->object), pb);
+        }
+    }
+    // Parents before children, so a child's local place is taken against its parent's new one.
+    std::stable_sort(toWrite.begin(), toWrite.end(),
+                     [](auto& x, auto& y) { return x.first < y.first; });
+    for (auto& [depth, pb] : toWrite) write(*pb);
+    // What the write-back did to parented objects is no move by game code.
+    for (PhysicsBody* pb : parented) pb->syncedChain = chainOf(*pb->object);
+
+    movedSources = std::move(sources);
+    updateZonePairs();
+    for (PhysicsBody* pb : movedSources) pb->moved = false;
+    movedSources.clear();
+}
+
+// Box2D reports nothing between two bodies when neither is dynamic. Zones still see those
+// overlaps (a kinematic mover through a static zone, a kinematic zone past a static wall): the
+// bodies that moved look for them after each step.
+void PhysicsWorld::Impl::updateZonePairs() {
+    if (movedSources.empty()) return;
+    std::vector<FixturePair> fresh;
+    for (const FixturePair& p : zonePairs)
+        if (!infoOf(p.a->GetBody())->moved && !infoOf(p.b->GetBody())->moved) fresh.push_back(p);
+    for (PhysicsBody* s : movedSources) {
+        b2Body* sb = s->body;
+        for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) {
+            query(world, boundsOf(f, sb->GetTransform()), [&](b2Fixture* g) {
+                b2Body* gb = g->GetBody();
+                if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
+                if (!f->IsSensor() && !g->IsSensor()) return true;
+                if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
+                PhysicsBody* gi = infoOf(gb);
+                if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
+                if (!ShouldCollide(f, g)) return true;
+                if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
+                                   gb->GetTransform()))
+                    return true;
+                fresh.push_back({f, g});
+                return true;
+            });
+        }
+    }
+    auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {
+        for (const FixturePair& q : list)
+            if ((q.a == p.a && q.b == p.b) || (q.a == p.b && q.b == p.a)) return true;
+        return false;
+    };
+    std::vector<FixturePair> old = std::move(zonePairs);
+    zonePairs = fresh;
+    for (const FixturePair& p : old)
+        if (!has(fresh, p)) pairEnded(p.a, p.b, nullptr);
+    for (const FixturePair& p : fresh)
+        if (!has(old, p)) pairBegan(p.a, p.b, nullptr);
+}
+
+void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
+    for (size_t i = 0; i < zonePairs.size();) {
+        FixturePair p = zonePairs[i];
+        if (p.a == f || p.b == f) {
+            zonePairs.erase(zonePairs.begin() + static_cast<long>(i));
+            pairEnded(p.a, p.b, nullptr);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::wakeTouching(b2Body* body, const b2Fixture* only) {
+    for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
+        if (only && e->contact->GetFixtureA() != only && e->contact->GetFixtureB() != only) continue;
+        e->other->SetAwake(true);
+    }
+}
+
+void PhysicsWorld::Impl::wakeOverlapping(b2Body* body) {
+    for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        query(world, boundsOf(f, body->GetTransform()), [](b2Fixture* g) {
+            if (g->GetBody()->GetType() == b2_dynamicBody) g->GetBody()->SetAwake(true);
+            return true;
+        });
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+void PhysicsWorld::Impl::pairBegan(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+    Collider* ca = colliderOf(fa);
+    Collider* cb = colliderOf(fb);
+    if (!ca || !cb) return;
+    if (ca->m_id > cb->m_id) std::swap(ca, cb);
+    uint64_t key = pairKey(ca->m_id, cb->m_id);
+    Overlap& o = overlaps[key];
+    if (o.count++ == 0) {
+        o.a = ca;
+        o.b = cb;
+        o.zone = fa->IsSensor() || fb->IsSensor();
+        for (int s = 0; s < 2; ++s) {
+            Collider* c = s ? cb : ca;
+            GameObject* bo = c->m_attached ? c->m_attached->object : nullptr;
+            o.bodyObject[s] = bo != &c->object() ? bo : nullptr;
+        }
+        if (!o.zone && ca->m_attached && cb->m_attached) {
+            b2Vec2 v = cb->m_attached->body->GetLinearVelocity() - ca->m_attached->body->GetLinearVelocity();
+            o.relativeVelocity = {v.x, v.y};
+        }
+        dirty.push_back(key);
+    }
+    if (contact && !o.zone && !o.contact) o.contact = contact;
+}
+
+void PhysicsWorld::Impl::pairEnded(b2Fixture* fa, b2Fixture* fb, b2Contact* contact) {
+    Collider* ca = colliderOf(fa);
+    Collider* cb = colliderOf(fb);
+    if (!ca || !cb) return;
+    auto it = overlaps.find(pairKey(ca->m_id, cb->m_id));
+    if (it == overlaps.end() || it->second.count <= 0) return;
+    Overlap& o = it->second;
+    if (contact && o.contact == contact) o.contact = nullptr;
+    if (--o.count == 0) dirty.push_back(it->first);
+}
+
+void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {
+    pairBegan(contact->GetFixtureA(), contact->GetFixtureB(), contact);
+}
+
+void PhysicsWorld::Impl::EndContact(b2Contact* contact) {
+    pairEnded(contact->GetFixtureA(), contact->GetFixtureB(), contact);
+}
+
+bool PhysicsWorld::Impl::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    Collider* ca = colliderOf(a);
+    Collider* cb = colliderOf(b);
+    if (!ca || !cb) return true;
+    int la = std::clamp(ca->object().layer(), 0, 31), lb = std::clamp(cb->object().layer(), 0, 31);
+    return (layerMask[la] >> lb) & 1u;
+}
+
+namespace {
+using EventHook = void (Component::*)(const Collision&);
+
+struct Hooks {
+    EventHook enter, stay, exit;
+};
+constexpr Hooks kZoneHooks{&Component::onZoneEnter, &Component::onZoneStay, &Component::onZoneExit};
+constexpr Hooks kContactHooks{&Component::onContactEnter, &Component::onContactStay,
+                              &Component::onContactExit};
+
+// Calls fn for each component that hears side s of an overlap: the collider's own object's
+// components, then the body object's. The list is read by index: a hook may add components.
+template <class F>
+void forListeners(GameObject* own, GameObject* bodyObject, F fn) {
+    for (GameObject* o : {own, bodyObject}) {
+        if (!o) continue;
+        const auto& list = o->components();
+        size_t n = list.size();
+        for (size_t i = 0; i < n && i < list.size(); ++i) fn(list[i].get());
+    }
+}
+}  // namespace
+
+// What side s is told: the other side, and for solid pairs how they touch.
+static Collision collisionFor(PhysicsWorld::Impl::Overlap& o, int s) {
+    Collision col;
+    Collider* own = s ? o.b : o.a;
+    Collider* other = s ? o.a : o.b;
+    col.other = &other->object();
+    col.otherCollider = other;
+    col.collider = own;
+    if (o.zone) return col;
+    b2Contact* c = o.contact;
+    if (!c && o.count > 0 && o.a->m_attached) {
+        for (b2ContactEdge* e = o.a->m_attached->body->GetContactList(); e; e = e->next) {
+            Collider* x = colliderOf(e->contact->GetFixtureA());
+            Collider* y = colliderOf(e->contact->GetFixtureB());
+            if (e->contact->IsTouching() && ((x == o.a && y == o.b) || (x == o.b && y == o.a))) {
+                c = o.contact = e->contact;
+                break;
+            }
+        }
+    }
+    if (c) {
+        b2WorldManifold wm;
+        c->GetWorldManifold(&wm);
+        bool ownIsA = colliderOf(c->GetFixtureA()) == own;
+        col.normal = ownIsA ? Vec2{wm.normal.x, wm.normal.y} : Vec2{-wm.normal.x, -wm.normal.y};
+        if (c->GetManifold()->pointCount > 0) col.point = {wm.points[0].x, wm.points[0].y};
+    }
+    col.relativeVelocity = s ? -o.relativeVelocity : o.relativeVelocity;
+    return col;
+}
+
+void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
+    Side& side = o.side[s];
+    if (side.state != Side::None) return;
+    GameObject* own = &(s ? o.b : o.a)->object();
+    GameObject* bodyObject = o.bodyObject[s].get();
+    bool all = true;
+    forListeners(own, bodyObject, [&](Component* c) { all = all && ready(c); });
+    Collision col = collisionFor(o, s);
+    EventHook enter = (o.zone ? kZoneHooks : kContactHooks).enter;
+    side.state = all ? Side::All : Side::Partial;
+    side.enteredAt = deliveries;
+    forListeners(own, bodyObject, [&](Component* c) {
+        if (!ready(c)) return;
+        if (!all) side.entered.emplace_back(Ref<Component>(c), deliveries);
+        (c->*enter)(col);
+    });
+}
+
+void PhysicsWorld::Impl::staySide(Overlap& o, int s) {
+    Side& side = o.side[s];
+    if (side.state == Side::All && side.enteredAt == deliveries) return;
+    GameObject* own = &(s ? o.b : o.a)->object();
+    GameObject* bodyObject = o.bodyObject[s].get();
+    const Hooks& hooks = o.zone ? kZoneHooks : kContactHooks;
+    Collision col = collisionFor(o, s);
+    if (side.state == Side::All) {
+        forListeners(own, bodyObject, [&](Component* c) {
+            if (ready(c)) (c->*hooks.stay)(col);
+        });
+        return;
+    }
+    // Some listeners were not ready for the Enter: they get it now, the others their Stay.
+    side.state = Side::Partial;
+    forListeners(own, bodyObject, [&](Component* c) {
+        if (!ready(c)) return;
+        for (auto& [ref, at] : side.entered) {
+            if (ref.get() != c) continue;
+            if (at < deliveries) (c->*hooks.stay)(col);
+            return;
+        }
+        side.entered.emplace_back(Ref<Component>(c), deliveries);
+        (c->*hooks.enter)(col);
+    });
+}
+
+void PhysicsWorld::Impl::exitSide(Overlap& o, int s) {
+    Side& side = o.side[s];
+    Side::State state = side.state;
+    auto entered = std::move(side.entered);
+    side.state = Side::None;
+    side.entered.clear();
+    if (state == Side::None) return;
+    GameObject* own = &(s ? o.b : o.a)->object();
+    GameObject* bodyObject = o.bodyObject[s].get();
+    Collision col = collisionFor(o, s);
+    EventHook exit = (o.zone ? kZoneHooks : kContactHooks).exit;
+    if (state == Side::All) {
+        forListeners(own, bodyObject, [&](Component* c) {
+            if (ready(c)) (c->*exit)(col);
+        });
+        return;
+    }
+    for (auto& [ref, at] : entered)
+        if (Component* c = ref.get(); c && ready(c)) (c->*exit)(col);
+}
+
+void PhysicsWorld::Impl::deliver() {
+    ++deliveries;
+    std::vector<uint64_t> keys;
+    keys.swap(dirty);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Enter and Exit first.
+    for (uint64_t key : keys) {
+        auto it = overlaps.find(key);
+        if (it == overlaps.end()) continue;
+        Overlap& o = it->second;
+        if (o.count > 0) {
+            enterSide(o, 0);
+            enterSide(o, 1);
+        } else {
+            exitSide(o, 0);
+            exitSide(o, 1);
+            if (o.count == 0) overlaps.erase(it);
+        }
+    }
+    // Then a Stay for every overlap that was there before this step and still is.
+    for (auto& [key, o] : overlaps) {
+        if (o.count > 0) staySide(o, 0);
+        if (o.count > 0) staySide(o, 1);
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PhysicsWorld::Impl::visible(const b2Fixture* f, const std::string& tag) const {
+    const Collider* c = colliderOf(f);
+    return c && c->isActiveAndEnabled() && f->GetBody()->IsEnabled() &&
+           (tag.empty() || c->object().compareTag(tag));
+}
+
+bool PhysicsWorld::overlapPoint(Vec2 point, const std::string& tag) const {
+    b2Vec2 p{point.x, point.y};
+    b2AABB box{p, p};
+    bool found = false;
+    query(m_impl->world, box, [&](b2Fixture* f) {
+        if (m_impl->visible(f, tag) && f->TestPoint(p)) found = true;
+        return !found;
+    });
+    return found;
+}
+
+namespace {
+std::vector<GameObject*> overlapShape(const PhysicsWorld::Impl& impl, const b2Shape& shape,
+                                      const b2Transform& xf, const std::string& tag) {
+    std::vector<GameObject*> out;
+    b2AABB box;
+    shape.ComputeAABB(&box, xf, 0);
+    query(impl.world, box, [&](b2Fixture* f) {
+        if (!impl.visible(f, tag)) return true;
+        if (!b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return true;
+        GameObject* o = &colliderOf(f)->object();
+        if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+        return true;
+    });
+    return out;
+}
+}  // namespace
+
+std::vector<GameObject*> PhysicsWorld::overlapBox(Vec2 centre, Vec2 size, const std::string& tag) const {
+    if (!(std::fabs(size.x) > 0 && std::fabs(size.y) > 0)) return {};
+    b2PolygonShape box;
+    box.SetAsBox(std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f);
+    box.m_radius = 0;
+    b2Transform xf({centre.x, centre.y}, b2Rot(0));
+    return overlapShape(*m_impl, box, xf, tag);
+}
+
+std::vector<GameObject*> PhysicsWorld::overlapCircle(Vec2 centre, float radius, const std::string& tag) const {
+    if (!(radius > 0)) return {};
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    b2Transform xf({centre.x, centre.y}, b2Rot(0));
+    return overlapShape(*m_impl, circle, xf, tag);
+}
+
+PhysicsWorld::RayHit PhysicsWorld::raycast(Vec2 from, Vec2 to, const std::string& tag,
+                                           bool includeTriggers) const {
+    RayHit hit;
+    b2Vec2 a{from.x, from.y}, b{to.x, to.y};
+    if (b2DistanceSquared(a, b) <= b2_epsilon * b2_epsilon) return hit;
+    RayFn fn([&](b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float fraction) -> float {
+        if (!m_impl->visible(f, tag) || (!includeTriggers && f->IsSensor())) return -1.0f;
+        hit.object = &colliderOf(f)->object();
+        hit.point = {p.x, p.y};
+        hit.normal = {n.x, n.y};
+        hit.fraction = fraction;
+        return fraction;  // keep looking for a closer one
+    });
+    m_impl->world.RayCast(&fn, a, b);
+    return hit;
+}
+
+}  // namespace nl
