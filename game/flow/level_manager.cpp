@@ -1,0 +1,238 @@
+#include "game/flow/level_manager.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "game/flow/locked_levels.hpp"
+#include "game/flow/save_keys.hpp"
+#include "game/level/star_manager.hpp"
+
+namespace nl {
+
+NL_COMPONENT(LevelManager) {
+    r.field("playOnceMain", &LevelManager::playOnceMain)
+        .field("scoreTracker", &LevelManager::scoreTracker)
+        .field("world1PlayerLevel", &LevelManager::world1PlayerLevel)
+        .field("world2PlayerLevel", &LevelManager::world2PlayerLevel)
+        .field("world3PlayerLevel", &LevelManager::world3PlayerLevel)
+        .field("levelsPerPage", &LevelManager::levelsPerPage)
+        .field("levelPages", &LevelManager::levelPages)
+        .field("levelButtons", &LevelManager::levelButtons)
+        .field("worlds", &LevelManager::worlds)
+        .field("HUD", &LevelManager::HUD)
+        .field("lockedLevelScript", &LevelManager::lockedLevelScript)
+        .field("starManager", &LevelManager::starManager);
+    r.method("UnlockLevel", &LevelManager::UnlockLevel)
+        .method("ShowLevelSelect", &LevelManager::ShowLevelSelect)
+        .method("ShowPage", &LevelManager::ShowPage)
+        .method("HidePages", &LevelManager::HidePages);
+}
+
+namespace {
+constexpr const char* kHome = "Main";
+constexpr const char* kLevelSelectScreen = "LevelSelectScreen";
+constexpr const char* kWorldSelectScreen = "WorldSelectScreen";
+const char* const kWorldKeys[] = {keys::kWorld1PlayerLevel, keys::kWorld2PlayerLevel,
+                                  keys::kWorld3PlayerLevel};
+constexpr const char* kDefaultCharacter = "Beta";
+
+void show(GameObject* o, bool shown) {
+    if (o) o->setActive(shown);
+}
+
+// ScoreTracker.GetScore(): the level's score rounded down, read through the reflected field so
+// that the catalogue links without the level result.
+bool readScore(Component* tracker, int& out) {
+    if (!tracker) return false;
+    const TypeInfo* type = Registry::find(tracker->typeName());
+    const FieldInfo* f = type ? type->field("score") : nullptr;
+    if (!f || f->kind != FieldKind::Float) return false;
+    out = static_cast<int>(std::floor(*static_cast<float*>(f->address(*tracker))));
+    return true;
+}
+}  // namespace
+
+void LevelManager::onCreate() {
+    if (m_instance && m_instance != this) {
+        engine().destroy(&object());
+        return;
+    }
+    m_instance = this;
+    object().setName("LevelManager");
+    if (!GameBegin) {
+        engine().keepAcrossLoads(&object());
+        GameBegin = true;
+    }
+}
+
+void LevelManager::onDestroy() {
+    if (m_instance == this) {
+        m_instance = nullptr;
+        GameBegin = false;
+    }
+}
+
+void LevelManager::onFrame() {
+    const bool atHome = engine().activeSceneName() == kHome;
+    // A fresh "Main" that follows another "Main" (home reloaded from home) has new screens too:
+    // the ones set up before went with the old scene.
+    if (atHome && playOnceMain && !HUD) playOnceMain = false;
+    if (atHome && !playOnceMain) SetUpLevelSelect();
+
+    if (!atHome && !scoreTracker) {
+        GameObject* hud = engine().find("HUD");
+        scoreTracker = hud ? hud->getComponentByType("ScoreTracker") : nullptr;
+        playOnceMain = false;
+    }
+}
+
+void LevelManager::SetUpLevelSelect() {
+    const int pages = kWorlds * kPagesPerWorld;
+    levelButtons.assign(static_cast<size_t>(std::max(levelsPerPage, 0) * pages), nullptr);
+    HUD = engine().find("HUD");
+    worlds.clear();
+    levelPages.clear();
+    lockedLevelScript = nullptr;
+    starManager = nullptr;
+    levelSelectScreen = HUD ? HUD->findChild(kLevelSelectScreen) : nullptr;
+
+    if (levelSelectScreen) {
+        for (int w = 1; w <= kWorlds; ++w)
+            worlds.push_back(HUD->findChild(std::string(kLevelSelectScreen) + "/Background/World" +
+                                            std::to_string(w)));
+        lockedLevelScript = levelSelectScreen->getComponent<LockedLevels>();
+        for (int w = 1; w <= kWorlds; ++w)
+            for (int p = 1; p <= kPagesPerWorld; ++p)
+                levelPages.push_back(HUD->findChild(std::string(kLevelSelectScreen) + "/Background/World" +
+                                                    std::to_string(w) + "/Page" + std::to_string(p)));
+    } else {
+        Log::line("LevelManager: \"Main\" has no HUD/LevelSelectScreen, so there is no level select. "
+                  "Add the LevelSelectScreen prefab under HUD.");
+    }
+
+    // Both screens start shown so that they can be found by name; they open from the computer.
+    show(levelSelectScreen, false);
+    show(HUD ? HUD->findChild(kWorldSelectScreen) : nullptr, false);
+
+    mainMenu = HUD && HUD->childCount() > 0 ? HUD->child(0)->getComponentByType("MainMenu") : nullptr;
+
+    if (engine().store().has(keys::kWorld1PlayerLevel))
+        CopyStoredCounts();
+    else
+        WriteFirstRunDefaults();
+
+    if (levelSelectScreen) starManager = levelSelectScreen->getComponent<StarManager>();
+    if (lockedLevelScript) {
+        lockedLevelScript->FindLevels();
+        lockedLevelScript->CheckUnlockedLevels();
+    }
+    if (starManager) {
+        starManager->SetStarsForCompletedLevels();
+        starManager->SetWorldStars();
+    }
+    // Reaching a world's star quota opens its first level in the store; show it open on this
+    // visit already, and judge the next completion against it.
+    if (lockedLevelScript) lockedLevelScript->CheckUnlockedLevels();
+    CopyStoredCounts();
+    playOnceMain = true;
+}
+
+void LevelManager::CopyStoredCounts() {
+    const SaveStore& store = engine().store();
+    world1PlayerLevel = store.getInt(keys::kWorld1PlayerLevel);
+    world2PlayerLevel = store.getInt(keys::kWorld2PlayerLevel);
+    world3PlayerLevel = store.getInt(keys::kWorld3PlayerLevel);
+}
+
+void LevelManager::WriteFirstRunDefaults() {
+    SaveStore& store = engine().store();
+    store.setInt(keys::kWorld1PlayerLevel, 1);
+    store.setInt(keys::kWorld2PlayerLevel, 0);
+    store.setInt(keys::kWorld3PlayerLevel, 0);
+    CopyStoredCounts();
+    store.setInt(keys::kMusicMuted, 1);  // 1 is sound on
+    store.setInt(keys::kSFXMuted, 1);
+    store.setInt(keys::kCoins, 0);
+    store.setInt(kDefaultCharacter, 1);  // the default character is owned...
+    store.setString(keys::kActiveChar, kDefaultCharacter);  // ...and worn
+    if (mainMenu)
+        engine().invoke(&mainMenu->object(), "MainMenu", "InitializeUpgradeRanks");
+    else
+        Log::line("LevelManager: no MainMenu on HUD's first child, so the home objects got no "
+                  "first-run values.");
+}
+
+int& LevelManager::CountOfWorld(int world) {
+    return world == 1 ? world1PlayerLevel : world == 2 ? world2PlayerLevel : world3PlayerLevel;
+}
+
+void LevelManager::UnlockLevel(int levelName) {
+    if (levelName < 1 || levelName > kLevelCount) {
+        Log::line("LevelManager: level " + std::to_string(levelName) +
+                  " is not a level scene (1 to " + std::to_string(kLevelCount) + "); nothing saved.");
+        return;
+    }
+    SaveStore& store = engine().store();
+
+    if (!scoreTracker) {
+        GameObject* hud = engine().find("HUD");
+        scoreTracker = hud ? hud->getComponentByType("ScoreTracker") : nullptr;
+    }
+    const std::string key = keys::levelScoreKey(levelName);
+    int score = 0;
+    if (readScore(scoreTracker.get(), score)) {
+        const int best = store.getInt(key);
+        if (best == 0 || best < score) store.setInt(key, score);
+    } else {
+        Log::line("LevelManager: no ScoreTracker on this scene's HUD; the score of level " +
+                  std::to_string(levelName) + " was not saved.");
+    }
+
+    // The in-memory counts are only refreshed at home; a skip (or a run that never went home)
+    // may have moved the stored count on since. Never judge against, or store, less progress
+    // than the store already holds.
+    const int world = (levelName - 1) / kLevelsPerWorld + 1;
+    const int position = levelName - (world - 1) * kLevelsPerWorld;
+    int& count = CountOfWorld(world);
+    count = std::max(count, store.getInt(kWorldKeys[world - 1]));
+    if (position >= count) {
+        count += 1;
+        store.setInt(kWorldKeys[world - 1], count);
+    }
+    playOnceMain = false;
+}
+
+void LevelManager::ShowLevelSelect(int worldNumber) {
+    const int world = worldNumber / 10;
+    if (world < 1 || world > kWorlds || worldNumber % 10 < 1 || worldNumber % 10 > kPagesPerWorld) {
+        Log::line("LevelManager: ShowLevelSelect(" + std::to_string(worldNumber) +
+                  ") names no page; use 10 x world + page, 11 to 33.");
+        return;
+    }
+    for (auto& w : worlds) show(w.get(), false);
+    show(levelSelectScreen.get(), true);
+    if (static_cast<size_t>(world) <= worlds.size()) show(worlds[world - 1].get(), true);
+    HidePages();
+    ShowPage(worldNumber % 10);
+}
+
+void LevelManager::ShowPage(int pageNumber) {
+    if (pageNumber < 1 || pageNumber > kPagesPerWorld) return;
+    for (size_t w = 0; w < worlds.size(); ++w) {
+        GameObject* panel = worlds[w].get();
+        if (!panel || !panel->activeSelf()) continue;
+        const size_t index = w * kPagesPerWorld + static_cast<size_t>(pageNumber) - 1;
+        if (index < levelPages.size()) show(levelPages[index].get(), true);
+        return;
+    }
+}
+
+void LevelManager::HidePages() {
+    for (auto& p : levelPages) show(p.get(), false);
+}
+
+}  // namespace nl

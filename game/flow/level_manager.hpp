@@ -1,0 +1,69 @@
+#pragma once
+// LevelManager: the level catalogue, kept for the whole run. It holds how many levels of each
+// world are open, saves each level's best score when the level is completed, writes the
+// first-run defaults, and sets up the level select every time the home scene is entered.
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class GameObject;
+class LockedLevels;
+class StarManager;
+
+class LevelManager : public Component {
+public:
+    static constexpr int kWorlds = 3;
+    static constexpr int kLevelsPerWorld = 45;
+    static constexpr int kPagesPerWorld = 3;
+    static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // scenes "1".."135"
+
+    static LevelManager* Instance() { return m_instance; }
+
+    // A level (its scene number, 1..135) was completed: keeps the better score and opens the
+    // next level of its world when this was the world's last open one.
+    void UnlockLevel(int levelName);
+
+    // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33):
+    // hides every world panel, shows the level-select screen, the world's panel and its page.
+    void ShowLevelSelect(int worldNumber);
+    // Shows page 1..3 of whichever world panel is shown; other pages stay as they are.
+    void ShowPage(int pageNumber);
+    void HidePages();
+
+    void onCreate() override;
+    void onFrame() override;
+    void onDestroy() override;
+
+    bool playOnceMain = false;  // the level select of this visit of "Main" is set up
+    // The running level's ScoreTracker on "HUD"; held by its base so that the catalogue does
+    // not depend on the level result. Reset by the level scene going away.
+    Ref<Component> scoreTracker;
+    int world1PlayerLevel = 0;  // in-memory copies of the stored unlock counts
+    int world2PlayerLevel = 0;
+    int world3PlayerLevel = 0;
+    int levelsPerPage = 15;
+    std::vector<Ref<GameObject>> levelPages;    // world 1 page 1 .. world 3 page 3
+    std::vector<Ref<GameObject>> levelButtons;  // level n at index n - 1
+    std::vector<Ref<GameObject>> worlds;        // the three world panels
+    Ref<GameObject> HUD;
+    Ref<LockedLevels> lockedLevelScript;
+    Ref<StarManager> starManager;
+
+    static inline LevelManager* m_instance = nullptr;
+    // False until the first instance has been marked to survive scene loads.
+    static inline bool GameBegin = false;
+
+private:
+    void SetUpLevelSelect();
+    void WriteFirstRunDefaults();
+    void CopyStoredCounts();
+    int& CountOfWorld(int world);
+
+    Ref<Component> mainMenu;  // the home MainMenu on HUD's first child, when the scene has one
+    Ref<GameObject> levelSelectScreen;
+};
+
+}  // namespace nl

@@ -1,0 +1,387 @@
+#!/usr/bin/env python3
+"""Writes the prefabs of the world select, the level select and the developer window.
+
+    python3 tools/make_level_select.py          # writes the prefabs and places them in Main
+    python3 tools/make_level_select.py --check  # exits 1 when a committed output is stale
+
+It writes assets/prefabs/{LevelSelectScreen,WorldSelectScreen,DeveloperWindow}.json and, in
+assets/scenes/Main.json, the level catalogue's object and the three screens under "HUD" with
+the callbacks that leave the prefabs (level loads, page changes, home) as overrides. Every other
+part of Main.json is kept as it is.
+
+The level select has 135 buttons, so it is generated rather than edited by hand. The game's
+components find their parts by child index, so the order of children below is part of the
+contract:
+
+  LevelSelectScreen (LockedLevels, StarManager)
+    0 Background
+      0..2 World1..World3        a world panel
+        0..2 Page1..Page3        a page
+          0 Levels               its 15 level buttons, in order
+            "Level<n>"           child 0 Face (number, empty star slots)
+                                 child 1 Lock (the lock overlay)
+                                 child 2 Stars (the three star marks, children 0..2)
+          1 Title
+          2 StarCount            child 0: the page's star text ("12/45")
+        3 Title, 4 Tabs          the world's name and its three page tabs
+    1 HomeButton
+  WorldSelectScreen
+    0 Background                 title and the three world headings
+    1 WorldsScrollView / 0 Viewport / 0 WorldsSet
+        0..8                     page entries, world 1 page 1 .. world 3 page 3;
+                                 child 2 of entries 1..8 is the lock, whose child 0's child 0
+                                 holds the star quota (a decimal integer) on entries 3 and 6
+    2 TotalStars                 child 0: the star total text
+    3 HomeButton
+"""
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PREFABS = os.path.join(ROOT, "assets", "prefabs")
+
+WORLDS = 3
+PAGES = 3
+PER_PAGE = 15
+COLUMNS = 5
+PER_WORLD = PAGES * PER_PAGE
+
+# Stars needed to open worlds 2 and 3, printed on their locks (world 1 holds 135 stars).
+QUOTA_WORLD2 = 60
+QUOTA_WORLD3 = 150
+
+# What the controls call. A page entry asks for its page of the level select by the code
+# 10 x world + page; the level-select tabs show one page of the shown world.
+OPEN_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowLevelSelect"}
+SHOW_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowPage"}
+GO_HOME = {"target": "HUD", "component": "LoadLevel", "method": "LoadMainMenu"}
+LOAD_LEVEL = {"target": "HUD", "component": "LoadLevel", "method": "LoadNewLevel"}
+
+CREAM = [1, 0.965, 0.89, 1]
+INK = [0.165, 0.129, 0.22, 1]
+GOLD = [1, 0.824, 0.247, 1]
+PANEL = [0.302, 0.243, 0.4, 0.94]
+SHADE = [0.106, 0.082, 0.149, 0.72]
+WHITE = [1, 1, 1, 1]
+# One colour per world for its buttons and headings: meadow, dusk city, frost.
+WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
+WORLD_NAMES = ["Garden", "Rooftops", "Snowfields"]
+
+
+def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None):
+    # Only what differs from a UiRect's defaults (centred, 100 x 100) is written.
+    fields = {}
+    if stretch:
+        fields["anchorMin"], fields["anchorMax"] = [0, 0], [1, 1]
+    elif tuple(anchor) != (0.5, 0.5):
+        fields["anchorMin"], fields["anchorMax"] = list(anchor), list(anchor)
+    if tuple(pivot) != (0.5, 0.5):
+        fields["pivot"] = list(pivot)
+    if tuple(offset) != (0, 0):
+        fields["offset"] = list(offset)
+    if tuple(size) != (100, 100):
+        fields["size"] = list(size)
+    if ray is not None:
+        fields["raycastTarget"] = ray
+    return {"type": "UiRect", "fields": fields}
+
+
+def image(sprite=None, color=WHITE, aspect=False):
+    fields = {"color": color}
+    if sprite:
+        fields["sprite"] = sprite
+    if aspect:
+        fields["preserveAspect"] = True
+    return {"type": "Image", "fields": fields}
+
+
+def text(s, size, color=CREAM, bold=False, align=None):
+    fields = {"text": s, "fontSize": size, "color": color}
+    if bold:
+        fields["bold"] = True
+    if align:
+        fields["align"] = align
+    return {"type": "Text", "fields": fields}
+
+
+def button(call=None, arg=None, interactable=True, on_click=None):
+    """A Button. `call` reaches outside the prefab, so it is not written into the prefab (whose
+    paths are its own) but set by the placing scene as an override: see wiring()."""
+    c = {"type": "Button"}
+    fields = {}
+    if on_click is not None:
+        fields["onClick"] = on_click
+    if not interactable:
+        fields["interactable"] = False
+    if fields:
+        c["fields"] = fields
+    if call is not None:
+        cb = dict(call)
+        if arg is not None:
+            cb["arg"] = arg
+        c["_call"] = cb
+    return c
+
+
+def wiring(tree):
+    """Takes the outside callbacks out of a screen: {child path: override}."""
+    out = {}
+
+    def walk(o, path):
+        for c in o.get("components", []):
+            cb = c.pop("_call", None)
+            if cb is not None:
+                out[path] = {"components": [{"type": "Button", "fields": {"onClick": [cb]}}]}
+        for ch in o.get("children", []):
+            walk(ch, ch["name"] if not path else path + "/" + ch["name"])
+
+    walk(tree, "")
+    return out
+
+
+def obj(name, components, children=None, active=True):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def label(name, s, size, size_box, offset=(0, 0), color=CREAM, bold=False, anchor=(0.5, 0.5)):
+    return obj(name, [rect(size_box, offset, anchor=anchor, ray=False), text(s, size, color, bold)])
+
+
+def icon_button(name, sprite, callback, size, offset, anchor, arg=None):
+    return obj(name, [rect(size, offset, anchor=anchor), image("ui/button_normal", CREAM),
+                      button(callback, arg)],
+               [obj("Icon", [rect((size[0] * 0.6, size[1] * 0.6), ray=False),
+                             image(sprite, INK, aspect=True)])])
+
+
+# ---------------------------------------------------------------- level select
+
+def star_row(name, sprite, color, active=True, marks_active=True):
+    marks = [obj("Star%d" % (i + 1), [rect((30, 30), ((i - 1) * 32, 0), ray=False),
+                                      image(sprite, color, aspect=True)], active=marks_active)
+             for i in range(3)]
+    return obj(name, [rect((100, 32), (0, 30), ray=False)], marks, active=active)
+
+
+def level_button(n, world, index):
+    col, row = index % COLUMNS, index // COLUMNS
+    x = (col - (COLUMNS - 1) / 2) * 172
+    y = (row - 1) * 128
+    tint = WORLD_TINT[world]
+    face = obj("Face", [rect((150, 110), ray=False)], [
+        label("Number", str(n), 40, (150, 56), (0, -16), INK, bold=True),
+        star_row("Slots", "ui/icon_star_empty", [0.165, 0.129, 0.22, 0.45]),
+    ])
+    lock = obj("Lock", [rect((150, 110), ray=False), image("ui/button_disabled", SHADE)], [
+        obj("Icon", [rect((52, 52), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
+    ])
+    # Hidden until the level is open; each mark is shown by the level's best score.
+    stars = star_row("Stars", "ui/icon_star_filled", GOLD, active=False, marks_active=False)
+    return obj("Level%d" % n, [
+        rect((150, 110), (x, y)),
+        image("ui/button_normal", tint),
+        # Locked until the level select finds the level open.
+        button(LOAD_LEVEL, str(n), interactable=False),
+    ], [face, lock, stars])
+
+
+def page(world, p):
+    first = world * PER_WORLD + p * PER_PAGE + 1
+    buttons = [level_button(first + i, world, i) for i in range(PER_PAGE)]
+    return obj("Page%d" % (p + 1), [rect((0, 0), stretch=True, ray=False)], [
+        obj("Levels", [rect((900, 400), (0, 20), ray=False)], buttons),
+        label("Title", "Page %d" % (p + 1), 30, (300, 40), (0, -236)),
+        obj("StarCount", [rect((220, 56), (0, 260), ray=False), image("ui/panel_inner", PANEL)], [
+            label("Text", "0/45", 30, (140, 44), (22, 0), bold=True),
+            obj("Icon", [rect((40, 40), (-70, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
+        ]),
+    ], active=(p == 0))
+
+
+def world_panel(world):
+    tabs = [obj("Tab%d" % (p + 1), [rect((120, 64), ((p - 1) * 136, 0)), image("ui/button_normal", WORLD_TINT[world]),
+                                    button(SHOW_PAGE, p + 1)],
+                [label("Label", str(p + 1), 32, (120, 64), (0, 0), INK, bold=True)])
+            for p in range(PAGES)]
+    return obj("World%d" % (world + 1), [
+        rect((0, 0), stretch=True, ray=False),
+        image("bg/world%d" % (world + 1), [1, 1, 1, 0.55]),
+    ], [page(world, p) for p in range(PAGES)] + [
+        label("Title", "World %d - %s" % (world + 1, WORLD_NAMES[world]), 44, (800, 60), (0, 44),
+              CREAM, bold=True, anchor=(0.5, 0)),
+        obj("Tabs", [rect((420, 64), (-170, 60), anchor=(1, 0), ray=False)], tabs),
+    ], active=(world == 0))
+
+
+def level_select():
+    return obj("LevelSelectScreen", [
+        rect((0, 0), stretch=True, ray=False),
+        {"type": "LockedLevels"},
+        {"type": "StarManager"},
+    ], [
+        obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])],
+            [world_panel(w) for w in range(WORLDS)]),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+    ])
+
+
+# ---------------------------------------------------------------- world select
+
+def page_entry(world, p):
+    i = world * PAGES + p
+    x = (world - 1) * 380
+    y = (p - 1) * 150
+    first = world * PER_WORLD + p * PER_PAGE + 1
+    children = [
+        obj("Face", [rect((320, 124), ray=False), image("ui/panel_inner", WORLD_TINT[world])]),
+        label("Label", "Page %d\nLevels %d-%d" % (p + 1, first, first + PER_PAGE - 1), 28, (300, 100),
+              (0, 0), INK, bold=True),
+    ]
+    if i > 0:
+        if i == 3 or i == 6:
+            quota = QUOTA_WORLD2 if i == 3 else QUOTA_WORLD3
+            need = [label("Number", str(quota), 34, (90, 48), (24, 0), GOLD, bold=True),
+                    obj("Icon", [rect((40, 40), (-36, 0), ray=False),
+                                 image("ui/icon_star_filled", GOLD, aspect=True)])]
+        elif world == 2:
+            need = [label("Hint", "with page 1", 22, (200, 40), (0, 0), CREAM)]
+        else:
+            need = [label("Hint", "clear %d levels" % (p * PER_PAGE), 22, (200, 40), (0, 0), CREAM)]
+        children.append(obj("Lock", [rect((320, 124), ray=False), image("ui/panel_inner", SHADE)], [
+            obj("Need", [rect((220, 48), (30, 0), ray=False)], need),
+            obj("Icon", [rect((56, 56), (-118, 0), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
+        ]))
+    return obj("World%dPage%d" % (world + 1, p + 1), [
+        rect((320, 124), (x, y)),
+        image("ui/panel_inner", [1, 1, 1, 0.01]),
+        button(OPEN_PAGE, 10 * (world + 1) + p + 1),
+    ], children)
+
+
+def world_select():
+    headings = [label("World%dTitle" % (w + 1), "World %d\n%s" % (w + 1, WORLD_NAMES[w]), 32, (340, 84),
+                      ((w - 1) * 380, -268), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
+    entries = [page_entry(w, p) for w in range(WORLDS) for p in range(PAGES)]
+    return obj("WorldSelectScreen", [rect((0, 0), stretch=True, ray=False)], [
+        obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])], [
+            obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3])]),
+            label("Title", "Choose a page", 48, (700, 64), (0, 44), CREAM, bold=True, anchor=(0.5, 0)),
+        ] + headings),
+        obj("WorldsScrollView", [rect((1160, 470), (0, 40), ray=False)], [
+            obj("Viewport", [rect((0, 0), stretch=True, ray=False)], [
+                obj("WorldsSet", [rect((0, 0), stretch=True, ray=False)], entries),
+            ]),
+        ]),
+        obj("TotalStars", [rect((240, 60), (-150, 56), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
+            label("Text", "0/3", 32, (150, 48), (24, 0), bold=True),
+            obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
+        ]),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+    ])
+
+
+# ---------------------------------------------------------------- developer window
+
+def developer_window():
+    actions = [("ClearAllData", "Clear all data"), ("LockAllLevels", "Lock all levels"),
+               ("UnlockAllLevels", "Unlock all levels"), ("DisplayAllScores", "List scores"),
+               ("AddGold", "+500 gold"), ("AddGems", "+5 gems"), ("ResetExp", "Reset level and XP")]
+    dev = {"target": "", "component": "DeveloperOptions"}
+    buttons = []
+    for i, (method, caption) in enumerate(actions):
+        col, row = i % 2, i // 2
+        buttons.append(obj(method + "Button", [
+            rect((300, 64), ((col - 0.5) * 320, (row - 1.5) * 80)),
+            image("ui/button_normal", CREAM),
+            button(on_click=[dict(dev, method=method)]),
+        ], [label("Label", caption, 26, (290, 60), (0, 0), INK, bold=True)]))
+    return obj("DeveloperWindow", [
+        rect((720, 480)), image("ui/panel", PANEL), {"type": "DeveloperOptions"},
+    ], [
+        label("Title", "Developer options", 36, (600, 50), (0, -200), GOLD, bold=True),
+        obj("Buttons", [rect((680, 340), (0, 30), ray=False)], buttons),
+        obj("CloseButton", [rect((64, 64), (320, -200)), image("ui/button_normal", CREAM),
+                            button(on_click=[dict(dev, method="Close")])],
+            [obj("Icon", [rect((36, 36), ray=False), image("ui/icon_close", INK, aspect=True)])]),
+    ], active=False)
+
+
+MAIN = os.path.join(ROOT, "assets", "scenes", "Main.json")
+
+
+def dumps(tree):
+    """JSON with one space of indent and short number lists on one line."""
+    body = json.dumps(tree, indent=1)
+    body = re.sub(r"\[\s+(-?[0-9.e+-]+(?:,\s+-?[0-9.e+-]+)*)\s+\]",
+                  lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", body)
+    return body + "\n"
+
+
+def placed(name, overrides, active=True):
+    entry = {"prefab": name}
+    if not active:
+        entry["active"] = False
+    if overrides:
+        entry["overrides"] = overrides
+    return entry
+
+
+def updated_main(main, entries):
+    """Main.json with the screens placed under HUD: existing entries are replaced where they
+    stand, missing ones appended; everything else is kept as it is."""
+    hud = next((o for o in main.get("objects", []) if o.get("name") == "HUD"), None)
+    if hud is None:
+        raise SystemExit("assets/scenes/Main.json has no HUD object to place the screens under")
+    objects = main["objects"]
+    if not any(o.get("name") == "LevelManager" for o in objects):
+        # The catalogue is kept across scenes; a later scene's copy removes itself.
+        objects.insert(1, {"name": "LevelManager", "components": [{"type": "LevelManager"}]})
+    children = hud.setdefault("children", [])
+    for entry in entries:
+        at = next((i for i, c in enumerate(children) if c.get("prefab") == entry["prefab"]), None)
+        if at is None:
+            children.append(entry)
+        else:
+            children[at] = entry
+    return main
+
+
+def main():
+    screens = {"LevelSelectScreen": level_select(), "WorldSelectScreen": world_select(),
+               "DeveloperWindow": developer_window()}
+    wires = {name: wiring(tree) for name, tree in screens.items()}
+    outputs = {os.path.join(PREFABS, name + ".json"): dumps(tree) for name, tree in screens.items()}
+    with open(MAIN) as f:
+        scene = json.load(f)
+    # The world select lies under the level select, which opens over it.
+    entries = [placed("WorldSelectScreen", wires["WorldSelectScreen"]),
+               placed("LevelSelectScreen", wires["LevelSelectScreen"]),
+               placed("DeveloperWindow", wires["DeveloperWindow"], active=False)]
+    outputs[MAIN] = json.dumps(updated_main(scene, entries), indent=1) + "\n"
+
+    check = "--check" in sys.argv[1:]
+    stale = []
+    for path, body in outputs.items():
+        if check:
+            old = open(path).read() if os.path.exists(path) else ""
+            if old != body:
+                stale.append(os.path.relpath(path, ROOT))
+        else:
+            with open(path, "w") as f:
+                f.write(body)
+    if stale:
+        print("stale (run tools/make_level_select.py): " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
