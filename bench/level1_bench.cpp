@@ -1,0 +1,140 @@
+// Level 1 played headless by its route, against the same level's physics bodies on Box2D alone.
+//
+//   BM_Level1           the real level scene (every component, physics, UI routing, no
+//                       drawing) for 10,000 frames of 1/60 s with assets/routes/1.input
+//   BM_Level1_Baseline  its solid blocks, trigger zones and the cat's body on a bare b2World,
+//                       stepped as the frame loop steps it (0.02 s steps for 10,000 frames),
+//                       the cat pushed right at running speed
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/script.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/systems.hpp"
+#include "engine/input/input.hpp"
+
+namespace nl {
+namespace {
+
+constexpr int kFrames = 10000;
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void BM_Level1(benchmark::State& state) {
+    Log::setEcho(false);
+    std::string error;
+    auto route = parseScript(readFile(std::string(NL_SOURCE_DIR) + "/assets/routes/1.input"), "1.input", error);
+    if (!route) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    bool completed = false;
+    for (auto _ : state) {
+        Engine engine;
+        installSystems(engine, SystemEnv{});
+        if (!engine.loadSceneNow("1")) {
+            state.SkipWithError("level 1 does not load");
+            return;
+        }
+        size_t next = 0;
+        for (long long f = 0; f < kFrames; ++f) {
+            for (; next < route->size() && (*route)[next].frame <= f; ++next) {
+                const ScriptEvent& e = (*route)[next];
+                if (e.type == ScriptEvent::Type::Key) {
+                    engine.input().keyEvent(e.key, e.down);
+                } else if (e.type == ScriptEvent::Type::Tap) {
+                    ControlLocator locate = controlLocator();
+                    if (auto at = locate ? locate(engine, e.path) : std::nullopt) {
+                        engine.input().pointerEvent({PointerInput::Type::Press, 9, *at});
+                        engine.input().pointerEvent({PointerInput::Type::Release, 9, *at});
+                    }
+                }
+            }
+            engine.frame(kFrameTime);
+        }
+        completed = engine.time().timeScale == 0;
+        benchmark::DoNotOptimize(completed);
+    }
+    if (!completed) state.SkipWithError("the route did not finish the level");
+    Log::setEcho(true);
+}
+BENCHMARK(BM_Level1)->Unit(benchmark::kMillisecond);
+
+void BM_Level1_Baseline(benchmark::State& state) {
+    using json = nlohmann::json;
+    const json scene = json::parse(readFile(std::string(NL_SOURCE_DIR) + "/assets/scenes/1.json"));
+    for (auto _ : state) {
+        b2World world(b2Vec2(0, -9.81f));
+        // The level's blocks and zones, as the scene places them.
+        for (const json& o : scene["objects"]) {
+            if (o.value("name", "") != "Level" && o.value("name", "") != "Coins") continue;
+            for (const json& c : o["children"]) {
+                b2BodyDef def;
+                def.position.Set(c["position"][0].get<float>(), c["position"][1].get<float>());
+                b2Body* body = world.CreateBody(&def);
+                b2FixtureDef fix;
+                b2PolygonShape box;
+                b2CircleShape circle;
+                bool trigger = true;
+                if (c.contains("components")) {
+                    const json& f = c["components"][0]["fields"];
+                    box.SetAsBox(f["size"][0].get<float>() / 2, f["size"][1].get<float>() / 2);
+                    trigger = f.value("isTrigger", false);
+                    fix.shape = &box;
+                } else {
+                    circle.m_radius = 0.3f;  // a coin
+                    fix.shape = &circle;
+                }
+                fix.isSensor = trigger;
+                body->CreateFixture(&fix);
+            }
+        }
+        // The cat: a box and a circle on one body, two foot sensors.
+        b2BodyDef catDef;
+        catDef.type = b2_dynamicBody;
+        catDef.fixedRotation = true;
+        catDef.position.Set(1, 0.02f);
+        b2Body* cat = world.CreateBody(&catDef);
+        b2PolygonShape feet, leftFoot, rightFoot;
+        feet.SetAsBox(0.23f, 0.2f, b2Vec2(0, 0.2f), 0);
+        leftFoot.SetAsBox(0.07f, 0.04f, b2Vec2(-0.13f, 0), 0);
+        rightFoot.SetAsBox(0.07f, 0.04f, b2Vec2(0.13f, 0), 0);
+        b2CircleShape head;
+        head.m_radius = 0.28f;
+        head.m_p.Set(0.02f, 0.58f);
+        for (b2Shape* s : std::vector<b2Shape*>{&feet, &head, &leftFoot, &rightFoot}) {
+            b2FixtureDef fix;
+            fix.shape = s;
+            fix.friction = 0;
+            fix.isSensor = s == &leftFoot || s == &rightFoot;
+            cat->CreateFixture(&fix);
+        }
+        double accumulator = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            accumulator += kFrameTime;
+            while (accumulator + 1e-7 >= 0.02) {
+                accumulator -= 0.02;
+                cat->SetLinearVelocity(b2Vec2(1.5f, cat->GetLinearVelocity().y));
+                world.Step(0.02f, 8, 3);
+            }
+        }
+        benchmark::DoNotOptimize(cat->GetPosition());
+    }
+}
+BENCHMARK(BM_Level1_Baseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace nl
