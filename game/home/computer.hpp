@@ -1,0 +1,20 @@
+#pragma once
+// Computer: its window leads to the world select and the menu windows.
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class GameObject;
+class MainMenu;
+
+class Computer : public Component {
+  public:
+    void ShowObjectWindow();
+    void CloseObjectWindow();
+
+    Ref<MainMenu> mainMenu;
+    Ref<GameObject> objectWindow;
+};
+
+}  // namespace nl

@@ -1,0 +1,65 @@
+#include "game/home/fridge.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/home/home_object_reflect.hpp"
+#include "game/stats/player_canvas.hpp"
+
+namespace nl {
+
+namespace {
+const HomeObjectTraits kFridgeTraits{"Fridge",
+                                     {"fUpCost", "fLevel", "fUpRank", "fUpPow", "fUpSpd", "fUpTime",
+                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer"},
+                                     0,
+                                     100,
+                                     false,
+                                     72000};
+}  // namespace
+
+NL_COMPONENT(Fridge) {
+    reflectHomeObject(r);
+    reflectCooldown(r);
+    r.field("savedUpgradeSpeed", &Fridge::savedUpgradeSpeed)
+        .field("healthRestoreAmount", &Fridge::healthRestoreAmount);
+}
+
+Fridge::Fridge() { objectCooldown = kFridgeTraits.cooldown; }
+
+const HomeObjectTraits& Fridge::traits() const { return kFridgeTraits; }
+
+void Fridge::ShowObjectWindow() {
+    if (objectDescription) {
+        objectDescription->text =
+            givesLives()
+                ? "Have a snack, restoring " + std::to_string(livesGiven()) + " lives."
+                : "Have a snack, restoring " + std::to_string(healthPercent()) + "% health.";
+    }
+    HomeObject::ShowObjectWindow();
+}
+
+void Fridge::UseObject() {
+    if (isOnCooldown()) {
+        Log::line("Fridge: still resting.");
+        return;
+    }
+    PlayerCanvas* player = stats();
+    if (!player) {
+        Log::line("Fridge: no \"PlayerCanvas\" in the scene, so there is nobody to feed.");
+        return;
+    }
+    if (givesLives()) {
+        if (player->GetLives() > kMostLivesForSnack) return;
+        player->AddLives(livesGiven());
+    } else {
+        if (!(player->GetHealth() < player->GetMaxHealth())) return;
+        player->AddPercentHealth(healthPercent());
+    }
+    // The gift and the cooldown are saved in the same frame, so a kill cannot keep one
+    // without the other.
+    player->Save();
+    startCooldown();
+}
+
+}  // namespace nl

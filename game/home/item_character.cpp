@@ -1,0 +1,83 @@
+#include "game/home/item_character.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/save_keys.hpp"
+#include "game/home/shop.hpp"
+
+namespace nl {
+
+NL_COMPONENT(ItemCharacter) {
+    r.field("goldCost", &ItemCharacter::goldCost)
+        .field("gemCost", &ItemCharacter::gemCost)
+        .field("playerGold", &ItemCharacter::playerGold)
+        .field("playerGems", &ItemCharacter::playerGems)
+        .field("activeChar", &ItemCharacter::activeChar)
+        .field("characterName", &ItemCharacter::characterName)
+        .field("priceReadable", &ItemCharacter::priceReadable);
+}
+
+namespace {
+// Children of a character slot.
+constexpr size_t kBuy = 1, kLocked = 2, kPrice = 3, kSelect = 4, kSelected = 5, kName = 6;
+}  // namespace
+
+void ItemCharacter::onBegin() {
+    if (Text* name = slotText(object(), kName)) characterName = name->text;
+    int price = 0;
+    Text* priceText = slotText(object(), kPrice);
+    priceReadable = priceText && parseWholeNumber(priceText->text, price);
+    if (!priceReadable)
+        Log::line("ItemCharacter: the price of \"" + object().name() + "\" is not a whole number.");
+    if (characterName == Shop::kGemCharacter)
+        gemCost = price;
+    else
+        goldCost = price;
+    UpdateAccessibility();
+    remember();
+}
+
+void ItemCharacter::onFrame() { CheckForUpdate(); }
+
+void ItemCharacter::remember() {
+    const SaveStore& store = engine().store();
+    playerGold = store.getInt(keys::kCoins);
+    playerGems = store.getInt(keys::kGems);
+    activeChar = store.getString(keys::kActiveChar);
+}
+
+void ItemCharacter::CheckForUpdate() {
+    const SaveStore& store = engine().store();
+    if (store.getInt(keys::kCoins) != playerGold || store.getInt(keys::kGems) != playerGems ||
+        store.getString(keys::kActiveChar) != activeChar) {
+        UpdateAccessibility();
+        remember();
+    }
+}
+
+void ItemCharacter::UpdateAccessibility() {
+    const SaveStore& store = engine().store();
+    if (store.getString(keys::kActiveChar) == characterName)
+        m_state = State::Selected;
+    else if (store.getInt(characterName) == 1)
+        m_state = State::Selectable;
+    else if (priceReadable &&
+             (characterName == Shop::kGemCharacter ? store.getInt(keys::kGems) >= gemCost
+                                                   : store.getInt(keys::kCoins) >= goldCost))
+        m_state = State::Purchasable;
+    else
+        m_state = State::Locked;
+    auto set = [this](size_t child, bool shown) {
+        if (GameObject* c = object().child(child)) c->setActive(shown);
+    };
+    set(kBuy, m_state == State::Purchasable);
+    set(kLocked, m_state == State::Locked);
+    set(kPrice, m_state == State::Purchasable || m_state == State::Locked);
+    set(kSelect, m_state == State::Selectable);
+    set(kSelected, m_state == State::Selected);
+}
+
+}  // namespace nl

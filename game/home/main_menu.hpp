@@ -1,0 +1,66 @@
+#pragma once
+// MainMenu: the home scene's window manager. Only one object window is open at a time; it asks
+// before an upgrade or an advert, keeps the gold and gems display current, and loads,
+// initialises and saves the four timed home objects together. It sits on HUD's first child.
+#include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
+
+namespace nl {
+
+class Bank;
+class CatBed;
+class Computer;
+class Fridge;
+class GameObject;
+class HomeNavigation;
+class LoadLevel;
+class Shop;
+class TV;
+class Wardrobe;
+
+class MainMenu : public Component {
+  public:
+    void CloseWindows();
+    void DisableComputerWindows();
+    void ShowControls();
+    void ShowCredits();
+    void ShowDevOptions();
+    void ShowOptions();
+    void BackButton();
+    void QuitGame();
+    void ShowWorldSelect();
+    void HomeButton();
+    void PromptUpgradeConfirmation(int childNumber);
+    void CloseConfirmationWindow();
+    void PromptAdConfirmation();
+    void CloseWatchAdWindow();
+    void UpdateCurrencies();
+    void GetUpgradeRanks();
+    void InitializeUpgradeRanks();
+    // SavePrefs of cat bed, fridge, bank and TV, in that order, under one stamp.
+    void SaveHomeObjects();
+
+    void onCreate() override;
+
+    Ref<LoadLevel> loadLevel;
+    // The walks of the home scene, on the same object as loadLevel (found there when unset).
+    Ref<HomeNavigation> homeNavigation;
+    Ref<GameObject> confirmationWindow;  // child 0 is not a panel; 1.. one per home object
+    Ref<GameObject> adConfirmationWindow;
+    Ref<CatBed> catBed;
+    Ref<Fridge> fridge;
+    Ref<Wardrobe> wardrobe;
+    Ref<Bank> bank;
+    Ref<TV> tv;
+    Ref<Computer> computer;
+    Ref<GameObject> controlsWindow;
+    Ref<GameObject> optionsWindow;
+    Ref<GameObject> creditsWindow;
+    Ref<GameObject> devOptionsWindow;
+    Ref<Shop> shop;
+
+  private:
+    HomeNavigation* navigation();
+};
+
+}  // namespace nl
