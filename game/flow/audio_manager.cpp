@@ -10,7 +10,10 @@
 namespace nl {
 
 NL_COMPONENT(AudioManager) {
-    r.field("musicLevels", &AudioManager::musicLevels).field("playOnce", &AudioManager::playOnce);
+    r.field("musicLevels", &AudioManager::musicLevels)
+        .field("music", &AudioManager::music)
+        .field("sfx", &AudioManager::sfx)
+        .field("playOnce", &AudioManager::playOnce);
     r.method("MuteMusic", &AudioManager::MuteMusic).method("MuteSFX", &AudioManager::MuteSFX);
 }
 

@@ -118,13 +118,16 @@ TEST_F(SpineFlow, FromHomeIntoLevelSevenThroughThePauseMenuAndBack) {
     EXPECT_EQ(field(level, "HUD", "LoadLevel", "currentLevelName"), "7");
     EXPECT_EQ(field(level, "HUD", "LoadLevel", "nextLevelName"), "8");
     EXPECT_EQ(level["timeScale"], 1.0);
+    // Entering home may ask for an advert of its own; the pauses below each ask once more.
+    const std::string notReady = "Interstitial ad not ready at the moment! Please try again later!";
+    const int before = count(level, notReady);
 
     json paused = run(in, 40);
     EXPECT_EQ(paused["timeScale"], 0.0);
     EXPECT_EQ(field(paused, "GameManager", "GameManager", "isPaused"), true);
     EXPECT_TRUE(shown(paused, "HUD/Pause Menu"));
     EXPECT_FALSE(shown(paused, "HUD/ControllerBar/PauseButton"));
-    EXPECT_EQ(count(paused, "Interstitial ad not ready at the moment! Please try again later!"), 1);
+    EXPECT_EQ(count(paused, notReady), before + 1);
 
     json resumed = run(in, 60);
     EXPECT_EQ(resumed["timeScale"], 1.0);
@@ -134,7 +137,7 @@ TEST_F(SpineFlow, FromHomeIntoLevelSevenThroughThePauseMenuAndBack) {
     json advert = run(in, 105);
     EXPECT_EQ(advert["timeScale"], 0.0);
     EXPECT_NE(test::dumpObject(advert, "Test Advert"), nullptr);
-    EXPECT_EQ(count(advert, "Interstitial ad not ready"), 1);  // this time it was shown
+    EXPECT_EQ(count(advert, notReady), before + 1);  // this time it was shown
 
     json replayed = run(in, 140);
     EXPECT_EQ(replayed["scene"], "7");

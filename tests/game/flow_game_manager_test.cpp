@@ -51,9 +51,10 @@ std::string readFile(const std::filesystem::path& p) {
 class GameFlowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* p : {"Singletons", "LevelHUD", "PlayerCanvas"})
-            assets.prefab(p, readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/prefabs" /
-                                      (std::string(p) + ".json")));
+        // Every prefab of the game: the scenes place the home's and the level's prefabs too.
+        for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(NL_SOURCE_DIR) /
+                                                           "assets/prefabs"))
+            assets.prefab(f.path().stem().string(), readFile(f.path()));
         assets.scene("Main",
                      readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/scenes/Main.json"));
         for (const char* n : {"7", "8", "9"}) assets.scene(n, kLevel);

@@ -29,9 +29,10 @@ std::string readFile(const std::filesystem::path& p) {
 class LoadLevelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* p : {"Singletons", "LevelHUD", "PlayerCanvas"})
-            assets.prefab(p, readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/prefabs" /
-                                      (std::string(p) + ".json")));
+        // Every prefab of the game: the scenes place the home's and the level's prefabs too.
+        for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(NL_SOURCE_DIR) /
+                                                           "assets/prefabs"))
+            assets.prefab(f.path().stem().string(), readFile(f.path()));
         assets.scene("Main",
                      readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/scenes/Main.json"));
         for (const char* n :
@@ -231,6 +232,7 @@ TEST_F(LoadLevelTest, MuteIndicatorsFollowTheStoreOnlyWhileTheMenuIsOpen) {
 }
 
 TEST_F(LoadLevelTest, HomeSceneUsesItsOptionsWindow) {
+    store().setInt("World1PlayerLevel", 1);  // not a first run, which would reset the flags
     store().setInt("MusicMuted", -1);
     store().setInt("SFXMuted", 1);
     load("Main");
