@@ -34,6 +34,20 @@ void tint(SDL_Texture* t, Color c) {
     SDL_SetTextureAlphaMod(t, channel(c.a));
 }
 
+// Whole pixels: sprites drawn at their own size then take the renderers' plain copy (the
+// software renderer's only fast one), and edges stay crisp.
+float snapSize(float v) {
+    float r = std::round(v);
+    return std::fabs(v - r) < 0.01f ? r : v;
+}
+
+// An opaque fill needs no blending; the software renderer blends every pixel when asked to.
+void fillOpaque(SDL_Renderer* r, const SDL_FRect& d) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(r, &d);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
 SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
 // The largest 16:9 rectangle centred in the output: the world is letterboxed into it.
@@ -143,6 +157,10 @@ bool Renderer::open(const WindowConfig& config) {
         Log::line(std::string("The window cannot be made (") + SDL_GetError() + ").");
         return false;
     }
+    // Drawing in software, present through the window system's own shared-memory picture:
+    // SDL would otherwise hand every frame to OpenGL, which without a GPU is a second software
+    // rasteriser doing a copy.
+    if (config.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 rflags = config.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
     if (config.vsync && !config.software) rflags |= SDL_RENDERER_PRESENTVSYNC;
     m_sdl = SDL_CreateRenderer(m_window, -1, rflags);
@@ -225,7 +243,7 @@ void Renderer::drawWorld() {
     float viewHeight = cam ? cam->viewSize().y : kDefaultViewHeight;
     Color bg = cam ? cam->background : Color{0, 0, 0, 1};
     SDL_SetRenderDrawColor(m_sdl, channel(bg.r), channel(bg.g), channel(bg.b), 255);
-    SDL_RenderFillRectF(m_sdl, &vp);
+    fillOpaque(m_sdl, vp);
     if (cam && !cam->backgroundSprite.empty()) {
         // Fixed to the view and covering it, cropped rather than stretched out of shape.
         const SpriteInfo& s = atlas.get(cam->backgroundSprite);
@@ -248,7 +266,8 @@ void Renderer::drawWorld() {
         Vec2 natural = s.pixels / ppu;
         Vec2 extent{sr->size.x > 0 ? sr->size.x : natural.x,
                     sr->size.y > 0 ? sr->size.y : natural.y};
-        float w = extent.x * std::fabs(ls.x) * unit, h = extent.y * std::fabs(ls.y) * unit;
+        float w = snapSize(extent.x * std::fabs(ls.x) * unit),
+              h = snapSize(extent.y * std::fabs(ls.y) * unit);
         if (w <= 0 || h <= 0 || sr->color.a <= 0) continue;
         SDL_FPoint at{cx + (wp.x - centre.x) * unit, cy - (wp.y - centre.y) * unit};
         // Off the view, whatever the rotation: skip.
@@ -265,14 +284,15 @@ void Renderer::drawWorld() {
         tint(s.texture, sr->color);
 
         if (!sr->tiled || s.placeholder) {
-            SDL_FRect d{at.x - px * w, at.y - py * h, w, h};
+            SDL_FRect d{std::round(at.x - px * w), std::round(at.y - py * h), w, h};
             SDL_FPoint pivot{px * w, py * h};
             SDL_RenderCopyExF(m_sdl, s.texture, &s.src, &d, angle, &pivot,
                               static_cast<SDL_RendererFlip>(flip));
             continue;
         }
         // Tiled: whole tiles from the bottom-left corner, the last row and column cut short.
-        float tw = natural.x * std::fabs(ls.x) * unit, th = natural.y * std::fabs(ls.y) * unit;
+        float tw = snapSize(natural.x * std::fabs(ls.x) * unit),
+              th = snapSize(natural.y * std::fabs(ls.y) * unit);
         if (tw < 1 || th < 1) continue;
         double rad = angle * 3.14159265358979 / 180.0;
         float ca = float(std::cos(rad)), sa = float(std::sin(rad));
@@ -292,7 +312,8 @@ void Renderer::drawWorld() {
                 // Its centre relative to the pivot, turned with the sprite.
                 float dx = lx + colW * 0.5f - px * w, dy = ly + rowH * 0.5f - py * h;
                 float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
-                SDL_FRect d{at.x + rx - colW * 0.5f, at.y + ry - rowH * 0.5f, colW, rowH};
+                SDL_FRect d{std::round(at.x + rx - colW * 0.5f),
+                            std::round(at.y + ry - rowH * 0.5f), colW, rowH};
                 SDL_RenderCopyExF(m_sdl, s.texture, &src, &d, angle, nullptr,
                                   static_cast<SDL_RendererFlip>(flip));
             }
@@ -310,8 +331,11 @@ struct UiPass {
     float scale;  // pixels per canvas unit
     long long frame;
 
+    // Edges on whole pixels, so panels and bars stay sharp at any window size.
     SDL_FRect toPixels(const Rect& r) const {
-        return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+        float x0 = std::round(r.x * scale), y0 = std::round(r.y * scale);
+        float x1 = std::round((r.x + r.w) * scale), y1 = std::round((r.y + r.h) * scale);
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     void image(SDL_FRect d, const Image& img, const Button* button) {
@@ -327,20 +351,24 @@ struct UiPass {
         }
         SDL_Rect src = s ? s->src : SDL_Rect{0, 0, 1, 1};
         float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+        // A sliced sprite fills by drawing the filled part whole, so a bar keeps its round ends.
+        bool crop = !(s && s->sliced());
         switch (img.fillMethod) {
             case FillMethod::None:
                 break;
             case FillMethod::Horizontal:  // fills from the left
-                d.w *= amount;
-                src.w = int(std::lround(src.w * amount));
+                d.w = std::round(d.w * amount);
+                if (crop) src.w = int(std::lround(src.w * amount));
                 break;
             case FillMethod::Vertical: {  // fills from the bottom
-                float cut = d.h * (1 - amount);
+                float cut = std::round(d.h * (1 - amount));
                 d.y += cut;
                 d.h -= cut;
-                int keep = int(std::lround(src.h * amount));
-                src.y += src.h - keep;
-                src.h = keep;
+                if (crop) {
+                    int keep = int(std::lround(src.h * amount));
+                    src.y += src.h - keep;
+                    src.h = keep;
+                }
                 break;
             }
             case FillMethod::Radial: {
@@ -355,14 +383,43 @@ struct UiPass {
             }
         }
         if (d.w <= 0.01f || d.h <= 0.01f || src.w <= 0 || src.h <= 0) return;
-        if (s) {
+        if (s && s->sliced()) {
+            tint(s->texture, color);
+            nineSlice(*s, src, d);
+        } else if (s) {
             tint(s->texture, color);
             SDL_RenderCopyF(sdl, s->texture, &src, &d);
         } else {
             SDL_SetRenderDrawColor(sdl, channel(color.r), channel(color.g), channel(color.b),
                                    channel(color.a));
-            SDL_RenderFillRectF(sdl, &d);
+            if (color.a >= 1)
+                fillOpaque(sdl, d);
+            else
+                SDL_RenderFillRectF(sdl, &d);
         }
+    }
+
+    // Corners at their own size (shrunk only when the rectangle is smaller than they are),
+    // edges stretched along, the middle stretched both ways.
+    void nineSlice(const SpriteInfo& s, const SDL_Rect& src, const SDL_FRect& d) {
+        const float l = float(s.slice[0]), b = float(s.slice[1]), r = float(s.slice[2]),
+                    t = float(s.slice[3]);
+        float k = std::min({scale, d.w / std::max(1.0f, l + r), d.h / std::max(1.0f, t + b)});
+        // Source and destination edges, left to right and top to bottom.
+        const float sx[4] = {float(src.x), src.x + l, src.x + src.w - r, float(src.x + src.w)};
+        const float sy[4] = {float(src.y), src.y + t, src.y + src.h - b, float(src.y + src.h)};
+        const float dx[4] = {d.x, std::round(d.x + l * k), std::round(d.x + d.w - r * k),
+                             d.x + d.w};
+        const float dy[4] = {d.y, std::round(d.y + t * k), std::round(d.y + d.h - b * k),
+                             d.y + d.h};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                SDL_Rect from{int(sx[col]), int(sy[row]), int(sx[col + 1] - sx[col]),
+                              int(sy[row + 1] - sy[row])};
+                SDL_FRect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+                if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+                SDL_RenderCopyF(sdl, s.texture, &from, &to);
+            }
     }
 
     void text(SDL_FRect d, const Text& t) {

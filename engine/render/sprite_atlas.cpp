@@ -58,6 +58,19 @@ SpriteAtlas::~SpriteAtlas() {
     if (m_placeholder) SDL_DestroyTexture(m_placeholder);
 }
 
+// Textures are ARGB8888, the layout of a window's surface: SDL's software renderer blends them
+// with its fast path, several times quicker than any other order of the channels.
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, argb);
+    if (argb != surface) SDL_FreeSurface(argb);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
 SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, int, int)) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return nullptr;
@@ -65,9 +78,8 @@ SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, in
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < w; ++x) row[x] = pixel(x, y, w, h);
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
+    SDL_Texture* t = textureFrom(m_renderer, s);
     SDL_FreeSurface(s);
-    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
 
@@ -116,6 +128,11 @@ void SpriteAtlas::loadManifest() {
         if (v.contains("pivot") && v["pivot"].is_array() && v["pivot"].size() == 2 &&
             v["pivot"][0].is_number() && v["pivot"][1].is_number())
             e.pivot = {v["pivot"][0].get<float>(), v["pivot"][1].get<float>()};
+        if (v.contains("slice") && v["slice"].is_array() && v["slice"].size() == 4) {
+            for (int i = 0; i < 4; ++i)
+                if (v["slice"][i].is_number_integer() && v["slice"][i].get<int>() >= 0)
+                    e.slice[i] = v["slice"][i].get<int>();
+        }
         m_manifest[name] = std::move(e);
     }
 }
@@ -131,9 +148,8 @@ SDL_Texture* SpriteAtlas::loadFile(const std::string& file, int& w, int& h) {
         } else if (SDL_Surface* s = IMG_Load(path.c_str())) {
             f.w = s->w;
             f.h = s->h;
-            f.texture = SDL_CreateTextureFromSurface(m_renderer, s);
+            f.texture = textureFrom(m_renderer, s);
             SDL_FreeSurface(s);
-            if (f.texture) SDL_SetTextureBlendMode(f.texture, SDL_BLENDMODE_BLEND);
         } else {
             Log::line("Sprite image " + path + " cannot be loaded (" + IMG_GetError() +
                       "); it shows as a placeholder.");
@@ -179,6 +195,9 @@ const SpriteInfo& SpriteAtlas::get(const std::string& name) {
         // The manifest's size is the size in the world; the image may be drawn at a finer scale.
         info.pixels = {float(w), float(h)};
         info.pivot = e.pivot;
+        // Borders that do not fit the sprite are no borders.
+        if (e.slice[0] + e.slice[2] < w && e.slice[1] + e.slice[3] < h)
+            for (int i = 0; i < 4; ++i) info.slice[i] = e.slice[i];
     } else {
         if (!m_placeholder) m_placeholder = makeTexture(32, 32, checkerPixel);
         info.texture = m_placeholder;

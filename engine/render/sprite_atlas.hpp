@@ -6,7 +6,8 @@
 //            "sprites": {"cat/Beta/Head": {"file": "cat/beta_head.png", "w": 40, "h": 36,
 //                                           "pivot": [0.5, 0.5], "x": 0, "y": 0}}}
 // "file" is relative to assets/sprites; "x"/"y" (optional) pick the sprite out of a sheet;
-// "pivot" is a fraction of the sprite from its bottom-left corner (y up, like the world).
+// "pivot" is a fraction of the sprite from its bottom-left corner (y up, like the world);
+// "slice" (optional) gives nine-slice borders in pixels: [left, bottom, right, top].
 #include <string>
 #include <unordered_map>
 
@@ -16,11 +17,18 @@
 
 namespace nl {
 
+// A texture of the surface's picture, in the layout the renderers draw fastest.
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface);
+
 struct SpriteInfo {
     SDL_Texture* texture = nullptr;
     SDL_Rect src{0, 0, 1, 1};
     Vec2 pixels{1, 1};       // size in the manifest's pixels
     Vec2 pivot{0.5f, 0.5f};  // fraction from the bottom-left corner
+    // Nine-slice borders in the manifest's pixels (left, bottom, right, top); all 0: none.
+    // A UI image of a sliced sprite stretches only its middle, so panels keep their corners.
+    int slice[4] = {0, 0, 0, 0};
+    bool sliced() const { return slice[0] + slice[1] + slice[2] + slice[3] > 0; }
     bool placeholder = false;
 };
 
@@ -42,6 +50,7 @@ class SpriteAtlas {
         int x = 0, y = 0, w = 0, h = 0;
         bool sheet = false;  // x/y given: a part of a larger image
         Vec2 pivot{0.5f, 0.5f};
+        int slice[4] = {0, 0, 0, 0};
     };
     void loadManifest();
     SDL_Texture* loadFile(const std::string& file, int& w, int& h);

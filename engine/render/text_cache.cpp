@@ -1,6 +1,7 @@
 #include "engine/render/text_cache.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/render/sprite_atlas.hpp"
 
 namespace nl {
 namespace {
@@ -61,13 +62,12 @@ const TextCache::Rendered* TextCache::get(SDL_Renderer* renderer, const std::str
                                        static_cast<Uint32>(wrapPixels > 0 ? wrapPixels : 0));
     if (!s) return nullptr;  // nothing to show (only spaces) or a glyph failure
     Rendered r;
-    r.texture = SDL_CreateTextureFromSurface(renderer, s);
+    r.texture = textureFrom(renderer, s);
     r.w = s->w;
     r.h = s->h;
     r.lastUsed = frame;
     SDL_FreeSurface(s);
     if (!r.texture) return nullptr;
-    SDL_SetTextureBlendMode(r.texture, SDL_BLENDMODE_BLEND);
     return &m_texts.emplace(key, r).first->second;
 }
 

@@ -309,6 +309,90 @@ TEST(Renderer, HeadlessCanvasIsTheLogicalScreen) {
     EXPECT_EQ(canvasSize(engine), Vec2(1280, 720));
 }
 
+// ---------------------------------------------------------------- drawing in a hidden window
+
+// A software renderer in a hidden window of the given size, for reading back what one frame
+// drew. Skips the test without a display.
+class Drawn : public ::testing::Test {
+  protected:
+    bool open(int w, int h) {
+        if (!std::getenv("DISPLAY")) return false;
+        renderer = &engine.addService<Renderer>(engine);
+        Renderer::WindowConfig config;
+        config.width = w;
+        config.height = h;
+        config.hidden = true;
+        config.software = true;
+        config.vsync = false;
+        config.resizable = false;
+        return renderer->open(config);
+    }
+    // Draws one frame and reads its pixels back as 0xRRGGBB.
+    void drawFrame() {
+        engine.frame(1.0f / 60);
+        renderer->draw();
+        Vec2 size = renderer->outputSize();
+        width = int(size.x);
+        pixels.assign(size_t(width) * size_t(size.y), 0);
+        SDL_RenderReadPixels(renderer->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB888,
+                             pixels.data(), width * 4);
+    }
+    Uint32 at(int x, int y) const {
+        return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff;
+    }
+    Engine engine;
+    Renderer* renderer = nullptr;
+    std::vector<Uint32> pixels;
+    int width = 0;
+};
+
+TEST_F(Drawn, MissingSpritesAndImagesShowAPlaceholderAndSayWhich) {
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    std::filesystem::create_directories(assets.dir() / "sprites");
+    assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
+        "gone": {"file": "gone.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]},
+        "outside": {"file": "../scenes/x.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
+    if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {"background": [0, 0, 0]}}]},
+      {"name": "A", "position": [-4, 0], "scale": 2, "components": [{"type": "SpriteRenderer", "fields": {"sprite": "gone"}}]},
+      {"name": "B", "position": [0, 0], "scale": 2, "components": [{"type": "SpriteRenderer", "fields": {"sprite": "unlisted"}}]},
+      {"name": "C", "position": [4, 0], "scale": 2, "components": [{"type": "SpriteRenderer", "fields": {"sprite": "outside"}}]}]})",
+                                         "s.json"));
+    drawFrame();
+    EXPECT_TRUE(Log::contains("gone.png cannot be loaded"));
+    EXPECT_TRUE(Log::contains("Sprite \"unlisted\" is not in assets/sprites/sprites.json"));
+    EXPECT_TRUE(Log::contains("\"../scenes/x.png\" would lie outside assets/sprites"));
+    // Each shows the magenta checker where it stands.
+    for (int x : {640 - 256, 640, 640 + 256}) {
+        int lit = 0;
+        for (int dx = -60; dx < 60; dx += 4) lit += at(x + dx, 360 + dx / 2) == 0xe600e6;
+        EXPECT_GT(lit, 5) << x;
+    }
+}
+
+TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
+    Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
+    test::QuietLog quiet;
+    bool opened = open(1600, 720);
+    if (!opened) {
+        Engine::setAssetDir("");
+        GTEST_SKIP() << "no DISPLAY";
+    }
+    ASSERT_TRUE(engine.loadSceneNow("Demo"));
+    drawFrame();
+    EXPECT_EQ(canvasSize(engine), Vec2(1600, 720));
+    EXPECT_EQ(at(100, 360), 0u);         // bar left of the 1280-wide world
+    EXPECT_EQ(at(1500, 360), 0u);        // and right of it
+    EXPECT_EQ(at(800, 360), 0x73b3f2u);  // the world's sky in the middle
+    // The play button is anchored to the top-right corner of the whole window.
+    Rect play = engine.find("Canvas/PlayButton")->getComponent<UiRect>()->screenRect();
+    EXPECT_FLOAT_EQ(play.x + play.w, 1600 - 40);
+    EXPECT_NE(at(1500, 140), 0u);
+    Engine::setAssetDir("");
+}
+
 // ---------------------------------------------------------------- the window, for real
 
 // Runs the game binary in window mode on the demo scene and reads its screenshot back.
