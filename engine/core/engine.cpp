@@ -539,7 +539,7 @@ bool Engine::invoke(GameObject* target, const std::string& component, const std:
 
 int Engine::addTask(Component* owner, StepTask task) {
     if (!task.valid()) return 0;
-    auto rt = std::make_unique<RunningTask>(RunningTask{owner, m_nextTaskId++, std::move(task)});
+    auto rt = std::make_unique<RunningTask>(RunningTask{owner, m_nextTaskId++, std::move(task), m_time.frameCount});
     RunningTask* raw = rt.get();
     m_tasks.push_back(std::move(rt));
     // The first step runs inside the call that starts the task.
@@ -562,7 +562,7 @@ void Engine::runTasks() {
     float dt = m_time.frameDeltaTime;
     for (size_t i = 0; i < n; ++i) {
         RunningTask* t = m_tasks[i].get();
-        if (t->stopped || t->owner->m_destroyed) continue;
+        if (t->stopped || t->owner->m_destroyed || t->startedFrame == m_time.frameCount) continue;
         if (!t->task.step(dt)) t->stopped = true;
     }
     // A finished task's frame is freed here, never while it runs.

@@ -156,6 +156,7 @@ public:
         Component* owner;
         int id;
         StepTask task;
+        long long startedFrame;  // its second step waits for the next frame's task stage
         bool stopped = false;
     };
     int addTask(Component* owner, StepTask task);

@@ -6,7 +6,9 @@
 //   }
 //   startTask(MoveHorizontal());   // the first step runs here, inside the call
 //
-// Later steps run once per frame, after every onFrame and before any onLateFrame. A task may
+// Later steps run once per frame, after every onFrame and before any onLateFrame, starting with
+// the frame after the one it was started in (a task started in onFrame moves once per frame,
+// never twice in its first frame). A task may
 // also wait for seconds of game time (co_await nl::waitSeconds(2)) or for another task to end
 // (co_await OtherTask()), which takes its first step at once as well.
 #include <coroutine>

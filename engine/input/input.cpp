@@ -38,10 +38,11 @@ void Input::beginFrame() {
         if (e.type == PointerInput::Type::Release) {
             m_pointers.erase(e.finger);
         } else {
+            // A move without a press is a hovering mouse: known position, not down.
             auto& p = m_pointers[e.finger];
             p.finger = e.finger;
             p.position = e.position;
-            p.down = true;
+            if (e.type == PointerInput::Type::Press) p.down = true;
         }
     }
 }

@@ -5,7 +5,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
-#include "game/objects/step_wait.hpp"
+#include "engine/core/step_task.hpp"
 
 namespace nl {
 
@@ -49,7 +49,7 @@ StepTask MoveObject::MoveHorizontal(float amount) {
     while (current.x != target.x) {
         current.x = moveToward(current.x, target.x, time().frameDeltaTime * moveSpeed);
         object().setLocalPosition(current);
-        co_await nextFrameOf(engine());
+        co_await nextFrame();
     }
     isMoving = false;
     doneMoving = true;
@@ -64,7 +64,7 @@ StepTask MoveObject::MoveVertical(float amount) {
     while (current.y != target.y) {
         current.y = moveToward(current.y, target.y, time().frameDeltaTime * moveSpeed);
         object().setLocalPosition(current);
-        co_await nextFrameOf(engine());
+        co_await nextFrame();
     }
     isMoving = false;
     doneMoving = true;
@@ -81,7 +81,7 @@ StepTask MoveObject::RotateTask(float amount) {
     while (current != target) {
         current = moveToward(current, target, time().frameDeltaTime * moveSpeed);
         object().setRotation(current);
-        co_await nextFrameOf(engine());
+        co_await nextFrame();
     }
     isRotating = false;
     // A finished turn reports itself the way a finished move does.

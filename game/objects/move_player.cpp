@@ -3,7 +3,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
-#include "game/objects/step_wait.hpp"
+#include "engine/core/step_task.hpp"
 
 namespace nl {
 
@@ -37,7 +37,7 @@ StepTask MovePlayer::MovePlayerX() {
     while (current.x != target.x) {
         current.x = moveToward(current.x, target.x, time().frameDeltaTime * moveSpeed);
         object().setPosition(current);
-        co_await nextFrameOf(engine());
+        co_await nextFrame();
     }
     isMoving = false;
     doneMoving = true;
@@ -56,7 +56,7 @@ StepTask MovePlayer::MovePlayerXY() {
         current.x = moveToward(current.x, target.x, step);
         current.y = moveToward(current.y, target.y, step);
         object().setPosition({current.x, current.y, target.z});
-        co_await nextFrameOf(engine());
+        co_await nextFrame();
     }
     moveAmountX = 0;
     moveAmountY = 0;

@@ -86,12 +86,12 @@ TEST_F(CoreTest, FrameRunsHooksInOrder) {
     Probe::calls.clear();
     engine.frame(0.02f);
     // Begin once (physics hooks wait for it); the task's first step inside onBegin; every
-    // onFrame, then the task's next step, then every onLateFrame.
+    // onFrame, then every onLateFrame; the task's next step waits for the next frame.
     EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:begin", "a:task0", "b:begin", "a:frame", "b:frame",
-                                                      "a:task1", "a:late", "b:late"}));
+                                                      "a:late", "b:late"}));
     Probe::calls.clear();
     engine.frame(0.02f);
-    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:task2",
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:task1",
                                                       "a:late", "b:late"}));
 }
 
