@@ -251,7 +251,7 @@ void Renderer::drawWorld() {
         SDL_FRect d{vp.x + (vp.w - s.pixels.x * scale) * 0.5f,
                     vp.y + (vp.h - s.pixels.y * scale) * 0.5f, s.pixels.x * scale,
                     s.pixels.y * scale};
-        tint(s.texture, Color::white());
+        prepareTexture(s, Color::white());
         SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
     }
 
@@ -281,7 +281,7 @@ void Renderer::drawWorld() {
         float px = fh ? 1 - s.pivot.x : s.pivot.x;
         float py = fv ? s.pivot.y : 1 - s.pivot.y;
         double angle = -o.rotation();  // the world turns anticlockwise, SDL clockwise
-        tint(s.texture, sr->color);
+        prepareTexture(s, sr->color);
 
         if (!sr->tiled || s.placeholder) {
             SDL_FRect d{std::round(at.x - px * w), std::round(at.y - py * h), w, h};
@@ -375,7 +375,10 @@ struct UiPass {
                 if (amount <= 0) return;
                 int tw = 0, th = 0;
                 if (s) SDL_QueryTexture(s->texture, nullptr, nullptr, &tw, &th);
-                if (s) tint(s->texture, Color::white());
+                if (s) {  // the vertices carry the colour; the fan is always blended
+                    tint(s->texture, Color::white());
+                    SDL_SetTextureBlendMode(s->texture, SDL_BLENDMODE_BLEND);
+                }
                 auto verts = radialFan(d, s ? &s->src : nullptr, tw, th, amount, sdlColor(color));
                 SDL_RenderGeometry(sdl, s ? s->texture : nullptr, verts.data(), int(verts.size()),
                                    nullptr, 0);
@@ -384,10 +387,10 @@ struct UiPass {
         }
         if (d.w <= 0.01f || d.h <= 0.01f || src.w <= 0 || src.h <= 0) return;
         if (s && s->sliced()) {
-            tint(s->texture, color);
+            prepareTexture(*s, color);
             nineSlice(*s, src, d);
         } else if (s) {
-            tint(s->texture, color);
+            prepareTexture(*s, color);
             SDL_RenderCopyF(sdl, s->texture, &src, &d);
         } else {
             SDL_SetRenderDrawColor(sdl, channel(color.r), channel(color.g), channel(color.b),

@@ -60,25 +60,48 @@ SpriteAtlas::~SpriteAtlas() {
 
 // Textures are ARGB8888, the layout of a window's surface: SDL's software renderer blends them
 // with its fast path, several times quicker than any other order of the channels.
-SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface) {
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opaque) {
     SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? surface
                             : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return nullptr;
+    if (opaque) {
+        *opaque = true;
+        for (int y = 0; y < argb->h && *opaque; ++y) {
+            auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                        y * argb->pitch);
+            for (int x = 0; x < argb->w; ++x)
+                if ((row[x] >> 24) != 0xff) {
+                    *opaque = false;
+                    break;
+                }
+        }
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, argb);
     if (argb != surface) SDL_FreeSurface(argb);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;
 }
 
-SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, int, int)) {
+void prepareTexture(const SpriteInfo& s, Color c) {
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    SDL_SetTextureColorMod(s.texture, channel(c.r), channel(c.g), channel(c.b));
+    SDL_SetTextureAlphaMod(s.texture, channel(c.a));
+    SDL_SetTextureBlendMode(s.texture,
+                            s.opaque && c.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, int, int),
+                                      bool* opaque) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return nullptr;
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < w; ++x) row[x] = pixel(x, y, w, h);
     }
-    SDL_Texture* t = textureFrom(m_renderer, s);
+    SDL_Texture* t = textureFrom(m_renderer, s, opaque);
     SDL_FreeSurface(s);
     return t;
 }
@@ -137,7 +160,7 @@ void SpriteAtlas::loadManifest() {
     }
 }
 
-SDL_Texture* SpriteAtlas::loadFile(const std::string& file, int& w, int& h) {
+const SpriteAtlas::File& SpriteAtlas::loadFile(const std::string& file) {
     auto it = m_files.find(file);
     if (it == m_files.end()) {
         File f;
@@ -148,7 +171,7 @@ SDL_Texture* SpriteAtlas::loadFile(const std::string& file, int& w, int& h) {
         } else if (SDL_Surface* s = IMG_Load(path.c_str())) {
             f.w = s->w;
             f.h = s->h;
-            f.texture = textureFrom(m_renderer, s);
+            f.texture = textureFrom(m_renderer, s, &f.opaque);
             SDL_FreeSurface(s);
         } else {
             Log::line("Sprite image " + path + " cannot be loaded (" + IMG_GetError() +
@@ -156,9 +179,7 @@ SDL_Texture* SpriteAtlas::loadFile(const std::string& file, int& w, int& h) {
         }
         it = m_files.emplace(file, f).first;
     }
-    w = it->second.w;
-    h = it->second.h;
-    return it->second.texture;
+    return it->second;
 }
 
 const SpriteInfo& SpriteAtlas::get(const std::string& name) {
@@ -167,8 +188,9 @@ const SpriteInfo& SpriteAtlas::get(const std::string& name) {
 
     SpriteInfo info;
     if (name == "builtin/square" || name == "builtin/circle") {
-        info.texture = makeTexture(kBuiltinPixels, kBuiltinPixels,
-                                   name == "builtin/square" ? whitePixel : circlePixel);
+        info.texture =
+            makeTexture(kBuiltinPixels, kBuiltinPixels,
+                        name == "builtin/square" ? whitePixel : circlePixel, &info.opaque);
         info.src = {0, 0, kBuiltinPixels, kBuiltinPixels};
         info.pixels = {float(kBuiltinPixels), float(kBuiltinPixels)};
         // Built-ins are one world unit whatever the manifest's scale.
@@ -185,7 +207,11 @@ const SpriteInfo& SpriteAtlas::get(const std::string& name) {
         Log::line("Sprite \"" + name +
                   "\" is not in assets/sprites/sprites.json; it shows as a placeholder.");
     } else {
-        tex = loadFile(entry->second.file, fw, fh);
+        const File& f = loadFile(entry->second.file);
+        tex = f.texture;
+        fw = f.w;
+        fh = f.h;
+        info.opaque = f.opaque;
     }
     if (tex) {
         const Entry& e = entry->second;
@@ -199,7 +225,7 @@ const SpriteInfo& SpriteAtlas::get(const std::string& name) {
         if (e.slice[0] + e.slice[2] < w && e.slice[1] + e.slice[3] < h)
             for (int i = 0; i < 4; ++i) info.slice[i] = e.slice[i];
     } else {
-        if (!m_placeholder) m_placeholder = makeTexture(32, 32, checkerPixel);
+        if (!m_placeholder) m_placeholder = makeTexture(32, 32, checkerPixel, nullptr);
         info.texture = m_placeholder;
         info.src = {0, 0, 32, 32};
         bool sized = entry != m_manifest.end() && entry->second.w > 0 && entry->second.h > 0;

@@ -17,8 +17,14 @@
 
 namespace nl {
 
-// A texture of the surface's picture, in the layout the renderers draw fastest.
-SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface);
+struct SpriteInfo;
+
+// A texture of the surface's picture, in the layout the renderers draw fastest; `opaque`
+// (when given) tells whether every pixel is fully opaque.
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opaque = nullptr);
+// Sets a sprite's tint and its blending for one draw: an opaque picture drawn at full opacity
+// is copied, not blended (several times faster on the software renderer).
+void prepareTexture(const SpriteInfo& sprite, Color color);
 
 struct SpriteInfo {
     SDL_Texture* texture = nullptr;
@@ -30,6 +36,7 @@ struct SpriteInfo {
     int slice[4] = {0, 0, 0, 0};
     bool sliced() const { return slice[0] + slice[1] + slice[2] + slice[3] > 0; }
     bool placeholder = false;
+    bool opaque = false;  // every pixel of its image fully opaque
 };
 
 class SpriteAtlas {
@@ -53,8 +60,10 @@ class SpriteAtlas {
         int slice[4] = {0, 0, 0, 0};
     };
     void loadManifest();
-    SDL_Texture* loadFile(const std::string& file, int& w, int& h);
-    SDL_Texture* makeTexture(int w, int h, Uint32 (*pixel)(int x, int y, int w, int h));
+    struct File;
+    const File& loadFile(const std::string& file);
+    SDL_Texture* makeTexture(int w, int h, Uint32 (*pixel)(int x, int y, int w, int h),
+                             bool* opaque);
 
     SDL_Renderer* m_renderer;
     bool m_manifestRead = false;
@@ -64,6 +73,7 @@ class SpriteAtlas {
     struct File {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        bool opaque = false;
     };
     std::unordered_map<std::string, File> m_files;
     SDL_Texture* m_placeholder = nullptr;
