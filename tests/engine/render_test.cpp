@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/app/window_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -24,6 +25,14 @@ class EventProbe : public Component {
     void Note(std::string what) { calls.push_back(what); }
 };
 NL_COMPONENT(EventProbe) { r.method("Note", &EventProbe::Note); }
+
+// Records the app's pause notices.
+class PauseProbe : public Component {
+  public:
+    std::vector<std::string> calls;
+    void onAppPause(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+};
+NL_COMPONENT(PauseProbe) {}
 
 namespace {
 
@@ -307,6 +316,112 @@ TEST(Renderer, HeadlessCanvasIsTheLogicalScreen) {
         engine);  // installed but never opened: still draws nothing, harmlessly
     engine.frame(1.0f / 60);
     EXPECT_EQ(canvasSize(engine), Vec2(1280, 720));
+}
+
+// ---------------------------------------------------------------- the window's events
+
+// SDL events as the window app gets them, fed straight in: no display needed.
+class WindowInput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.loadSceneFromText(
+            "s", R"({"objects": [{"name": "P", "components": [{"type": "PauseProbe"}]}]})",
+            "s.json"));
+        probe = engine.find("P")->getComponent<PauseProbe>();
+    }
+    void send(SDL_Event e) { events.handle(e, engine.frameCount()); }
+    void key(SDL_Scancode code, bool down, bool repeat = false) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        e.key.repeat = repeat;
+        send(e);
+    }
+    void windowEvent(SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        send(e);
+    }
+    void touch(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        send(e);
+    }
+    std::vector<std::string> recorded() const {
+        std::vector<std::string> out;
+        for (auto& e : events.recorded()) out.push_back(formatEvent(e));
+        return out;
+    }
+    Engine engine;
+    Renderer renderer{engine};  // never opened: the canvas is the window, 1280 x 720
+    WindowEvents events{engine, renderer, true};
+    PauseProbe* probe = nullptr;
+};
+
+TEST_F(WindowInput, KeysGiveEdgesOncePerPressAndRepeatsAreIgnored) {
+    key(SDL_SCANCODE_D, true);
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(engine.input().pressed(Key::D));
+    key(SDL_SCANCODE_D, true, true);  // the keyboard's auto-repeat
+    key(SDL_SCANCODE_Q, true);        // not one of the game's keys
+    engine.frame(1.0f / 60);
+    EXPECT_FALSE(engine.input().pressed(Key::D));
+    EXPECT_TRUE(engine.input().held(Key::D));
+    key(SDL_SCANCODE_D, false);
+    key(SDL_SCANCODE_SPACE, true);
+    key(SDL_SCANCODE_SPACE, false);  // tapped within one frame: still seen
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(engine.input().released(Key::D));
+    EXPECT_TRUE(engine.input().pressed(Key::Space));
+    EXPECT_TRUE(engine.input().released(Key::Space));
+    EXPECT_FALSE(engine.input().held(Key::Space));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"0 key down D", "2 key up D",
+                                                    "2 key down Space", "2 key up Space"}));
+}
+
+TEST_F(WindowInput, TouchesGetSmallFingerNumbersInCanvasUnits) {
+    touch(SDL_FINGERDOWN, 7001, 0.5f, 0.5f);
+    touch(SDL_FINGERDOWN, 7002, 0.25f, 1.0f);
+    touch(SDL_FINGERMOTION, 7001, 0.75f, 0.5f);
+    touch(SDL_FINGERMOTION, 7001, 1.0f, 0.5f);  // moves of one frame record as the last
+    touch(SDL_FINGERUP, 7001, 1.0f, 0.5f);
+    touch(SDL_FINGERDOWN, 7003, 0.0f, 0.0f);  // takes the freed number 1
+    touch(SDL_FINGERUP, 9999, 0.0f, 0.0f);    // never went down: nothing
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{"0 press 1 640 360", "0 press 2 320 720",
+                                        "0 move 1 1280 360", "0 release 1", "0 press 1 0 0"}));
+    const auto& pointers = engine.input().pointers();
+    ASSERT_EQ(pointers.size(), 2u);
+    EXPECT_EQ(pointers.at(1).position, Vec2(0, 0));
+    EXPECT_EQ(pointers.at(2).position, Vec2(320, 720));
+}
+
+TEST_F(WindowInput, ThePauseNoticeComesOnceWhileAnyReasonHolds) {
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);  // still without focus: still paused
+    EXPECT_EQ(probe->calls, std::vector<std::string>{"pause"});
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"pause", "resume"}));
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;
+    send(bg);
+    bg.type = SDL_APP_DIDENTERFOREGROUND;
+    send(bg);
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
+    EXPECT_FALSE(events.closed());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    send(quit);
+    EXPECT_TRUE(events.closed());
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"0 app pause", "0 app resume", "0 app pause",
+                                                    "0 app resume"}));
 }
 
 // ---------------------------------------------------------------- drawing in a hidden window

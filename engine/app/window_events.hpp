@@ -1,0 +1,48 @@
+#pragma once
+// Private to the window app (and its tests): SDL's events turned into the engine's Input and
+// notices, and into a recording of what was played.
+#include <map>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/app/script.hpp"
+
+namespace nl {
+
+class Engine;
+class Renderer;
+
+class WindowEvents {
+  public:
+    static constexpr int kMouseFinger = 0;
+
+    // `record`: keep every event as a script line for --record.
+    WindowEvents(Engine& engine, Renderer& renderer, bool record);
+
+    // One SDL event, arriving before frame `frame` runs.
+    void handle(const SDL_Event& event, long long frame);
+
+    bool closed() const { return m_closed; }
+    bool minimised() const { return m_minimised; }
+    const std::vector<ScriptEvent>& recorded() const { return m_recorded; }
+
+  private:
+    void window(const SDL_WindowEvent& w);
+    void setPause(bool& reason, bool on);
+    void toggleFullscreen();
+    void finger(const SDL_TouchFingerEvent& t, Uint32 type);
+    void pointer(ScriptEvent::Type type, int finger, Vec2 p);
+    void note(ScriptEvent e);
+
+    Engine& m_engine;
+    Renderer& m_renderer;
+    bool m_record;
+    long long m_frame = 0;
+    bool m_closed = false;
+    bool m_minimised = false, m_unfocused = false, m_background = false;
+    std::map<SDL_FingerID, int> m_fingers;
+    std::vector<ScriptEvent> m_recorded;
+};
+
+}  // namespace nl
