@@ -63,7 +63,7 @@ CREAM = [1, 0.965, 0.89, 1]
 INK = [0.165, 0.129, 0.22, 1]
 GOLD = [1, 0.824, 0.247, 1]
 PANEL = [0.302, 0.243, 0.4, 0.94]
-SHADE = [0.106, 0.082, 0.149, 0.72]
+SHADE = [0.106, 0.082, 0.149, 0.97]  # a lock overlay: what lies under it reads as closed
 WHITE = [1, 1, 1, 1]
 # One colour per world for its buttons and headings: meadow, dusk city, frost.
 WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
@@ -217,7 +217,7 @@ def world_panel(world):
     ], [page(world, p) for p in range(PAGES)] + [
         label("Title", "World %d - %s" % (world + 1, WORLD_NAMES[world]), 44, (800, 60), (0, 44),
               CREAM, bold=True, anchor=(0.5, 0)),
-        obj("Tabs", [rect((420, 64), (-170, 60), anchor=(1, 0), ray=False)], tabs),
+        obj("Tabs", [rect((420, 64), (-240, -56), anchor=(1, 1), ray=False)], tabs),
     ], active=(world == 0))
 
 
@@ -268,7 +268,7 @@ def page_entry(world, p):
 
 def world_select():
     headings = [label("World%dTitle" % (w + 1), "World %d\n%s" % (w + 1, WORLD_NAMES[w]), 32, (340, 84),
-                      ((w - 1) * 380, -268), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
+                      ((w - 1) * 380, -246), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
     entries = [page_entry(w, p) for w in range(WORLDS) for p in range(PAGES)]
     return obj("WorldSelectScreen", [rect((0, 0), stretch=True, ray=False)], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])], [
@@ -280,7 +280,7 @@ def world_select():
                 obj("WorldsSet", [rect((0, 0), stretch=True, ray=False)], entries),
             ]),
         ]),
-        obj("TotalStars", [rect((240, 60), (-150, 56), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
+        obj("TotalStars", [rect((240, 60), (-150, -48), anchor=(1, 1)), image("ui/panel_inner", PANEL)], [
             label("Text", "0/3", 32, (150, 48), (24, 0), bold=True),
             obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
         ]),
