@@ -1,0 +1,38 @@
+#include "game/objects/electric_fence.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "game/flow/audio_manager.hpp"
+#include "game/level/score_tracker.hpp"
+
+namespace nl {
+
+NL_COMPONENT(ElectricFence) {
+    r.field("time", &ElectricFence::time)
+        .field("electricity", &ElectricFence::electricity)
+        .field("sfxElectricity", &ElectricFence::sfxElectricity)
+        .field("playOnce", &ElectricFence::playOnce);
+}
+
+void ElectricFence::onBegin() {
+    audioManager = AudioManager::Instance();
+    if (GameObject* hud = engine().find("HUD")) time = hud->getComponent<ScoreTracker>();
+    electricity = object().childCount() > 0 ? object().child(0) : nullptr;
+}
+
+void ElectricFence::onFrame() {
+    if (!time || !electricity) return;
+    const int s = time->GetTime();
+    if (s % kSparkEvery != 0) {
+        electricity->setActive(false);
+        playOnce = false;
+    } else if (time->maxTime == static_cast<float>(s) || playOnce) {
+        // the level's last second stays dark; a spark phase sounds once
+    } else {
+        electricity->setActive(true);
+        if (audioManager && !sfxElectricity.empty()) audioManager->PlayOnce(sfxElectricity);
+        playOnce = true;
+    }
+}
+
+}  // namespace nl

@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <cmath>
+
+#include "game/objects/dripping_pipe.hpp"
+#include "game/objects/falling_spikes.hpp"
+#include "game/objects/moving_traps.hpp"
+#include "game/objects/spike_press.hpp"
+#include "game/objects/spikes.hpp"
+#include "game/objects/trap_catcher.hpp"
+#include "hazards_support.hpp"
+
+namespace nl {
+namespace {
+
+using SpikeTrapsTest = test::LevelFixture;
+
+TEST_F(SpikeTrapsTest, SpikeBlockTurnsTheCatAndThrowsItAlongTheBlocksOwnAxes) {
+    load(R"({"prefab": "Spikes", "name": "Block", "position": [20, 0.25]})");
+    GameObject* block = engine.find("Block");
+    struct Case {
+        const char* what;
+        float facing;    // the cat's facing before the touch
+        float side;      // where the block stands: +0.4 right of the cat, -0.4 left
+        float rotation;  // of the block, degrees
+        float facingAfter;
+        Vec2 force;
+    } cases[] = {
+        {"from the left, facing the block", 1, 0.4f, 0, 1, {-20, 40}},
+        {"from the left, facing away: turned right", -1, 0.4f, 0, 1, {-20, 40}},
+        {"from the right: turned left, pushed right", 1, -0.4f, 0, -1, {20, 40}},
+        {"a block turned a quarter: its own up and right", 1, 0.4f, 90, 1, {-40, -20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        block->setPosition({20, 0.25f, 0});
+        placeCat({0, 0});
+        run(10);
+        placeCat({0, 0});
+        player->facing = {c.facing, 1, 0};
+        cat->setLocalScale({c.facing, 1});
+        player->isFacingRight = c.facing > 0;
+        player->playerCanvas->health = 5;
+        block->setRotation(c.rotation);
+        block->setPosition({c.side, 0.25f, 0});
+        for (int i = 0; i < 5 && !player->isStunned; ++i) run(1);
+        ASSERT_TRUE(player->isStunned);
+        EXPECT_FLOAT_EQ(player->facing.x, c.facingAfter);
+        EXPECT_FLOAT_EQ(cat->localScale().x, c.facingAfter);
+        EXPECT_EQ(player->isFacingRight, c.facingAfter > 0);
+        EXPECT_EQ(player->rb2d->velocity(), Vec2(0, 0));
+        // Pushed once, though both of the cat's colliders touched the block.
+        EXPECT_NEAR(player->rb2d->m_pendingForce.x, c.force.x, 1e-4f);
+        EXPECT_NEAR(player->rb2d->m_pendingForce.y, c.force.y, 1e-4f);
+        EXPECT_FLOAT_EQ(health(), 4);  // the block's TrapStats, taken by the cat itself
+    }
+}
+
+TEST_F(SpikeTrapsTest, ADeadCatSwitchesTheSolidPartOffUntilALivingCatComesNear) {
+    load(R"({"prefab": "Spikes", "name": "Block", "position": [20, 0.25]},
+            {"prefab": "MovingSaw", "name": "Saw", "position": [30, 0.7],
+             "components": [{"type": "MovingTraps", "fields": {"moveSpeed": 0}}]})");
+    for (const char* name : {"Block", "Saw"}) {
+        SCOPED_TRACE(name);
+        GameObject* trap = engine.find(name);
+        Collider* solid = trap->getComponent<Collider>();
+        const Vec3 home = trap->position();
+        placeCat({home.x - 3, 0});
+        run(2);
+        player->isDead = true;
+        trap->setPosition({home.x - 2.6f, home.y, 0});  // onto the dead cat
+        run(3);
+        EXPECT_FALSE(solid->enabled());
+        trap->setPosition(home);
+        run(3);
+        EXPECT_FALSE(solid->enabled());
+
+        player->isDead = false;  // respawned
+        placeCat({home.x - 1.0f, 0});  // inside the trap's zone, clear of its body
+        run(3);
+        EXPECT_TRUE(solid->enabled());
+    }
+}
+
+TEST_F(SpikeTrapsTest, HiddenSpikesPopOutWaitSinkBackSlowlyAndFireAgainForACatStillThere) {
+    load(R"({"prefab": "HiddenSpikes", "name": "Hidden", "position": [0.85, -0.25],
+             "components": [{"type": "Spikes", "fields": {"moveVertical": 1}}]})");
+    GameObject* spikes = engine.find("Hidden");
+    auto* trap = spikes->getComponent<Spikes>();
+    const float y0 = -0.25f;
+    // The cat stands in the zone from the start, so the trap fired in the first frames.
+    ASSERT_TRUE(trap->isActive);
+    EXPECT_EQ(plays("sfxSpikesTrigger"), 1);
+    run(15);  // 0.25 s at 4 units per second, plus the frame the mover takes to start
+    EXPECT_FLOAT_EQ(spikes->localPosition().y, y0 + 1);
+    run(55);  // about 1.2 s since the pop-out began: still out
+    EXPECT_FLOAT_EQ(spikes->localPosition().y, y0 + 1);
+    EXPECT_EQ(plays("sfxSpikesMoving"), 0);
+    run(10);  // the 1.25 s are up: sinking at a sixth of the speed
+    EXPECT_LT(spikes->localPosition().y, y0 + 1);
+    EXPECT_EQ(plays("sfxSpikesMoving"), 1);
+    const float before = spikes->localPosition().y;
+    run(30);
+    EXPECT_NEAR(before - spikes->localPosition().y, 30 * (4.0f / 6) / 60, 1e-4f);
+    EXPECT_EQ(plays("sfxSpikesTrigger"), 1);  // no new trigger while the cycle runs
+    for (int i = 0; i < 120 && plays("sfxSpikesTrigger") == 1; ++i) run(1);
+    // Back home, re-armed, and fired again by the cat waiting in the zone.
+    EXPECT_EQ(plays("sfxSpikesTrigger"), 2);
+    EXPECT_EQ(plays("sfxSpikesMoving"), 1);
+    EXPECT_GT(trap->resetTimer, 1.2f);  // a fresh 1.25 s, counting since the new trigger
+    EXPECT_FLOAT_EQ(health(), 5);  // the spikes popped up beside the cat, not into it
+}
+
+TEST_F(SpikeTrapsTest, FallingSpikesAreCaughtPutBackAboveAndSlideHomeBeforeReArming) {
+    load(R"({"prefab": "FallingSpikes", "name": "Ceiling", "position": [0, 4]},
+            {"prefab": "SpikeCatcher", "name": "Catcher", "position": [0, 0.2]})");
+    auto* trap = engine.find("Ceiling")->getComponent<FallingSpikes>();
+    GameObject* spikes = engine.find("Ceiling");
+    ASSERT_TRUE(trap->isActivated);  // the cat below set them off
+    EXPECT_EQ(plays("sfxSpikesFalling"), 1);
+    placeCat({6, 0});  // out of the way
+    int frames = 0;
+    while (spikes->position().y < 4.5f && frames++ < 120) run(1);
+    // Caught: one unit above the start, still, and sliding down at moveSpeed 1.
+    ASSERT_LT(frames, 120);
+    EXPECT_EQ(plays("sfxSpikesMoving"), 1);
+    EXPECT_EQ(spikes->getComponent<Rigidbody>()->gravityScale, 0);
+    EXPECT_TRUE(trap->isActivated);
+    run(30);
+    EXPECT_NEAR(spikes->position().y, 4.5f, 0.03f);
+    placeCat({0, 0});  // while they slide the cat cannot set them off
+    run(5);
+    EXPECT_EQ(plays("sfxSpikesFalling"), 1);
+    placeCat({6, 0});
+    run(40);
+    EXPECT_FLOAT_EQ(spikes->position().y, 4);
+    EXPECT_FALSE(trap->isActivated);
+    placeCat({0, 0});
+    run(3);
+    EXPECT_EQ(plays("sfxSpikesFalling"), 2);  // armed again
+}
+
+TEST_F(SpikeTrapsTest, ASpikeThatReachesTheCatcherAndTheCatInOneStepHurtsOnce) {
+    // The catcher's top is level with the top of the cat's head: both are reached in one step.
+    load(R"({"prefab": "FallingSpikes", "name": "Ceiling", "position": [0, 4]},
+            {"prefab": "SpikeCatcher", "name": "Catcher", "position": [0, 0.43],
+             "components": [{"type": "BoxCollider", "fields": {"size": [1, 0.86]}}]})");
+    GameObject* spikes = engine.find("Ceiling");
+    int frames = 0;
+    while (spikes->position().y < 4.5f && frames++ < 120) run(1);
+    ASSERT_LT(frames, 120);
+    EXPECT_FLOAT_EQ(health(), 4);
+    EXPECT_FLOAT_EQ(player->damageTaken, 0);  // a survived trigger hit does not count
+    run(60);
+    EXPECT_FLOAT_EQ(health(), 4);
+}
+
+TEST_F(SpikeTrapsTest, TheCatcherHandsBackOnlyItsOwnKindsOfTrap) {
+    load(R"({"prefab": "FallingSpikes", "name": "Ceiling", "position": [10, 4]},
+            {"prefab": "DrippingPipe", "name": "Pipe", "position": [14, 4]},
+            {"prefab": "SpikeCatcher", "name": "Catcher", "position": [20, 0.2]},
+            {"name": "Stray", "tag": "TriggerTrap", "position": [25, 3]},
+            {"name": "Drip", "tag": "Trap", "position": [26, 3],
+             "components": [{"type": "DrippingPipe"}]})");
+    auto* catcher = engine.find("Catcher")->getComponent<TrapCatcher>();
+    auto* spikes = engine.find("Ceiling")->getComponent<FallingSpikes>();
+    auto* drip = engine.findIncludingHidden("Pipe/Drip")->getComponent<DrippingPipe>();
+    auto* untaggedDrip = engine.findIncludingHidden("Drip")->getComponent<DrippingPipe>();
+    struct Case {
+        const char* what;
+        const char* other;
+        bool spikesReset, dripReset, strayDripReset;
+    } cases[] = {
+        {"falling spikes", "Ceiling/FallingSpikes", true, false, false},
+        {"a drop", "Pipe/Drip", false, true, false},
+        {"another trigger trap", "Stray", false, false, false},
+        {"a drop not tagged as a trigger trap", "Drip", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spikes->isActivated = false;
+        engine.find("Ceiling")->setPosition({10, 2, 0});
+        drip->isActive = untaggedDrip->isActive = true;
+        Collision hit;
+        hit.other = engine.findIncludingHidden(c.other);
+        catcher->onZoneEnter(hit);
+        EXPECT_EQ(spikes->isActivated, c.spikesReset);
+        EXPECT_EQ(engine.find("Ceiling")->position().y, c.spikesReset ? 5.0f : 2.0f);
+        EXPECT_EQ(drip->isActive, !c.dripReset);
+        EXPECT_EQ(untaggedDrip->isActive, !c.strayDripReset);
+    }
+}
+
+TEST_F(SpikeTrapsTest, PressJawsCloseFastOnTheCatAndOpenSlowlyEvenWhilePaused) {
+    load(R"({"prefab": "SpikeJaws", "name": "Jaws", "position": [10, 0]})");
+    auto* press = engine.find("Jaws")->getComponent<SpikePress>();
+    GameObject* left = engine.find("Jaws/LeftJaw");
+    GameObject* right = engine.find("Jaws/RightJaw");
+
+    placeCat({10, 0});  // the cat walks in
+    run(3);
+    EXPECT_TRUE(press->m_insideTrap);
+    placeCat({4, 0});  // and out again
+    run(3);
+    EXPECT_FALSE(press->m_insideTrap);
+    run(120);
+    ASSERT_FLOAT_EQ(left->position().x, 8.7f);
+
+    press->m_insideTrap = true;  // held shut with the cat away, to time the jaws alone
+    engine.time().timeScale = 0;
+    run(4);
+    EXPECT_NEAR(left->position().x, 8.7f + 4 * 0.075f, 1e-5f);
+    EXPECT_NEAR(right->position().x, 11.3f - 4 * 0.075f, 1e-5f);
+    run(40);  // they meet in the middle and stop there
+    EXPECT_FLOAT_EQ(left->position().x, 10);
+    EXPECT_FLOAT_EQ(right->position().x, 10);
+    press->m_insideTrap = false;
+    run(4);
+    EXPECT_NEAR(left->position().x, 10 - 4 * 0.025f, 1e-5f);
+    EXPECT_NEAR(right->position().x, 10 + 4 * 0.025f, 1e-5f);
+    EXPECT_FLOAT_EQ(left->position().y, 1);
+}
+
+TEST_F(SpikeTrapsTest, TheSlammingMovingTrapDrawsBackAtAFifthOfItsSpeed) {
+    load(R"({"prefab": "SpikeCrusher", "position": [10, 3]},
+            {"prefab": "MovingSaw", "name": "Saw", "position": [20, 3]})");
+    GameObject* press = engine.find("SpikePress");
+    ASSERT_TRUE(press->getComponent<MovingTraps>()->spikePress);
+    EXPECT_FALSE(engine.find("Saw")->getComponent<MovingTraps>()->spikePress);
+    auto framesUntilY = [&](float y) {
+        int n = 0;
+        while (press->localPosition().y != y && n < 400) {
+            run(1);
+            ++n;
+        }
+        return n;
+    };
+    // Down 2 at 5 units per second (0.4 s, two frames of it already gone in loading), back up
+    // at 1 unit per second, then down fast again; every turn waits a frame or two for the mover.
+    EXPECT_NEAR(framesUntilY(1), 22, 2);
+    EXPECT_NEAR(framesUntilY(3), 120, 3);
+    EXPECT_NEAR(framesUntilY(1), 24, 3);
+}
+
+TEST_F(SpikeTrapsTest, APlainMovingTrapShuttlesBetweenItsStartAndItsEnd) {
+    load(R"({"prefab": "MovingSaw", "name": "Saw", "position": [20, 3]})");
+    GameObject* saw = engine.find("Saw");
+    float furthest = 0, nearest = 100;
+    for (int i = 0; i < 400; ++i) {
+        run(1);
+        furthest = std::max(furthest, saw->localPosition().x);
+        nearest = std::min(nearest, saw->localPosition().x);
+        if (i == 80) {
+            EXPECT_GT(saw->localPosition().x, 22.5f);  // out at 2 units per second
+        } else if (i == 170) {
+            EXPECT_LT(saw->localPosition().x, 20.5f);  // and back
+        }
+    }
+    EXPECT_FLOAT_EQ(furthest, 23);
+    EXPECT_FLOAT_EQ(nearest, 20);
+}
+
+}  // namespace
+}  // namespace nl
