@@ -361,6 +361,7 @@ bool Animator::GetBool(const std::string& parameter) const {
 }
 
 void Animator::onCreate() {
+    m_loaded = controller;
     m_controller = controller.empty() ? nullptr : loadController(controller);
     m_state.clear();
     m_stateTime = 0;
@@ -445,6 +446,8 @@ void Animator::applyPose() {
 }
 
 void Animator::onFrame() {
+    // A controller named after creation (an animator added by code) or changed since.
+    if (controller != m_loaded) onCreate();
     if (!m_controller) return;
     const State* current = nullptr;
     if (auto it = m_controller->states.find(m_state); it != m_controller->states.end())

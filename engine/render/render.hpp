@@ -131,6 +131,7 @@ class Animator : public Component {
     bool m_playing = true;
     struct Controller;
     std::shared_ptr<const Controller> m_controller;
+    std::string m_loaded;  // the controller name m_controller was loaded for
     struct PartBinding;
     std::vector<std::unique_ptr<PartBinding>> m_parts;
 

@@ -198,6 +198,17 @@ TEST(Animator, StandsStillAtTimeScaleZeroButFollowsItsParameters) {
     EXPECT_EQ(s.animator->currentState(), "D");
 }
 
+TEST(Animator, AControllerNamedAfterCreationIsLoadedOnTheNextFrame) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    Engine engine;
+    auto* a = engine.createObject("Made")->addComponent<Animator>();
+    EXPECT_EQ(a->currentState(), "");
+    a->controller = "m";
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(a->currentState(), "A");
+}
+
 TEST(Animator, MissingOrBrokenControllerKeepsParametersAndNoState) {
     test::QuietLog quiet;
     ControllerAssets assets("broken", R"({"initial": "X", "states": {"A": {}}})");
