@@ -1,0 +1,173 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/render.hpp"
+#include "game/objects/conveyor_belt.hpp"
+#include "game/objects/launch_pad.hpp"
+#include "game/objects/rotate.hpp"
+#include "game/objects/spikes.hpp"
+#include "hazards_support.hpp"
+
+namespace nl {
+namespace {
+
+using PlatformsTest = test::LevelFixture;
+
+TEST_F(PlatformsTest, AMovingPlatformShuttlesAndItsMaskFollowsIt) {
+    load(R"({"prefab": "MovingPlatform", "name": "Lift", "position": [20, 2]},
+            {"prefab": "PlatformMask", "name": "Cover", "position": [20, 2],
+             "components": [{"type": "MovingMasks", "fields": {"movingPlatform": "Lift"}}]})");
+    GameObject* lift = engine.find("Lift");
+    GameObject* cover = engine.find("Cover");
+    float furthest = 0, nearest = 100;
+    int turns = 0;
+    float last = lift->localPosition().x, direction = 1;
+    for (int i = 0; i < 600; ++i) {  // 10 s: 3 units at 1.5 per second is 2 s each way
+        run(1);
+        const float x = lift->localPosition().x;
+        furthest = std::max(furthest, x);
+        nearest = std::min(nearest, x);
+        if (x != last && (x - last) * direction < 0) {
+            ++turns;
+            direction = -direction;
+        }
+        last = x;
+        // The mask takes the platform's place of the last frame or of this one.
+        EXPECT_LE(std::fabs(cover->localPosition().x - x), 1.5f / 60 + 1e-4f);
+        EXPECT_EQ(cover->localPosition().y, 2);
+    }
+    EXPECT_FLOAT_EQ(furthest, 23);
+    EXPECT_FLOAT_EQ(nearest, 20);
+    EXPECT_EQ(turns, 4);
+}
+
+TEST_F(PlatformsTest, AFallingPlatformGivesWayUnderTheCatOnly) {
+    load(R"({"prefab": "FallingPlatform", "name": "Ledge", "position": [20, 2]},
+            {"name": "Crate", "position": [20, 3],
+             "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "fields": {"size": [0.5, 0.5]}}]})");
+    GameObject* ledge = engine.find("Ledge");
+    auto* body = ledge->getComponent<Rigidbody>();
+    run(60);
+    EXPECT_NEAR(engine.find("Crate")->position().y, 2.5f, 0.05f);  // resting on it
+    EXPECT_TRUE(body->isKinematic());
+    EXPECT_FLOAT_EQ(ledge->position().y, 2);
+
+    placeCat({20.7f, 2.3f});  // drops onto its right end
+    for (int i = 0; i < 30 && body->isKinematic(); ++i) run(1);
+    EXPECT_FALSE(body->isKinematic());
+    run(20);
+    EXPECT_LT(ledge->position().y, 1.5f);
+    run(120);  // and nothing puts it back
+    EXPECT_FALSE(body->isKinematic());
+    EXPECT_LT(ledge->position().y, 1);
+}
+
+TEST_F(PlatformsTest, AMirroredBeltCarriesTheCatTowardsMinusXByPositionOnly) {
+    load(R"({"prefab": "ConveyorBelt", "name": "Belt", "position": [20, 0], "scale": [-1, 1]})");
+    auto* belt = engine.findIncludingHidden("Belt/Belt")->getComponent<ConveyorBelt>();
+    EXPECT_FLOAT_EQ(belt->moveSpeed, -1.6f);
+    placeCat({20.4f, 0.5f});
+    run(20);
+    ASSERT_TRUE(belt->m_onConveyor);
+    const float from = cat->position().x;
+    run(30);  // half a second: 25 physics steps of 0.02 s
+    EXPECT_NEAR(cat->position().x - from, -1.6f * 0.5f, 0.033f);
+    EXPECT_NEAR(player->rb2d->velocity().x, 0, 1e-3f);  // the belt never gave it speed
+    placeCat({30, 0});
+    run(5);
+    EXPECT_FALSE(belt->m_onConveyor);
+    const float rest = cat->position().x;
+    run(30);
+    EXPECT_NEAR(cat->position().x, rest, 1e-3f);
+}
+
+TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillItIsBack) {
+    load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [20, 0.5],
+             "components": [{"type": "LaunchPad", "fields": {"m_moveSpeed": 50, "m_moveDistance": 2,
+                                                             "m_maxRetractTimer": 1.5}}]})");
+    GameObject* padObject = engine.find("Pad");
+    auto* pad = padObject->getComponent<LaunchPad>();
+    auto* animator = padObject->getComponent<Animator>();
+    Collision catOnPad;
+    catOnPad.other = cat;
+    pad->onZoneEnter(catOnPad);
+    ASSERT_TRUE(pad->m_activate);
+    const double launched = engine.time().time;
+    run(30);  // half a second: it has reached its target and stopped dead
+    EXPECT_TRUE(pad->m_active);
+    EXPECT_TRUE(animator->GetBool("isTriggered"));
+    EXPECT_EQ(plays("sfxLaunch"), 1);
+    const float top = padObject->position().y;
+    EXPECT_GE(top, 2.5f);
+    EXPECT_LT(top, 2.8f);
+    EXPECT_EQ(padObject->getComponent<Rigidbody>()->velocity(), Vec2(0, 0));
+    while (!pad->m_reset && padObject->position().y == top && engine.time().time < 5) run(1);
+    EXPECT_NEAR(engine.time().time - launched, 1.5, 0.04);  // held 1.5 s of physics time
+    run(30);  // coming back at 0.01 per physics step
+    EXPECT_NEAR(top - padObject->position().y, 0.01f * 25, 0.021f);
+    pad->onZoneStay(catOnPad);  // not ready yet
+    EXPECT_FALSE(pad->m_activate);
+    for (int i = 0; i < 600 && pad->m_active; ++i) run(1);
+    EXPECT_FALSE(pad->m_active);
+    EXPECT_FALSE(animator->GetBool("isTriggered"));
+    EXPECT_TRUE(approxEqual(padObject->position(), {20, 0.5f, 0}));
+    pad->onZoneStay(catOnPad);
+    EXPECT_TRUE(pad->m_activate);
+}
+
+TEST_F(PlatformsTest, ASwingHangingStillStaysStillAndAPushedOneKeepsSwinging) {
+    load(R"({"prefab": "Swing", "name": "Still", "position": [20, 6]},
+            {"prefab": "Swing", "name": "Going", "position": [30, 6], "rotation": 20})");
+    GameObject* still = engine.find("Still");
+    GameObject* going = engine.find("Going");
+    float widest = 0;
+    for (int i = 0; i < 600; ++i) {
+        run(1);
+        if (i >= 480) widest = std::max(widest, std::fabs(going->rotation()));
+    }
+    EXPECT_FLOAT_EQ(still->rotation(), 0);
+    EXPECT_EQ(still->getComponent<Rigidbody>()->m_pendingForce, Vec2(0, 0));
+    EXPECT_GT(widest, 18);  // after 10 s the pushes have kept it going
+    EXPECT_NEAR(going->position().x, 30, 0.02f);  // on its hinge
+    EXPECT_NEAR(going->position().y, 6, 0.02f);
+}
+
+TEST_F(PlatformsTest, OnlyTheObjectsThatStepPerFrameMoveWhileTheGameIsPaused) {
+    load(R"({"prefab": "MovingPlatform", "name": "Lift", "position": [20, 2]},
+            {"prefab": "RotatingPlatform", "name": "Wheel", "position": [30, 3],
+             "components": [{"type": "Rotate", "fields": {"m_rotateSpeed": 0.5}}]},
+            {"prefab": "Swing", "name": "Swing", "position": [40, 6], "rotation": 20},
+            {"prefab": "LaunchPad", "name": "Pad", "position": [50, 0.5],
+             "components": [{"type": "LaunchPad", "fields": {"m_activate": true}}]},
+            {"prefab": "MovingSaw", "name": "Saw", "position": [60, 3]},
+            {"prefab": "HiddenSpikes", "name": "Hidden", "position": [70, -0.25],
+             "components": [{"type": "Spikes", "fields": {"moveSpeed": 0.5}}]})");
+    engine.find("Hidden")->getComponent<Spikes>()->ActivateHiddenSpikes();
+    run(20);
+    EXPECT_FLOAT_EQ(engine.find("Wheel")->rotation(), -0.5f * 22);  // degrees per frame, clockwise
+    struct Pose {
+        const char* name;
+        bool keepsMoving;
+        Vec3 position;
+        float rotation;
+    } poses[] = {{"Lift", false, {}, 0},  {"Wheel", true, {}, 0}, {"Swing", false, {}, 0},
+                 {"Pad", false, {}, 0},   {"Saw", false, {}, 0},   {"Hidden", false, {}, 0}};
+    for (Pose& p : poses) {
+        p.position = engine.find(p.name)->position();
+        p.rotation = engine.find(p.name)->rotation();
+    }
+    engine.time().timeScale = 0;
+    run(30);
+    for (const Pose& p : poses) {
+        SCOPED_TRACE(p.name);
+        GameObject* o = engine.find(p.name);
+        EXPECT_EQ(o->position(), p.position);
+        if (p.keepsMoving)
+            EXPECT_FLOAT_EQ(o->rotation(), p.rotation - 0.5f * 30);
+        else
+            EXPECT_FLOAT_EQ(o->rotation(), p.rotation);
+    }
+}
+
+}  // namespace
+}  // namespace nl
