@@ -255,8 +255,15 @@ TEST_F(LoadLevelTest, HomeSceneUsesItsOptionsWindow) {
     store().setInt("SFXMuted", 1);
     load("Main");
     EXPECT_TRUE(engine.screenMaySleep());
+    GameObject* options = at("HUD/OptionsWindow");
+    GameObject* music = at("HUD/OptionsWindow/MuteMusicButton/MusicMuted");
+    bool before = music->activeSelf();
+    options->setActive(false);
     engine.frame(0.02f);
-    EXPECT_TRUE(at("HUD/OptionsWindow/MuteMusicButton/MusicMuted")->activeSelf());
+    EXPECT_EQ(music->activeSelf(), before);  // closed: left as it is
+    options->setActive(true);
+    engine.frame(0.02f);
+    EXPECT_TRUE(music->activeSelf());
     EXPECT_FALSE(at("HUD/OptionsWindow/MuteSoundButton/SoundMuted")->activeSelf());
     EXPECT_TRUE(hud().currentLevelName.empty());
 }
