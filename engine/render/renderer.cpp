@@ -115,6 +115,13 @@ std::vector<SDL_Vertex> radialFan(const SDL_FRect& d, const SDL_Rect* src, int t
 }
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's video start-up opens a D-Bus connection (screen saver, input methods) and, on purpose,
+// never shuts D-Bus down, as other code in the process may share it. Its buffer is not ours to
+// free; without this every sanitizer run that opens a window would report it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 NL_SYSTEM(Renderer, 900) {
     auto& r = engine.addService<Renderer>(engine);
     if (!env.headless) r.open(Renderer::defaultConfig());

@@ -538,10 +538,12 @@ class DemoPicture : public ::testing::Test {
         std::string script = (dir / "hold.input").string();
         std::ofstream(script) << "# hold the jump button down\n0 press 1 1140 635\n";
         std::string png = (dir / (name + ".png")).string();
-        std::string cmd = std::string("'") + NL_BINARY + "' --scene Demo --store '" +
-                          (dir / "store.db").string() + "' --input '" + script + "' --frames " +
-                          std::to_string(frames) + " --screenshot '" + png + "' " + extra + " > '" +
-                          (dir / (name + ".log")).string() + "' 2>&1";
+        // The software renderer: its pixels are the same on every machine, with or without a GPU.
+        std::string cmd =
+            std::string("SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 '") + NL_BINARY +
+            "' --scene Demo --store '" + (dir / "store.db").string() + "' --input '" + script +
+            "' --frames " + std::to_string(frames) + " --screenshot '" + png + "' " + extra +
+            " > '" + (dir / (name + ".log")).string() + "' 2>&1";
         int rc = std::system(cmd.c_str());
         EXPECT_EQ(rc, 0) << cmd;
         SDL_Surface* loaded = IMG_Load(png.c_str());
