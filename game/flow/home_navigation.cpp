@@ -166,7 +166,9 @@ void HomeNavigation::SetPlayerMoveLocation(int code) {
     const int index = code % 10 + 3 * (code / 10) - 4;
     GameObject* point = set && index >= 0 ? set->child(static_cast<size_t>(index)) : nullptr;
     if (!playerLevel || !point) {
-        Log::line("HomeNavigation: no page to walk to for the code " + std::to_string(code) + ".");
+        // Without a figure (or its target) to walk, the page opens at once.
+        worldLevelNumber = code;
+        openLevelSelect();
         return;
     }
     const Vec3 target = point->position();
@@ -303,16 +305,24 @@ void HomeNavigation::advanceHomeWalk() {
     }
 }
 
+// The level select belongs to the level catalogue (or, in some scenes, the scene flow).
+void HomeNavigation::openLevelSelect() {
+    const Arg page{worldLevelNumber};
+    GameObject* hud = engine().findIncludingHidden("HUD");
+    if (hud && engine().invoke(hud, "LoadLevel", "ShowLevelSelect", page)) return;
+    GameObject* catalogue = engine().find("LevelManager");
+    if (catalogue && engine().invoke(catalogue, "LevelManager", "ShowLevelSelect", page)) return;
+    if (!m_levelSelectMissing) {
+        m_levelSelectMissing = true;
+        Log::line("HomeNavigation: the scene offers no level select yet.");
+    }
+}
+
 void HomeNavigation::advanceWorldWalk() {
     if (!playerLevel) return;
     const bool idle = playerMovement && !playerMovement->isObjectMoving();
     auto openPage = [this] {
-        if (GameObject* hud = engine().findIncludingHidden("HUD"))
-            if (!engine().invoke(hud, "LoadLevel", "ShowLevelSelect", Arg{worldLevelNumber}) &&
-                !m_levelSelectMissing) {
-                m_levelSelectMissing = true;
-                Log::line("HomeNavigation: the scene flow offers no level select yet.");
-            }
+        openLevelSelect();
         setRunning(playerLevel, false);
     };
     if (playerDirection == "right" || playerDirection == "left") {

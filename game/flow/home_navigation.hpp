@@ -74,6 +74,7 @@ class HomeNavigation : public Component {
     void handOverX(float distance);
     void handOverXY(float dx, float dy);
     void arrive();
+    void openLevelSelect();
     bool moverIdle() const;
     bool legDone() const;
     float mainX() const;

@@ -12,6 +12,10 @@ NL_COMPONENT(Computer) {
         .method("CloseObjectWindow", &Computer::CloseObjectWindow);
 }
 
+void Computer::onCreate() {
+    if (!mainMenu) mainMenu = MainMenu::above(object());
+}
+
 void Computer::ShowObjectWindow() {
     if (mainMenu) mainMenu->CloseWindows();
     if (objectWindow) objectWindow->setActive(true);

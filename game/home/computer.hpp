@@ -12,6 +12,7 @@ class Computer : public Component {
   public:
     void ShowObjectWindow();
     void CloseObjectWindow();
+    void onCreate() override;
 
     Ref<MainMenu> mainMenu;
     Ref<GameObject> objectWindow;

@@ -58,6 +58,7 @@ bool HomeObject::isOnCooldown() const {
 }
 
 void HomeObject::onCreate() {
+    if (!mainMenu) mainMenu = MainMenu::above(object());
     stats();
     CheckTimers();
 }

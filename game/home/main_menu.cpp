@@ -49,7 +49,8 @@ NL_COMPONENT(MainMenu) {
         .method("CloseWatchAdWindow", &MainMenu::CloseWatchAdWindow)
         .method("UpdateCurrencies", &MainMenu::UpdateCurrencies)
         .method("GetUpgradeRanks", &MainMenu::GetUpgradeRanks)
-        .method("InitializeUpgradeRanks", &MainMenu::InitializeUpgradeRanks);
+        .method("InitializeUpgradeRanks", &MainMenu::InitializeUpgradeRanks)
+        .method("WalkTo", &MainMenu::WalkTo);
 }
 
 namespace {
@@ -62,6 +63,12 @@ void MainMenu::onCreate() {
     if (!loadLevel)
         if (GameObject* hud = engine().findIncludingHidden("HUD"))
             loadLevel = hud->getComponent<LoadLevel>();
+}
+
+MainMenu* MainMenu::above(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent())
+        if (auto* menu = o->getComponent<MainMenu>()) return menu;
+    return nullptr;
 }
 
 HomeNavigation* MainMenu::navigation() {
@@ -151,7 +158,9 @@ void MainMenu::HomeButton() {
     HomeNavigation* nav = navigation();
     if (nav) show(nav->worldSelectScreen, false);
     // The pages of the level select belong to the scene flow; absent until it offers them.
-    if (loadLevel) engine().invoke(&loadLevel->object(), "LoadLevel", "HidePages");
+    if (!loadLevel || !engine().invoke(&loadLevel->object(), "LoadLevel", "HidePages"))
+        if (GameObject* catalogue = engine().find("LevelManager"))
+            engine().invoke(catalogue, "LevelManager", "HidePages");
     if (nav) show(nav->levelSelectScreen, false);
 }
 
@@ -173,6 +182,10 @@ void MainMenu::PromptAdConfirmation() { show(adConfirmationWindow, true); }
 void MainMenu::CloseWatchAdWindow() {
     if (tv) tv->CloseRewardWindows();
     show(adConfirmationWindow, false);
+}
+
+void MainMenu::WalkTo(int objectNumber) {
+    if (HomeNavigation* nav = navigation()) nav->SetPlayerMainMoveLocation(objectNumber);
 }
 
 void MainMenu::UpdateCurrencies() {

@@ -39,8 +39,14 @@ class MainMenu : public Component {
     void InitializeUpgradeRanks();
     // SavePrefs of cat bed, fridge, bank and TV, in that order, under one stamp.
     void SaveHomeObjects();
+    // The home objects' taps: the figure walks there (the scene's walks, on "HUD"), so that the
+    // home's own controls need no path out of the home screen.
+    void WalkTo(int objectNumber);
 
     void onCreate() override;
+
+    // The menu on this object or the nearest one above it: the home objects' default menu.
+    static MainMenu* above(const GameObject& object);
 
     Ref<LoadLevel> loadLevel;
     // The walks of the home scene, on the same object as loadLevel (found there when unset).

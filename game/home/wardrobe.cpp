@@ -15,6 +15,10 @@ NL_COMPONENT(Wardrobe) {
         .method("CloseObjectWindow", &Wardrobe::CloseObjectWindow);
 }
 
+void Wardrobe::onCreate() {
+    if (!mainMenu) mainMenu = MainMenu::above(object());
+}
+
 void Wardrobe::ShowObjectWindow() {
     if (mainMenu) mainMenu->CloseWindows();
     if (objectWindow) objectWindow->setActive(true);

@@ -13,6 +13,7 @@ class Wardrobe : public Component {
   public:
     void ShowObjectWindow();
     void CloseObjectWindow();
+    void onCreate() override;
 
     Ref<MainMenu> mainMenu;
     Ref<GameObject> objectWindow;
