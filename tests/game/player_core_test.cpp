@@ -50,12 +50,14 @@ protected:
 TEST_F(PlayerTest, FlagSettersChangeExactlyTheirFlags) {
     struct Case {
         const char* what;
-        void (Player::*op)();
+        // Plain functions rather than member-function pointers: GCC 12's alignment check
+        // misreads calls through those.
+        void (*op)(Player&);
         bool grounded, jumping, falling, doubleJumped, hit, sliding;
     } cases[] = {
-        {"SetGrounded", &Player::SetGrounded, true, false, false, false, false, true},
-        {"SetFalling keeps the slide", &Player::SetFalling, false, false, true, true, true, true},
-        {"ResetSlide", &Player::ResetSlide, false, true, false, true, true, false},
+        {"SetGrounded", [](Player& p) { p.SetGrounded(); }, true, false, false, false, false, true},
+        {"SetFalling keeps the slide", [](Player& p) { p.SetFalling(); }, false, false, true, true, true, true},
+        {"ResetSlide", [](Player& p) { p.ResetSlide(); }, false, true, false, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,7 +67,7 @@ TEST_F(PlayerTest, FlagSettersChangeExactlyTheirFlags) {
         player->hasDoubleJumped = true;
         player->isHit = true;
         player->isSliding = true;
-        (player->*c.op)();
+        c.op(*player);
         EXPECT_EQ(player->isGrounded, c.grounded);
         EXPECT_EQ(player->isJumping, c.jumping);
         EXPECT_EQ(player->isFalling, c.falling);
