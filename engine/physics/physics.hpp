@@ -25,7 +25,8 @@
 // hears what its foot sensors touch). Both sides of a pair hear it, each with the other side
 // in nl::Collision. A pair is a pair of colliders: two colliders of one object touching one
 // platform give two Enters. An overlap is a zone (onZone*) when either collider is a trigger,
-// else a contact (onContact*).
+// else a contact (onContact*); contacts carry the normal and a point of the touch (an Exit
+// the last ones seen), zones leave them zero.
 //
 // A component hears an overlap only while it is active and enabled and has had its onBegin; a
 // component that was not ready when an overlap began gets its Enter at the first step it is.
@@ -33,13 +34,14 @@
 // hear it), and a Stay comes only after the Enter. Nothing is delivered to an object that is
 // destroyed or hidden.
 //
-// Switching a collider off (setEnabled(false), hiding its object or a parent, destroying it)
-// takes it out of the world at once: it no longer collides, queries no longer see it, and its
-// overlaps end. Their Exits go out with the next step's events; when the collider's object is
-// freed first (destroyed outside the fixed steps, or no step follows before the frame ends),
-// they go out to the other side in the frame's destroy stage, just before the object is freed,
-// so the Collision still names a whole object. An overlap that ends and begins again between
-// two deliveries (a shape rebuilt when the cat turns round) is no event at all.
+// Switching a collider off (setEnabled(false), hiding its object or a parent) takes it out of
+// the world at once: it no longer collides, queries no longer see it, and its overlaps end; a
+// destroyed one leaves before the next step. Their Exits go out with the next step's events;
+// when the collider's object is freed first (destroyed outside the fixed steps, or no step
+// follows before the frame ends), they go out to the other side in the frame's destroy stage,
+// just before the object is freed, so the Collision still names a whole object. An overlap that
+// ends and begins again between two deliveries (a shape rebuilt when the cat turns round) is no
+// event at all.
 //
 // Trigger zones report overlaps with every kind of body except static against static: zones on
 // static objects (coins, the exit) see kinematic movers too, which Box2D alone does not report.
@@ -62,18 +64,18 @@ struct PhysicsBody;
 class ShapeBuilder;
 
 class Rigidbody : public Component {
-public:
+  public:
     // Settings (scene fields). Game code may also change them directly; the next step applies
     // the change.
     BodyType bodyType = BodyType::Dynamic;
-    float mass = 1.0f;           // kilograms; the colliders' densities are scaled to it; 0 or
-                                 // less: the mass comes from the densities
+    float mass = 1.0f;  // kilograms; the colliders' densities are scaled to it; 0 or
+                        // less: the mass comes from the densities
     float gravityScale = 1.0f;
-    float linearDrag = 0.0f;     // Box2D linear damping, 1/s
-    float angularDrag = 0.05f;   // Box2D angular damping, 1/s
+    float linearDrag = 0.0f;    // Box2D linear damping, 1/s
+    float angularDrag = 0.05f;  // Box2D angular damping, 1/s
     bool fixedRotation = false;
-    bool bullet = false;         // continuous collision against other moving bodies
-    bool simulated = true;       // false: the body takes no part (as when disabled)
+    bool bullet = false;    // continuous collision against other moving bodies
+    bool simulated = true;  // false: the body takes no part, as when the component is disabled
 
     Vec2 velocity() const;
     void setVelocity(Vec2 v);
@@ -102,12 +104,12 @@ public:
 };
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;  // a zone: reports overlaps, does not collide
     Vec2 offset;             // local centre
     float friction = 0.4f;
     float bounciness = 0.0f;
-    float density = 1.0f;    // used when the body has no set mass; zones weigh nothing
+    float density = 1.0f;  // used when the body has no set mass; zones weigh nothing
 
     // Whether this collider overlaps or touches `other` right now (after the last step).
     bool isTouching(const Collider& other) const;
@@ -127,35 +129,38 @@ public:
 
     // Physics module bookkeeping.
     std::vector<b2Fixture*> m_fixtures;
-    b2Body* m_ownBody = nullptr;       // static body made for a collider without a Rigidbody
+    b2Body* m_ownBody = nullptr;        // static body made for a collider without a Rigidbody
     PhysicsBody* m_attached = nullptr;  // the body it belongs to while it is in the world
-    uint32_t m_id = 0;                 // creation order in its world; orders event delivery
+    uint32_t m_id = 0;                  // creation order in its world; orders event delivery
     size_t m_slot = 0;
-    uint64_t m_placement = 0;          // parent chain and scale its shapes were built for
+    uint64_t m_placement = 0;            // parent chain and scale its shapes were built for
+    std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
+    uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
+    bool m_listens = false;              // any component there besides physics ones
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec2 size{1, 1};
     float edgeRadius = 0.0f;
     void makeShapes(ShapeBuilder& out) const override;
 };
 
 class CircleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     void makeShapes(ShapeBuilder& out) const override;
 };
 
 class PolygonCollider : public Collider {
-public:
+  public:
     std::vector<Vec2> points;  // local, convex or not (split as needed), counter-clockwise
     void makeShapes(ShapeBuilder& out) const override;
 };
 
 // The world: settings from the scene, the step, events and queries.
 class PhysicsWorld : public System {
-public:
+  public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
 
@@ -168,13 +173,15 @@ public:
     // Queries against shown, enabled colliders (triggers included); tag "" matches any.
     bool overlapPoint(Vec2 point, const std::string& tag = "") const;
     std::vector<GameObject*> overlapBox(Vec2 centre, Vec2 size, const std::string& tag = "") const;
-    std::vector<GameObject*> overlapCircle(Vec2 centre, float radius, const std::string& tag = "") const;
+    std::vector<GameObject*> overlapCircle(Vec2 centre, float radius,
+                                           const std::string& tag = "") const;
     struct RayHit {
         GameObject* object = nullptr;
         Vec2 point, normal;
         float fraction = 0;
     };
-    RayHit raycast(Vec2 from, Vec2 to, const std::string& tag = "", bool includeTriggers = false) const;
+    RayHit raycast(Vec2 from, Vec2 to, const std::string& tag = "",
+                   bool includeTriggers = false) const;
     // Whether layers a and b collide (all pairs do unless set otherwise).
     void setLayerCollision(int a, int b, bool collide);
 
@@ -184,7 +191,7 @@ public:
     struct Impl;
     Impl& impl() { return *m_impl; }
 
-private:
+  private:
     Engine& m_engine;
     std::unique_ptr<Impl> m_impl;
 };

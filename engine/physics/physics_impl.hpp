@@ -1,12 +1,12 @@
 #pragma once
 // Private to the physics module: the Box2D world and the bookkeeping that ties its bodies and
 // fixtures to scene objects and components.
-#include <box2d/box2d.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <box2d/box2d.h>
 
 #include "engine/core/game_object.hpp"
 #include "engine/physics/physics.hpp"
@@ -18,12 +18,15 @@ struct PhysicsBody {
     b2Body* body = nullptr;
     GameObject* object = nullptr;
     Rigidbody* rigidbody = nullptr;    // null: the static body of a collider without one
+    Collider* own = nullptr;           // that collider
     std::vector<Collider*> colliders;  // attached, in the order they joined
     size_t slot = 0;                   // index in Impl::bodies
     uint64_t syncedChain = 0;          // transform chain the body last agreed with
+    uint64_t syncedVersion = 0;        // the object's own part of it
+    bool rooted = false;               // the object had no parent then
     b2Vec2 lastPosition{0, 0};         // pose last taken from or written to the object
     float lastAngle = 0;
-    bool moved = false;                // teleported or reshaped this step (zone pairs refresh)
+    bool moved = false;  // teleported or reshaped this step (zone pairs refresh)
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
@@ -32,7 +35,7 @@ struct PhysicsBody {
 
 // Turns a collider's shapes, given in its object's coordinates, into fixtures on its body.
 class ShapeBuilder {
-public:
+  public:
     ShapeBuilder(const Collider& collider, GameObject& bodyObject, b2Body& body);
     void box(Vec2 centre, Vec2 size, float edgeRadius);
     void circle(Vec2 centre, float radius);
@@ -41,7 +44,7 @@ public:
     const std::string& problem() const { return m_problem; }
     std::vector<b2Fixture*>& fixtures() { return m_fixtures; }
 
-private:
+  private:
     b2Vec2 toBody(Vec2 local) const;
     void add(const b2Shape& shape);
     void addConvex(std::vector<b2Vec2> points, float radius);
@@ -51,9 +54,9 @@ private:
     GameObject& m_object;
     GameObject& m_bodyObject;
     b2Body& m_body;
-    Vec2 m_scale;        // the collider object's scale in the world
-    bool m_direct;       // the collider sits on the body's own object
-    bool m_mirrored;     // an odd number of negative scales flips the winding
+    Vec2 m_scale;     // the collider object's scale in the world
+    bool m_direct;    // the collider sits on the body's own object
+    bool m_mirrored;  // an odd number of negative scales flips the winding
     std::vector<b2Fixture*> m_fixtures;
     std::string m_problem;
 };
@@ -81,9 +84,12 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         Ref<GameObject> bodyObject[2];  // a's and b's body objects when not their own
         int count = 0;                  // touching fixture pairs right now
         bool zone = false;
-        b2Contact* contact = nullptr;   // a touching contact, for the normal and point
-        Vec2 relativeVelocity;          // b's velocity minus a's when the touch began
+        b2Contact* contact = nullptr;  // a touching contact, for the normal and point
+        Vec2 relativeVelocity;         // b's velocity minus a's when the touch began
         Side side[2];
+        // How they touch (a towards b), worked out once per delivery.
+        long long touchAt = -1;
+        Vec2 normal, point;
     };
     // A zone pair that Box2D does not report (neither body dynamic); found by our own queries.
     struct FixturePair {
@@ -106,8 +112,13 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
 
     // ---- the step
     void step(float dt);
-    void reap();
     void syncBodies();
+    void markMoved(PhysicsBody& pb);
+    void noteSynced(PhysicsBody& pb);
+    void addZoneProxies(Collider& c);
+    void removeZoneProxies(Collider& c);
+    void refreshZoneProxies(PhysicsBody& pb);
+    bool listens(Collider& c, GameObject* bodyObject);
     void teleport(PhysicsBody& pb);
     void writeBack();
     void updateZonePairs();
@@ -136,11 +147,18 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     uint32_t layerMask[32];
     std::vector<std::unique_ptr<PhysicsBody>> bodies;  // creation order; null slots compacted
     std::vector<Collider*> colliders;                  // creation order; null slots compacted
+    std::vector<PhysicsBody*> rigid;                   // the bodies of Rigidbodies, in order
+    std::vector<Collider*> childColliders;             // on a child of their body's object
+    std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
     std::vector<uint64_t> dirty;           // overlaps whose count went to or from 0
-    std::vector<FixturePair> zonePairs;
+    std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
+    // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
+    // holds every tile, this one only what such a mover can report against.
+    b2DynamicTree zoneTree;
+    std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;
     bool stepping = false;

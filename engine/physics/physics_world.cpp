@@ -16,9 +16,12 @@ constexpr int32 kPositionIterations = 3;
 
 b2BodyType toBox2d(BodyType t) {
     switch (t) {
-        case BodyType::Dynamic: return b2_dynamicBody;
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: break;
+        case BodyType::Dynamic:
+            return b2_dynamicBody;
+        case BodyType::Kinematic:
+            return b2_kinematicBody;
+        case BodyType::Static:
+            break;
     }
     return b2_staticBody;
 }
@@ -66,7 +69,7 @@ Rigidbody* nearestRigidbody(GameObject& o) {
 }
 
 // Whether a component may hear physics events now (see physics.hpp).
-bool ready(const Component* c) { return c->m_created && c->m_begun && c->isActiveAndEnabled(); }
+bool ready(const Component* c) { return c->m_begun && c->m_created && c->isActiveAndEnabled(); }
 
 template <class F>
 struct QueryFn final : b2QueryCallback {
@@ -132,7 +135,8 @@ PhysicsWorld::Impl::~Impl() {
         }
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>(engine)) {}
+PhysicsWorld::PhysicsWorld(Engine& engine)
+    : m_engine(engine), m_impl(std::make_unique<Impl>(engine)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
@@ -199,11 +203,12 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     def.enabled = pb->enabled;
     def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
     pb->body = world.CreateBody(&def);
-    pb->syncedChain = chainOf(*pb->object);
+    noteSynced(*pb);
     pb->lastPosition = pb->body->GetPosition();
     pb->lastAngle = pb->body->GetAngle();
     pb->slot = bodies.size();
     bodies.push_back(std::move(owned));
+    rigid.push_back(pb);
     rb.m_body = pb->body;
     rb.m_info = pb;
     applyMass(*pb);
@@ -229,6 +234,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     world.DestroyBody(pb->body);
     rb.m_body = nullptr;
     rb.m_info = nullptr;
+    std::erase(rigid, pb);
     bodies[pb->slot].reset();
     holes = true;
     // Colliders that stay (only the Rigidbody was removed) fall back to another body.
@@ -251,7 +257,11 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
         pb.body->SetEnabled(true);
         // The object may have moved while the body was out of the world.
         teleport(pb);
-        pb.syncedChain = chainOf(*pb.object);
+        noteSynced(pb);
+    }
+    for (Collider* c : pb.colliders) {
+        removeZoneProxies(*c);
+        addZoneProxies(*c);
     }
 }
 
@@ -264,7 +274,8 @@ void PhysicsWorld::Impl::applySettings(PhysicsBody& pb) {
         wakeTouching(b);
         b->SetType(toBox2d(rb.bodyType));
         applyMass(pb);
-        pb.moved = true;
+        markMoved(pb);
+        refreshZoneProxies(pb);
     }
     if (rb.gravityScale != pb.gravityScale) b->SetGravityScale(pb.gravityScale = rb.gravityScale);
     if (rb.linearDrag != pb.linearDrag) b->SetLinearDamping(pb.linearDrag = rb.linearDrag);
@@ -297,7 +308,40 @@ void PhysicsWorld::Impl::applyMass(PhysicsBody& pb) {
 void PhysicsWorld::Impl::afterFixturesChanged(PhysicsBody& pb) {
     applyMass(pb);
     if (pb.body->GetType() != b2_staticBody) pb.body->SetAwake(true);
-    if (pb.body->GetType() != b2_dynamicBody) pb.moved = true;
+    markMoved(pb);
+}
+
+void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
+    pb.syncedChain = chainOf(*pb.object);
+    pb.syncedVersion = pb.object->transformVersion();
+    pb.rooted = pb.object->parent() == nullptr;
+}
+
+void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
+    PhysicsBody* pb = c.m_attached;
+    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
+    if (!c.m_zoneProxies.empty()) return;
+    for (b2Fixture* f : c.m_fixtures)
+        c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
+}
+
+void PhysicsWorld::Impl::removeZoneProxies(Collider& c) {
+    for (int32_t id : c.m_zoneProxies) zoneTree.DestroyProxy(id);
+    c.m_zoneProxies.clear();
+}
+
+void PhysicsWorld::Impl::refreshZoneProxies(PhysicsBody& pb) {
+    for (Collider* c : pb.colliders) {
+        removeZoneProxies(*c);
+        addZoneProxies(*c);
+    }
+}
+
+// A non-dynamic body that moved or changed shape looks for its zone pairs after the next step.
+void PhysicsWorld::Impl::markMoved(PhysicsBody& pb) {
+    if (pb.moved || pb.body->GetType() == b2_dynamicBody) return;
+    pb.moved = true;
+    if (!pb.rigidbody) movedStatics.push_back(&pb);
 }
 
 // ---------------------------------------------------------------- colliders
@@ -319,13 +363,14 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         auto owned = std::make_unique<PhysicsBody>();
         pb = owned.get();
         pb->object = &c.object();
+        pb->own = &c;
         b2BodyDef def;
         Vec3 p = pb->object->position();
         def.position = {p.x, p.y};
         def.angle = pb->object->rotation() * kDegToRad;
         def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
         pb->body = world.CreateBody(&def);
-        pb->syncedChain = chainOf(*pb->object);
+        noteSynced(*pb);
         pb->lastPosition = pb->body->GetPosition();
         pb->lastAngle = pb->body->GetAngle();
         pb->slot = bodies.size();
@@ -334,6 +379,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     }
     c.m_attached = pb;
     pb->colliders.push_back(&c);
+    if (&c.object() != pb->object) childColliders.push_back(&c);
     ShapeBuilder shapes(c, *pb->object, *pb->body);
     c.makeShapes(shapes);
     c.m_fixtures = std::move(shapes.fixtures());
@@ -341,12 +387,15 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         Log::line(c.typeName() + " on \"" + c.object().path() + "\": " + shapes.problem() +
                   "; it collides with nothing until that is fixed.");
     c.m_placement = placementOf(c);
+    c.m_listenStamp = 0;
+    addZoneProxies(c);
     afterFixturesChanged(*pb);
 }
 
 void PhysicsWorld::Impl::detach(Collider& c) {
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
+    removeZoneProxies(c);
     for (b2Fixture* f : c.m_fixtures) {
         dropZonePairs(f);
         wakeTouching(pb->body, f);
@@ -354,8 +403,10 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     }
     c.m_fixtures.clear();
     std::erase(pb->colliders, &c);
+    if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
     if (!pb->rigidbody) {
+        if (pb->moved) std::erase(movedStatics, pb);
         world.DestroyBody(pb->body);
         c.m_ownBody = nullptr;
         bodies[pb->slot].reset();
@@ -414,7 +465,6 @@ void PhysicsWorld::Impl::compact() {
 
 void PhysicsWorld::Impl::step(float dt) {
     compact();
-    reap();
     syncBodies();
     stepping = true;
     world.Step(dt, kVelocityIterations, kPositionIterations);
@@ -424,35 +474,61 @@ void PhysicsWorld::Impl::step(float dt) {
 }
 
 // Components destroyed since the last step leave the world (their objects are freed at the
-// frame's end); colliders whose object was re-parented or re-scaled are built again.
-void PhysicsWorld::Impl::reap() {
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        PhysicsBody* pb = bodies[i].get();
-        if (pb && pb->rigidbody && pb->rigidbody->m_destroyed) removeRigidbody(*pb->rigidbody);
-    }
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        Collider* c = colliders[i];
-        if (!c || !c->m_attached) continue;
-        if (c->m_destroyed) {
-            detach(*c);
-        } else if (placementOf(*c) != c->m_placement) {
-            detach(*c);
-            attach(*c);
+// frame's end); bodies whose object game code moved (or turned, scaled, re-parented) follow it,
+// rebuilding the shapes that changed; pending forces go on.
+void PhysicsWorld::Impl::syncBodies() {
+    if (!childColliders.empty()) {
+        std::vector<Collider*> list = childColliders;
+        for (Collider* c : list) {
+            if (!c->m_attached) continue;
+            if (c->m_destroyed) {
+                detach(*c);
+            } else if (placementOf(*c) != c->m_placement) {
+                detach(*c);
+                attach(*c);
+            }
         }
     }
-}
-
-void PhysicsWorld::Impl::syncBodies() {
     for (size_t i = 0; i < bodies.size(); ++i) {
         PhysicsBody* pb = bodies[i].get();
         if (!pb) continue;
         Rigidbody* rb = pb->rigidbody;
-        if (rb) applySettings(*pb);
-        if (!pb->enabled) continue;
-        uint64_t chain = chainOf(*pb->object);
+        if (rb) {
+            if (rb->m_destroyed) {
+                removeRigidbody(*rb);
+                continue;
+            }
+            applySettings(*pb);
+            if (!pb->enabled) continue;
+        }
+        // A root whose own version stands still has not moved (re-parenting bumps it too).
+        uint64_t chain = pb->rooted && pb->object->transformVersion() == pb->syncedVersion
+                             ? pb->syncedChain
+                             : chainOf(*pb->object);
+        if (!rb) {
+            // A collider's own static body: it goes with its object, and is made again when
+            // the object was re-scaled or re-parented (perhaps under a body).
+            Collider* c = pb->own;
+            if (pb->object->isDestroyed()) {  // (a collider removed alone was switched off)
+                detach(*c);
+                continue;
+            }
+            if (chain != pb->syncedChain && placementOf(*c) != c->m_placement) {
+                detach(*c);
+                attach(*c);
+                continue;
+            }
+        } else if (chain != pb->syncedChain) {
+            std::vector<Collider*> list = pb->colliders;
+            for (Collider* c : list)
+                if (&c->object() == pb->object && placementOf(*c) != c->m_placement) {
+                    detach(*c);
+                    attach(*c);
+                }
+        }
         if (chain != pb->syncedChain) {
             teleport(*pb);
-            pb->syncedChain = chain;
+            noteSynced(*pb);
         }
         if (rb) {
             if (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0)
@@ -474,15 +550,14 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
         b->SetAwake(true);
-    if (b->GetType() != b2_dynamicBody) pb.moved = true;
+    markMoved(pb);
     pb.lastPosition = b->GetPosition();
     pb.lastAngle = b->GetAngle();
 }
 
 void PhysicsWorld::Impl::writeBack() {
-    std::vector<PhysicsBody*> sources, parented;
-    std::vector<std::pair<int, PhysicsBody*>> toWrite;
-    auto write = [](PhysicsBody& pb) {
+    std::vector<std::pair<int, PhysicsBody*>> parented;
+    auto write = [this](PhysicsBody& pb) {
         GameObject& o = *pb.object;
         b2Vec2 pos = pb.body->GetPosition();
         float angle = pb.body->GetAngle();
@@ -496,40 +571,37 @@ void PhysicsWorld::Impl::writeBack() {
         if (angle != pb.lastAngle) o.setRotation(angle * kRadToDeg);
         pb.lastPosition = pos;
         pb.lastAngle = angle;
+        // What we wrote is no move by game code.
+        noteSynced(pb);
     };
-    for (auto& owned : bodies) {
-        PhysicsBody* pb = owned.get();
-        if (!pb || !pb->enabled) continue;
+    movedSources.clear();
+    for (PhysicsBody* pb : rigid) {
+        if (!pb->enabled) continue;
         b2Body* b = pb->body;
         b2BodyType type = b->GetType();
-        bool hasParent = pb->object->parent() != nullptr;
-        if (hasParent) parented.push_back(pb);
         if (type == b2_staticBody) {
-            if (pb->moved) sources.push_back(pb);
+            if (pb->moved) movedSources.push_back(pb);
             continue;
         }
         if (type == b2_kinematicBody && (pb->moved || b->IsAwake())) {
             pb->moved = true;
-            sources.push_back(pb);
+            movedSources.push_back(pb);
         }
         if (!b->IsAwake()) continue;
-        b2Vec2 pos = b->GetPosition();
-        if (pos == pb->lastPosition && b->GetAngle() == pb->lastAngle) continue;
-        if (!hasParent) {
+        if (b->GetPosition() == pb->lastPosition && b->GetAngle() == pb->lastAngle) continue;
+        if (pb->object->parent())
+            parented.emplace_back(depthOf(*pb->object), pb);
+        else
             write(*pb);
-            pb->syncedChain = pb->object->transformVersion();
-        } else {
-            toWrite.emplace_back(depthOf(*pb->object), pb);
-        }
     }
     // Parents before children, so a child's local place is taken against its parent's new one.
-    std::stable_sort(toWrite.begin(), toWrite.end(),
+    // A child that is not written (asleep, static) follows its parent at the next step.
+    std::stable_sort(parented.begin(), parented.end(),
                      [](auto& x, auto& y) { return x.first < y.first; });
-    for (auto& [depth, pb] : toWrite) write(*pb);
-    // What the write-back did to parented objects is no move by game code.
-    for (PhysicsBody* pb : parented) pb->syncedChain = chainOf(*pb->object);
+    for (auto& [depth, pb] : parented) write(*pb);
 
-    movedSources = std::move(sources);
+    movedSources.insert(movedSources.end(), movedStatics.begin(), movedStatics.end());
+    movedStatics.clear();
     updateZonePairs();
     for (PhysicsBody* pb : movedSources) pb->moved = false;
     movedSources.clear();
@@ -540,13 +612,20 @@ void PhysicsWorld::Impl::writeBack() {
 // bodies that moved look for them after each step.
 void PhysicsWorld::Impl::updateZonePairs() {
     if (movedSources.empty()) return;
-    std::vector<FixturePair> fresh;
+    for (PhysicsBody* s : movedSources)
+        for (Collider* c : s->colliders)
+            for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
+                zoneTree.MoveProxy(c->m_zoneProxies[i],
+                                   boundsOf(c->m_fixtures[i], s->body->GetTransform()),
+                                   b2Vec2_zero);
+    freshPairs.clear();
     for (const FixturePair& p : zonePairs)
-        if (!infoOf(p.a->GetBody())->moved && !infoOf(p.b->GetBody())->moved) fresh.push_back(p);
+        if (!infoOf(p.a->GetBody())->moved && !infoOf(p.b->GetBody())->moved)
+            freshPairs.push_back(p);
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
         for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) {
-            query(world, boundsOf(f, sb->GetTransform()), [&](b2Fixture* g) {
+            auto consider = [&](b2Fixture* g) {
                 b2Body* gb = g->GetBody();
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
                 if (!f->IsSensor() && !g->IsSensor()) return true;
@@ -557,9 +636,22 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
                                    gb->GetTransform()))
                     return true;
-                fresh.push_back({f, g});
+                freshPairs.push_back({f, g});
                 return true;
-            });
+            };
+            b2AABB box = boundsOf(f, sb->GetTransform());
+            if (f->IsSensor()) {
+                query(world, box, consider);  // a moving zone sees solids too
+            } else {
+                struct TreeQuery {
+                    const b2DynamicTree& tree;
+                    decltype(consider)& fn;
+                    bool QueryCallback(int32 id) {
+                        return fn(static_cast<b2Fixture*>(tree.GetUserData(id)));
+                    }
+                } q{zoneTree, consider};
+                zoneTree.Query(&q, box);
+            }
         }
     }
     auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {
@@ -567,12 +659,12 @@ void PhysicsWorld::Impl::updateZonePairs() {
             if ((q.a == p.a && q.b == p.b) || (q.a == p.b && q.b == p.a)) return true;
         return false;
     };
-    std::vector<FixturePair> old = std::move(zonePairs);
-    zonePairs = fresh;
-    for (const FixturePair& p : old)
-        if (!has(fresh, p)) pairEnded(p.a, p.b, nullptr);
-    for (const FixturePair& p : fresh)
-        if (!has(old, p)) pairBegan(p.a, p.b, nullptr);
+    oldPairs.swap(zonePairs);
+    zonePairs = freshPairs;
+    for (const FixturePair& p : oldPairs)
+        if (!has(freshPairs, p)) pairEnded(p.a, p.b, nullptr);
+    for (const FixturePair& p : freshPairs)
+        if (!has(oldPairs, p)) pairBegan(p.a, p.b, nullptr);
 }
 
 void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
@@ -589,7 +681,8 @@ void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
 
 void PhysicsWorld::Impl::wakeTouching(b2Body* body, const b2Fixture* only) {
     for (b2ContactEdge* e = body->GetContactList(); e; e = e->next) {
-        if (only && e->contact->GetFixtureA() != only && e->contact->GetFixtureB() != only) continue;
+        if (only && e->contact->GetFixtureA() != only && e->contact->GetFixtureB() != only)
+            continue;
         e->other->SetAwake(true);
     }
 }
@@ -622,7 +715,8 @@ void PhysicsWorld::Impl::pairBegan(b2Fixture* fa, b2Fixture* fb, b2Contact* cont
             o.bodyObject[s] = bo != &c->object() ? bo : nullptr;
         }
         if (!o.zone && ca->m_attached && cb->m_attached) {
-            b2Vec2 v = cb->m_attached->body->GetLinearVelocity() - ca->m_attached->body->GetLinearVelocity();
+            b2Vec2 v = cb->m_attached->body->GetLinearVelocity() -
+                       ca->m_attached->body->GetLinearVelocity();
             o.relativeVelocity = {v.x, v.y};
         }
         dirty.push_back(key);
@@ -667,6 +761,17 @@ constexpr Hooks kZoneHooks{&Component::onZoneEnter, &Component::onZoneStay, &Com
 constexpr Hooks kContactHooks{&Component::onContactEnter, &Component::onContactStay,
                               &Component::onContactExit};
 
+// Our own physics components never listen; skipping them spares most pairs (tile against
+// crate) any work at all.
+bool isPhysicsPart(const Component* c) {
+    static const std::string* const parts[] = {
+        &Registry::nameOf<Rigidbody>(), &Registry::nameOf<BoxCollider>(),
+        &Registry::nameOf<CircleCollider>(), &Registry::nameOf<PolygonCollider>()};
+    for (const std::string* p : parts)
+        if (c->m_typeName == p) return true;
+    return false;
+}
+
 // Calls fn for each component that hears side s of an overlap: the collider's own object's
 // components, then the body object's. The list is read by index: a hook may add components.
 template <class F>
@@ -675,13 +780,14 @@ void forListeners(GameObject* own, GameObject* bodyObject, F fn) {
         if (!o) continue;
         const auto& list = o->components();
         size_t n = list.size();
-        for (size_t i = 0; i < n && i < list.size(); ++i) fn(list[i].get());
+        for (size_t i = 0; i < n && i < list.size(); ++i)
+            if (!isPhysicsPart(list[i].get())) fn(list[i].get());
     }
 }
 }  // namespace
 
 // What side s is told: the other side, and for solid pairs how they touch.
-static Collision collisionFor(PhysicsWorld::Impl::Overlap& o, int s) {
+static Collision collisionFor(PhysicsWorld::Impl::Overlap& o, int s, long long delivery) {
     Collision col;
     Collider* own = s ? o.b : o.a;
     Collider* other = s ? o.a : o.b;
@@ -689,26 +795,65 @@ static Collision collisionFor(PhysicsWorld::Impl::Overlap& o, int s) {
     col.otherCollider = other;
     col.collider = own;
     if (o.zone) return col;
-    b2Contact* c = o.contact;
-    if (!c && o.count > 0 && o.a->m_attached) {
-        for (b2ContactEdge* e = o.a->m_attached->body->GetContactList(); e; e = e->next) {
-            Collider* x = colliderOf(e->contact->GetFixtureA());
-            Collider* y = colliderOf(e->contact->GetFixtureB());
-            if (e->contact->IsTouching() && ((x == o.a && y == o.b) || (x == o.b && y == o.a))) {
-                c = o.contact = e->contact;
-                break;
+    if (o.touchAt != delivery && o.count > 0) {
+        o.touchAt = delivery;
+        b2Contact* c = o.contact;
+        if (!c && o.a->m_attached) {
+            for (b2ContactEdge* e = o.a->m_attached->body->GetContactList(); e; e = e->next) {
+                Collider* x = colliderOf(e->contact->GetFixtureA());
+                Collider* y = colliderOf(e->contact->GetFixtureB());
+                if (e->contact->IsTouching() &&
+                    ((x == o.a && y == o.b) || (x == o.b && y == o.a))) {
+                    c = o.contact = e->contact;
+                    break;
+                }
             }
         }
+        if (c) {
+            b2WorldManifold wm;
+            c->GetWorldManifold(&wm);
+            float sign = colliderOf(c->GetFixtureA()) == o.a ? 1.0f : -1.0f;
+            o.normal = {wm.normal.x * sign, wm.normal.y * sign};
+            if (c->GetManifold()->pointCount > 0) o.point = {wm.points[0].x, wm.points[0].y};
+        }
     }
-    if (c) {
-        b2WorldManifold wm;
-        c->GetWorldManifold(&wm);
-        bool ownIsA = colliderOf(c->GetFixtureA()) == own;
-        col.normal = ownIsA ? Vec2{wm.normal.x, wm.normal.y} : Vec2{-wm.normal.x, -wm.normal.y};
-        if (c->GetManifold()->pointCount > 0) col.point = {wm.points[0].x, wm.points[0].y};
-    }
+    col.normal = s ? -o.normal : o.normal;
+    col.point = o.point;
     col.relativeVelocity = s ? -o.relativeVelocity : o.relativeVelocity;
     return col;
+}
+
+namespace {
+// The Collision of one side, worked out when the first listener needs it.
+struct Lazy {
+    Lazy(PhysicsWorld::Impl::Overlap& o_, int s_, long long d) : o(o_), s(s_), delivery(d) {}
+    PhysicsWorld::Impl::Overlap& o;
+    int s;
+    long long delivery;
+    bool made = false;
+    Collision col;
+    const Collision& get() {
+        if (!made) col = collisionFor(o, s, delivery);
+        made = true;
+        return col;
+    }
+};
+}  // namespace
+
+// Whether anything but physics components sits on the collider's objects (looked at again when
+// their component lists change).
+bool PhysicsWorld::Impl::listens(Collider& c, GameObject* bodyObject) {
+    uint64_t stamp = 1;
+    for (GameObject* o : {&c.object(), bodyObject})
+        if (o && !o->components().empty())
+            stamp = mix(mix(stamp, o->components().size()),
+                        reinterpret_cast<uintptr_t>(o->components().back().get()));
+    if (stamp != c.m_listenStamp) {
+        c.m_listenStamp = stamp;
+        c.m_listens = false;
+        forListeners(&c.object(), bodyObject, [&](Component*) { c.m_listens = true; });
+    }
+    return c.m_listens;
 }
 
 void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
@@ -716,16 +861,21 @@ void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
     if (side.state != Side::None) return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
+    if (!listens(*(s ? o.b : o.a), bodyObject)) {
+        side.state = Side::All;
+        side.enteredAt = deliveries;
+        return;
+    }
     bool all = true;
     forListeners(own, bodyObject, [&](Component* c) { all = all && ready(c); });
-    Collision col = collisionFor(o, s);
+    Lazy col{o, s, deliveries};
     EventHook enter = (o.zone ? kZoneHooks : kContactHooks).enter;
     side.state = all ? Side::All : Side::Partial;
     side.enteredAt = deliveries;
     forListeners(own, bodyObject, [&](Component* c) {
         if (!ready(c)) return;
         if (!all) side.entered.emplace_back(Ref<Component>(c), deliveries);
-        (c->*enter)(col);
+        (c->*enter)(col.get());
     });
 }
 
@@ -734,11 +884,12 @@ void PhysicsWorld::Impl::staySide(Overlap& o, int s) {
     if (side.state == Side::All && side.enteredAt == deliveries) return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
+    if (!listens(*(s ? o.b : o.a), bodyObject)) return;
     const Hooks& hooks = o.zone ? kZoneHooks : kContactHooks;
-    Collision col = collisionFor(o, s);
+    Lazy col{o, s, deliveries};
     if (side.state == Side::All) {
         forListeners(own, bodyObject, [&](Component* c) {
-            if (ready(c)) (c->*hooks.stay)(col);
+            if (ready(c)) (c->*hooks.stay)(col.get());
         });
         return;
     }
@@ -748,11 +899,11 @@ void PhysicsWorld::Impl::staySide(Overlap& o, int s) {
         if (!ready(c)) return;
         for (auto& [ref, at] : side.entered) {
             if (ref.get() != c) continue;
-            if (at < deliveries) (c->*hooks.stay)(col);
+            if (at < deliveries) (c->*hooks.stay)(col.get());
             return;
         }
         side.entered.emplace_back(Ref<Component>(c), deliveries);
-        (c->*hooks.enter)(col);
+        (c->*hooks.enter)(col.get());
     });
 }
 
@@ -765,22 +916,24 @@ void PhysicsWorld::Impl::exitSide(Overlap& o, int s) {
     if (state == Side::None) return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
-    Collision col = collisionFor(o, s);
+    if (!listens(*(s ? o.b : o.a), bodyObject)) return;
+    Lazy col{o, s, deliveries};
     EventHook exit = (o.zone ? kZoneHooks : kContactHooks).exit;
     if (state == Side::All) {
         forListeners(own, bodyObject, [&](Component* c) {
-            if (ready(c)) (c->*exit)(col);
+            if (ready(c)) (c->*exit)(col.get());
         });
         return;
     }
     for (auto& [ref, at] : entered)
-        if (Component* c = ref.get(); c && ready(c)) (c->*exit)(col);
+        if (Component* c = ref.get(); c && ready(c)) (c->*exit)(col.get());
 }
 
 void PhysicsWorld::Impl::deliver() {
     ++deliveries;
-    std::vector<uint64_t> keys;
+    std::vector<uint64_t>& keys = delivering;
     keys.swap(dirty);
+    dirty.clear();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     // Enter and Exit first.
@@ -831,7 +984,8 @@ std::vector<GameObject*> overlapShape(const PhysicsWorld::Impl& impl, const b2Sh
     shape.ComputeAABB(&box, xf, 0);
     query(impl.world, box, [&](b2Fixture* f) {
         if (!impl.visible(f, tag)) return true;
-        if (!b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return true;
+        if (!b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform()))
+            return true;
         GameObject* o = &colliderOf(f)->object();
         if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
         return true;
@@ -840,7 +994,8 @@ std::vector<GameObject*> overlapShape(const PhysicsWorld::Impl& impl, const b2Sh
 }
 }  // namespace
 
-std::vector<GameObject*> PhysicsWorld::overlapBox(Vec2 centre, Vec2 size, const std::string& tag) const {
+std::vector<GameObject*> PhysicsWorld::overlapBox(Vec2 centre, Vec2 size,
+                                                  const std::string& tag) const {
     if (!(std::fabs(size.x) > 0 && std::fabs(size.y) > 0)) return {};
     b2PolygonShape box;
     box.SetAsBox(std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f);
@@ -849,7 +1004,8 @@ std::vector<GameObject*> PhysicsWorld::overlapBox(Vec2 centre, Vec2 size, const 
     return overlapShape(*m_impl, box, xf, tag);
 }
 
-std::vector<GameObject*> PhysicsWorld::overlapCircle(Vec2 centre, float radius, const std::string& tag) const {
+std::vector<GameObject*> PhysicsWorld::overlapCircle(Vec2 centre, float radius,
+                                                     const std::string& tag) const {
     if (!(radius > 0)) return {};
     b2CircleShape circle;
     circle.m_radius = radius;

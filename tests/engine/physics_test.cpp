@@ -1,20 +1,21 @@
-#include <gtest/gtest.h>
+#include "engine/physics/physics.hpp"
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/physics.hpp"
 #include "support.hpp"
 
 namespace nl {
 
 // Records every zone and contact hook it hears as "label hook other", into one shared list.
 class PhysicsProbe : public Component {
-public:
+  public:
     static inline std::vector<std::string> events;
     std::string label = "p";
-    bool destroyOnEnter = false;      // destroys its own object inside its first Enter
+    bool destroyOnEnter = false;  // destroys its own object inside its first Enter
     bool destroyInPhysicsStep = false;
     bool destroyInFrame = false;
     Vec2 lastNormal, lastPoint;
@@ -46,7 +47,7 @@ NL_COMPONENT(PhysicsProbe) { r.field("label", &PhysicsProbe::label); }
 
 // Moves its object to the right by its speed, by transform, every frame (as scripted movers do).
 class TransformMover : public Component {
-public:
+  public:
     float speed = 1;
     void onFrame() override { object().translate({speed * time().deltaTime(), 0, 0}); }
 };
@@ -54,7 +55,7 @@ NL_COMPONENT(TransformMover) { r.field("speed", &TransformMover::speed); }
 
 // Pushes its body sideways, back and forth, with continuous forces.
 class Pusher : public Component {
-public:
+  public:
     int steps = 0;
     void onPhysicsStep() override {
         auto* rb = object().getComponent<Rigidbody>();
@@ -77,7 +78,8 @@ std::vector<std::string> heard(const std::string& label) {
 }
 
 int count(const std::string& event) {
-    return static_cast<int>(std::count(PhysicsProbe::events.begin(), PhysicsProbe::events.end(), event));
+    return static_cast<int>(
+        std::count(PhysicsProbe::events.begin(), PhysicsProbe::events.end(), event));
 }
 
 using Strings = std::vector<std::string>;
@@ -91,9 +93,12 @@ const char* kPlatformAndBox = R"({"objects": [
         {"type": "PhysicsProbe", "fields": {"label": "box"}}]}]})";
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { PhysicsProbe::events.clear(); }
-    void load(const std::string& json) { ASSERT_TRUE(engine.loadSceneFromText("t", json, "t.json")) << (Log::lines().empty() ? "" : Log::lines().back()); }
+    void load(const std::string& json) {
+        ASSERT_TRUE(engine.loadSceneFromText("t", json, "t.json"))
+            << (Log::lines().empty() ? "" : Log::lines().back());
+    }
     // One fixed step per frame.
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(Time::kFixedStep);
@@ -145,11 +150,14 @@ TEST_F(PhysicsTest, ZonesReportEnterStayExitWithTheOtherSideForDynamicAndKinemat
         std::string restTrigger = c.moverIsZone ? "false" : "true";
         load(R"({"objects": [
             {"name": "Exit", "tag": "Exit", "components": [
-                {"type": "BoxCollider", "fields": {"size": [2, 2], "isTrigger": )" + restTrigger + R"(}},
+                {"type": "BoxCollider", "fields": {"size": [2, 2], "isTrigger": )" +
+             restTrigger + R"(}},
                 {"type": "PhysicsProbe", "fields": {"label": "rest"}}]},
             {"name": "Cat", "tag": "Player", "position": [-4, 0], "components": [
-                {"type": "Rigidbody", "fields": {"bodyType": ")" + c.moverBody + R"(", "gravityScale": 0}},
-                {"type": "BoxCollider", "fields": {"size": [0.5, 0.5], "isTrigger": )" + moverTrigger + R"(}},
+                {"type": "Rigidbody", "fields": {"bodyType": ")" +
+             c.moverBody + R"(", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [0.5, 0.5], "isTrigger": )" +
+             moverTrigger + R"(}},
                 {"type": "PhysicsProbe", "fields": {"label": "mover"}}]}]})");
         get<Rigidbody>("Cat")->setVelocity({5, 0});
         frames(100);
@@ -176,7 +184,8 @@ TEST_F(PhysicsTest, SwitchingACircleOffMidOverlapEndsItWithAnExit) {
                 {"type": "Rigidbody"}, {"type": "CircleCollider", "fields": {"radius": 0.5}},
                 {"type": "PhysicsProbe", "fields": {"label": "ball"}}]}]})");
         frames(150);
-        ASSERT_FALSE(get<Rigidbody>("Ball")->isAwake()) << "the resting ball should be asleep by now";
+        ASSERT_FALSE(get<Rigidbody>("Ball")->isAwake())
+            << "the resting ball should be asleep by now";
         EXPECT_EQ(heard("ball"), (Strings{"contactEnter Platform", "contactStay Platform"}));
 
         PhysicsProbe::events.clear();
@@ -247,7 +256,10 @@ TEST_F(PhysicsTest, ADestroyedObjectHearsNothingMoreAndTheOtherSideHearsOneExit)
     struct Case {
         const char* victim;  // "Coin" (the zone) or "Cat" (the body)
         When when;
-    } cases[] = {{"Coin", InOwnEnter}, {"Coin", InPhysicsStep}, {"Coin", InFrame}, {"Cat", InFrame},
+    } cases[] = {{"Coin", InOwnEnter},
+                 {"Coin", InPhysicsStep},
+                 {"Coin", InFrame},
+                 {"Cat", InFrame},
                  {"Cat", InPhysicsStep}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.victim) + " when " + std::to_string(c.when));
@@ -271,14 +283,16 @@ TEST_F(PhysicsTest, ADestroyedObjectHearsNothingMoreAndTheOtherSideHearsOneExit)
         frames(3);
         EXPECT_EQ(obj(c.victim), nullptr);
         EXPECT_EQ(heard(c.victim).size(), before) << "nothing after its destruction";
-        EXPECT_EQ(heard(survivor),
-                  c.when == InOwnEnter
-                      ? (Strings{"zoneEnter " + std::string(c.victim), "zoneExit " + std::string(c.victim)})
-                      : (Strings{"zoneEnter " + std::string(c.victim), "zoneStay " + std::string(c.victim),
-                                 "zoneExit " + std::string(c.victim)}));
+        EXPECT_EQ(heard(survivor), c.when == InOwnEnter
+                                       ? (Strings{"zoneEnter " + std::string(c.victim),
+                                                  "zoneExit " + std::string(c.victim)})
+                                       : (Strings{"zoneEnter " + std::string(c.victim),
+                                                  "zoneStay " + std::string(c.victim),
+                                                  "zoneExit " + std::string(c.victim)}));
         frames(60);
         EXPECT_EQ(count(survivor + " zoneExit " + c.victim), 1);
-        EXPECT_FALSE(world.overlapPoint({0, 0}, c.victim == std::string("Coin") ? "Coin" : "Player"));
+        EXPECT_FALSE(
+            world.overlapPoint({0, 0}, c.victim == std::string("Coin") ? "Coin" : "Player"));
     }
 }
 
@@ -295,14 +309,18 @@ TEST_F(PhysicsTest, ASmallFastBodyNeverPassesThroughAThinPlatform) {
         SCOPED_TRACE(std::string(c.platformBody) + " " + std::to_string(c.velocity.x));
         bool down = c.velocity.y < 0;
         std::string body = *c.platformBody
-                               ? R"({"type": "Rigidbody", "fields": {"bodyType": ")" + std::string(c.platformBody) +
+                               ? R"({"type": "Rigidbody", "fields": {"bodyType": ")" +
+                                     std::string(c.platformBody) +
                                      R"(", "gravityScale": 0, "mass": 50, "fixedRotation": true}},)"
                                : "";
         std::string size = down ? "[6, 0.1]" : "[0.1, 6]";
         load(R"({"objects": [
-            {"name": "Thin", "components": [)" + body + R"({"type": "BoxCollider", "fields": {"size": )" + size + R"(}}]},
-            {"name": "Shot", "position": )" + std::string(down ? "[0, 3]" : "[-3, 0]") + R"(, "components": [
-                {"type": "Rigidbody", "fields": {"gravityScale": 0, "bullet": )" + (c.bullet ? "true" : "false") + R"(}},
+            {"name": "Thin", "components": [)" +
+             body + R"({"type": "BoxCollider", "fields": {"size": )" + size + R"(}}]},
+            {"name": "Shot", "position": )" +
+             std::string(down ? "[0, 3]" : "[-3, 0]") + R"(, "components": [
+                {"type": "Rigidbody", "fields": {"gravityScale": 0, "bullet": )" +
+             (c.bullet ? "true" : "false") + R"(}},
                 {"type": "BoxCollider", "fields": {"size": [0.3, 0.3]}}]}]})");
         get<Rigidbody>("Shot")->setVelocity(c.velocity);
         for (int i = 0; i < 40; ++i) {
@@ -316,16 +334,19 @@ TEST_F(PhysicsTest, ASmallFastBodyNeverPassesThroughAThinPlatform) {
 std::vector<float> runPileOnce() {
     Engine engine;
     PhysicsWorld::of(engine);
-    std::string objects = R"({"name": "Ground", "components": [{"type": "BoxCollider", "fields": {"size": [40, 1]}}]},
+    std::string objects =
+        R"({"name": "Ground", "components": [{"type": "BoxCollider", "fields": {"size": [40, 1]}}]},
         {"name": "Ramp", "position": [-3, 2], "rotation": -20, "components": [
             {"type": "BoxCollider", "fields": {"size": [6, 0.4]}}]},
         {"name": "Pushed", "position": [0, 1.5], "components": [
             {"type": "Rigidbody"}, {"type": "CircleCollider", "fields": {"radius": 0.4}}, {"type": "Pusher"}]})";
     for (int i = 0; i < 24; ++i) {
-        std::string shape = i % 2 ? R"({"type": "CircleCollider", "fields": {"radius": 0.3, "bounciness": 0.4}})"
-                                  : R"({"type": "BoxCollider", "fields": {"size": [0.6, 0.5]}})";
-        objects += R"(, {"name": "B)" + std::to_string(i) + R"(", "position": [)" + std::to_string(-5 + 0.45 * i) +
-                   ", " + std::to_string(4 + i % 5) + R"(], "components": [{"type": "Rigidbody"}, )" + shape + "]}";
+        std::string shape =
+            i % 2 ? R"({"type": "CircleCollider", "fields": {"radius": 0.3, "bounciness": 0.4}})"
+                  : R"({"type": "BoxCollider", "fields": {"size": [0.6, 0.5]}})";
+        objects += R"(, {"name": "B)" + std::to_string(i) + R"(", "position": [)" +
+                   std::to_string(-5 + 0.45 * i) + ", " + std::to_string(4 + i % 5) +
+                   R"(], "components": [{"type": "Rigidbody"}, )" + shape + "]}";
     }
     EXPECT_TRUE(engine.loadSceneFromText("pile", R"({"objects": [)" + objects + "]}", "pile.json"));
     for (int i = 0; i < 300; ++i) engine.frame(Time::kFixedStep);
@@ -351,10 +372,12 @@ TEST_F(PhysicsTest, AChildOnAMovingKinematicParentIsCarried) {
     } cases[] = {{true}, {false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.byTransform ? "moved by transform" : "moved by velocity");
-        std::string mover = c.byTransform ? R"(, {"type": "TransformMover", "fields": {"speed": 1}})" : "";
+        std::string mover =
+            c.byTransform ? R"(, {"type": "TransformMover", "fields": {"speed": 1}})" : "";
         load(R"({"objects": [{"name": "Platform", "tag": "MovingPlatform", "components": [
                 {"type": "Rigidbody", "fields": {"bodyType": "Kinematic"}},
-                {"type": "BoxCollider", "fields": {"size": [4, 0.5]}})" + mover + R"(],
+                {"type": "BoxCollider", "fields": {"size": [4, 0.5]}})" +
+             mover + R"(],
             "children": [{"name": "Cat", "position": [0, 0.52], "components": [
                 {"type": "Rigidbody", "fields": {"fixedRotation": true}},
                 {"type": "BoxCollider", "fields": {"size": [0.5, 0.5]}}]}]}]})");
