@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.hpp"
 #include "game/flow/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
@@ -209,6 +211,61 @@ TEST_F(ProgressionTest, AHomeSceneWithoutTheLevelSelectStillWritesTheFirstRun) {
     EXPECT_EQ(store().getInt("World1PlayerLevel"), 1);
     EXPECT_EQ(store().getString("ActiveChar"), "Beta");
     EXPECT_TRUE(Log::contains("has no HUD/LevelSelectScreen"));
+}
+
+}  // namespace
+}  // namespace nl
+
+namespace nl {
+namespace {
+
+// The placements of the two screens in the game's own "Main", with their button wiring.
+std::string shippedScreens() {
+    const nlohmann::json main = nlohmann::json::parse(test::readAsset("scenes/Main.json"));
+    nlohmann::json hud = {{"name", "HUD"},
+                          {"components", {{{"type", "Canvas"}}, {{"type", "LoadLevel"}}}},
+                          {"children", {{{"name", "Menu"}}}}};
+    for (const auto& o : main["objects"])
+        if (o.value("name", "") == "HUD")
+            for (const auto& c : o["children"])
+                if (c.value("prefab", "") == "WorldSelectScreen" || c.value("prefab", "") == "LevelSelectScreen")
+                    hud["children"].push_back(c);
+    nlohmann::json scene = {{"objects", {{{"name", "LevelManager"}, {"components", {{{"type", "LevelManager"}}}}}, hud}}};
+    return scene.dump();
+}
+
+TEST_F(ProgressionTest, EveryLevelButtonOfTheShippedHomeLoadsItsLevel) {
+    assets.scene("Main", shippedScreens());
+    for (const char* key : {"World1PlayerLevel", "World2PlayerLevel", "World3PlayerLevel"}) store().setInt(key, 45);
+    for (int n = 1; n <= 50; ++n) store().setInt("Level" + std::to_string(n) + "Score", 650);  // 150 stars
+    load("Main");
+    for (int n = 1; n <= 135; ++n) {
+        const auto& calls = button(n)->getComponent<Button>()->onClick;
+        ASSERT_EQ(calls.size(), 1u) << n;
+        EXPECT_EQ(calls[0].method, "LoadNewLevel") << n;
+        EXPECT_EQ(std::get<std::string>(calls[0].arg), std::to_string(n));
+        EXPECT_TRUE(pressable(n)) << n;
+    }
+    // A few pressed for real, at the world and page boundaries.
+    for (int n : {1, 15, 16, 45, 46, 90, 91, 135}) {
+        level(n);
+        button(n)->getComponent<Button>()->Click();
+        engine.frame(1.0f / 60);
+        EXPECT_EQ(engine.activeSceneName(), std::to_string(n));
+        load("Main");
+    }
+    // Page entries open their page, tabs change it.
+    GameObject* set = at("HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet");
+    ASSERT_EQ(set->childCount(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        const auto& calls = set->child(i)->getComponent<Button>()->onClick;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(std::get<int>(calls[0].arg), 10 * (i / 3 + 1) + i % 3 + 1);
+    }
+    set->child(7)->getComponent<Button>()->Click();  // world 3, page 2: opened by the stars
+    EXPECT_TRUE(lm().levelPages[7]->activeSelf());
+    at("HUD/LevelSelectScreen/Background/World3/Tabs/Tab3")->getComponent<Button>()->Click();
+    EXPECT_TRUE(lm().levelPages[8]->activeSelf());
 }
 
 }  // namespace
