@@ -198,6 +198,45 @@ TEST(Animator, StandsStillAtTimeScaleZeroButFollowsItsParameters) {
     EXPECT_EQ(s.animator->currentState(), "D");
 }
 
+// Every controller the game ships loads, starts in a state, and shows only sprites the
+// manifest has (builtin ones aside).
+TEST(Animator, EveryShippedControllerLoadsAndNamesKnownSprites) {
+    test::QuietLog quiet;
+    const std::filesystem::path assets = std::filesystem::path(NL_SOURCE_DIR) / "assets";
+    Engine::setAssetDir(assets.string());
+    std::ifstream manifestFile(assets / "sprites" / "sprites.json");
+    std::stringstream manifest;
+    manifest << manifestFile.rdbuf();
+    int checked = 0;
+    for (auto& entry : std::filesystem::directory_iterator(assets / "animations")) {
+        if (entry.path().extension() != ".json") continue;
+        std::string name = entry.path().stem().string();
+        Log::clear();
+        AnimatedScene s(name);
+        EXPECT_NE(s.animator->currentState(), "")
+            << name << ": " << (Log::lines().empty() ? "" : Log::lines()[0]);
+        // Its frames, as the animator shows them, over a few seconds of every state it reaches.
+        // Every 10 frames one parameter flips, round the list, so most states are visited.
+        std::vector<std::string> params;
+        for (auto& [p, v] : s.animator->m_params) params.push_back(p);
+        for (int i = 0; i < 400; ++i) {
+            Params flip;
+            if (!params.empty() && i % 10 == 9) {
+                const std::string& p = params[size_t(i / 10) % params.size()];
+                flip[p] = !s.animator->GetBool(p);
+            }
+            s.step(flip, 1.0f / 30);
+            const std::string& sprite = s.cat->getComponent<SpriteRenderer>()->sprite;
+            if (sprite.empty() || sprite.rfind("builtin/", 0) == 0) continue;
+            EXPECT_NE(manifest.str().find("\"" + sprite + "\""), std::string::npos)
+                << name << ": " << sprite;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+    Engine::setAssetDir("");
+}
+
 TEST(Animator, AControllerNamedAfterCreationIsLoadedOnTheNextFrame) {
     test::QuietLog quiet;
     ControllerAssets assets("m", kMachine);
@@ -539,11 +578,15 @@ class DemoPicture : public ::testing::Test {
         std::ofstream(script) << "# hold the jump button down\n0 press 1 1140 635\n";
         std::string png = (dir / (name + ".png")).string();
         // The software renderer: its pixels are the same on every machine, with or without a GPU.
-        std::string cmd =
-            std::string("SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 '") + NL_BINARY +
-            "' --scene Demo --store '" + (dir / "store.db").string() + "' --input '" + script +
-            "' --frames " + std::to_string(frames) + " --screenshot '" + png + "' " + extra +
-            " > '" + (dir / (name + ".log")).string() + "' 2>&1";
+        // Leak checks are off for the window child: the X server's GL driver leaks a few bytes at
+        // exit from a library it has already unloaded, so no suppression can name it.
+        std::string cmd = std::string(
+                              "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" "
+                              "SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 '") +
+                          NL_BINARY + "' --scene Demo --store '" + (dir / "store.db").string() +
+                          "' --input '" + script + "' --frames " + std::to_string(frames) +
+                          " --screenshot '" + png + "' " + extra + " > '" +
+                          (dir / (name + ".log")).string() + "' 2>&1";
         int rc = std::system(cmd.c_str());
         EXPECT_EQ(rc, 0) << cmd;
         SDL_Surface* loaded = IMG_Load(png.c_str());
