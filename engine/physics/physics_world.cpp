@@ -295,13 +295,20 @@ void PhysicsWorld::Impl::applyMass(PhysicsBody& pb) {
     pb.mass = rb.mass;
     if (pb.body->GetType() != b2_dynamicBody) return;
     pb.body->ResetMassData();  // from the densities
-    if (!(rb.mass > 0)) return;
     b2MassData md;
     pb.body->GetMassData(&md);
-    if (md.mass == rb.mass) return;
-    // Same shape of mass, scaled to the set total; md.I is about the body origin.
-    md.I *= rb.mass / md.mass;
-    md.mass = rb.mass;
+    // Box2D 2.4 leaves a body without solid shapes (only zones, or none) weightless: it would
+    // neither fall nor take forces. It weighs its set mass, or 1 kg, at its origin.
+    float want = rb.mass > 0 ? rb.mass : (md.mass > 0 ? md.mass : 1.0f);
+    if (md.mass == want) return;
+    if (md.mass > 0) {
+        // Same shape of mass, scaled to the set total; md.I is about the body origin.
+        md.I *= want / md.mass;
+    } else {
+        md.center = b2Vec2_zero;
+        md.I = 0;
+    }
+    md.mass = want;
     pb.body->SetMassData(&md);
 }
 

@@ -128,10 +128,15 @@ TEST_F(PhysicsTest, BoxLandsEntersOnceStaysWhileRestingAndExitsWhenLifted) {
     EXPECT_NEAR(box->lastPoint.y, 0.5f, 0.02f);
     EXPECT_EQ(box->lastTag, "Platform");
     EXPECT_NEAR(get<PhysicsProbe>("Platform")->lastNormal.y, 1.0f, 1e-4f);
+    auto* boxCollider = get<BoxCollider>("Box");
+    EXPECT_TRUE(boxCollider->isTouching(*get<BoxCollider>("Platform")));
+    EXPECT_TRUE(boxCollider->isTouchingTag("Platform"));
+    EXPECT_FALSE(boxCollider->isTouchingTag("Trap"));
 
     PhysicsProbe::events.clear();
     obj("Box")->setPosition({0, 5, 0});
     frames(1);
+    EXPECT_FALSE(boxCollider->isTouchingTag("Platform"));
     EXPECT_EQ(heard("box"), (Strings{"contactExit Platform"}));
     EXPECT_EQ(heard("platform"), (Strings{"contactExit Box"}));
     frames(80);  // and it lands again
@@ -233,6 +238,19 @@ TEST_F(PhysicsTest, AContinuousForceOfWeightHoldsABodyStillForOneStep) {
     frames(1);  // the force acted over one step only
     EXPECT_NEAR(rb->velocity().y, -9.81f * Time::kFixedStep, 1e-5f);
     EXPECT_LT(obj("Body")->position().y, 5.0f);
+}
+
+TEST_F(PhysicsTest, ABodyWithoutSolidShapesStillHasWeight) {
+    // Box2D alone would leave these weightless: they would hang in the air and ignore forces.
+    load(R"({"objects": [
+        {"name": "Zone", "components": [{"type": "Rigidbody", "fields": {"mass": 0}},
+            {"type": "CircleCollider", "fields": {"isTrigger": true}}]},
+        {"name": "Bare", "position": [3, 0], "components": [{"type": "Rigidbody", "fields": {"mass": 2}}]}]})");
+    get<Rigidbody>("Bare")->addForce({10, 0});
+    frames(10);
+    EXPECT_NEAR(get<Rigidbody>("Zone")->velocity().y, -9.81f * 10 * Time::kFixedStep, 1e-3f);
+    EXPECT_NEAR(get<Rigidbody>("Bare")->velocity().x, 10.0f / 2 * Time::kFixedStep, 1e-5f);
+    EXPECT_LT(obj("Bare")->position().y, 0.0f);
 }
 
 TEST_F(PhysicsTest, NothingHappensWhileTheTimeScaleIsZero) {
