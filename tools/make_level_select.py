@@ -52,11 +52,12 @@ PER_WORLD = PAGES * PER_PAGE
 QUOTA_WORLD2 = 60
 QUOTA_WORLD3 = 150
 
-# What the controls call. A page entry asks for its page of the level select by the code
-# 10 x world + page; the level-select tabs show one page of the shown world.
-OPEN_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowLevelSelect"}
+# What the controls call. A page entry sends the world-select figure walking to it, and the
+# page of the level select (code 10 x world + page) opens on arrival; the level-select tabs show
+# one page of the shown world; home closes both screens.
+OPEN_PAGE = {"target": "HUD", "component": "HomeNavigation", "method": "SetPlayerMoveLocation"}
 SHOW_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowPage"}
-GO_HOME = {"target": "HUD", "component": "LoadLevel", "method": "LoadMainMenu"}
+GO_HOME = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "HomeButton"}
 LOAD_LEVEL = {"target": "HUD", "component": "LoadLevel", "method": "LoadNewLevel"}
 
 CREAM = [1, 0.965, 0.89, 1]

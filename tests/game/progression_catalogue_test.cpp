@@ -222,9 +222,14 @@ namespace {
 // The placements of the two screens in the game's own "Main", with their button wiring.
 std::string shippedScreens() {
     const nlohmann::json main = nlohmann::json::parse(test::readAsset("scenes/Main.json"));
-    nlohmann::json hud = {{"name", "HUD"},
-                          {"components", {{{"type", "Canvas"}}, {{"type", "LoadLevel"}}}},
-                          {"children", {{{"name", "Menu"}}}}};
+    // The home pieces the wiring names: the scene flow and the walks on HUD, the home menu on
+    // its first child.
+    nlohmann::json hud = {
+        {"name", "HUD"},
+        {"components", {{{"type", "Canvas"}}, {{"type", "LoadLevel"}}, {{"type", "HomeNavigation"},
+          {"fields", {{"worldSelectScreen", "HUD/WorldSelectScreen"}, {"levelSelectScreen", "HUD/LevelSelectScreen"}}}}}},
+        {"children", {{{"name", "MainMenuScreen"},
+                       {"components", {{{"type", "MainMenu"}, {"fields", {{"loadLevel", "HUD"}}}}}}}}}};
     for (const auto& o : main["objects"])
         if (o.value("name", "") == "HUD")
             for (const auto& c : o["children"])
@@ -262,10 +267,18 @@ TEST_F(ProgressionTest, EveryLevelButtonOfTheShippedHomeLoadsItsLevel) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::get<int>(calls[0].arg), 10 * (i / 3 + 1) + i % 3 + 1);
     }
+    at("HUD/WorldSelectScreen")->setActive(true);     // as the computer opens it
     set->child(7)->getComponent<Button>()->Click();  // world 3, page 2: opened by the stars
+    engine.frame(1.0f / 60);                          // no figure to walk: it opens at once
+    EXPECT_TRUE(at("HUD/LevelSelectScreen")->activeSelf());
     EXPECT_TRUE(lm().levelPages[7]->activeSelf());
     at("HUD/LevelSelectScreen/Background/World3/Tabs/Tab3")->getComponent<Button>()->Click();
     EXPECT_TRUE(lm().levelPages[8]->activeSelf());
+    // Home closes both screens and their pages.
+    at("HUD/LevelSelectScreen/HomeButton")->getComponent<Button>()->Click();
+    EXPECT_FALSE(at("HUD/LevelSelectScreen")->activeSelf());
+    EXPECT_FALSE(at("HUD/WorldSelectScreen")->activeSelf());
+    for (int p = 0; p < 9; ++p) EXPECT_FALSE(lm().levelPages[p]->activeSelf());
 }
 
 }  // namespace
