@@ -1,7 +1,6 @@
 #include "game/flow/level_manager.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -9,6 +8,7 @@
 #include "engine/store/save_store.hpp"
 #include "game/flow/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/level/score_tracker.hpp"
 #include "game/level/star_manager.hpp"
 
 namespace nl {
@@ -44,16 +44,6 @@ void show(GameObject* o, bool shown) {
     if (o) o->setActive(shown);
 }
 
-// ScoreTracker.GetScore(): the level's score rounded down, read through the reflected field so
-// that the catalogue links without the level result.
-bool readScore(Component* tracker, int& out) {
-    if (!tracker) return false;
-    const TypeInfo* type = Registry::find(tracker->typeName());
-    const FieldInfo* f = type ? type->field("score") : nullptr;
-    if (!f || f->kind != FieldKind::Float) return false;
-    out = static_cast<int>(std::floor(*static_cast<float*>(f->address(*tracker))));
-    return true;
-}
 }  // namespace
 
 void LevelManager::onCreate() {
@@ -85,7 +75,7 @@ void LevelManager::onFrame() {
 
     if (!atHome && !scoreTracker) {
         GameObject* hud = engine().find("HUD");
-        scoreTracker = hud ? hud->getComponentByType("ScoreTracker") : nullptr;
+        scoreTracker = hud ? hud->getComponent<ScoreTracker>() : nullptr;
         playOnceMain = false;
     }
 }
@@ -180,11 +170,11 @@ void LevelManager::UnlockLevel(int levelName) {
 
     if (!scoreTracker) {
         GameObject* hud = engine().find("HUD");
-        scoreTracker = hud ? hud->getComponentByType("ScoreTracker") : nullptr;
+        scoreTracker = hud ? hud->getComponent<ScoreTracker>() : nullptr;
     }
     const std::string key = keys::levelScoreKey(levelName);
-    int score = 0;
-    if (readScore(scoreTracker.get(), score)) {
+    if (scoreTracker) {
+        const int score = scoreTracker->GetScore();
         const int best = store.getInt(key);
         if (best == 0 || best < score) store.setInt(key, score);
     } else {

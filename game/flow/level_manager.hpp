@@ -11,6 +11,7 @@ namespace nl {
 
 class GameObject;
 class LockedLevels;
+class ScoreTracker;
 class StarManager;
 
 class LevelManager : public Component {
@@ -38,9 +39,8 @@ public:
     void onDestroy() override;
 
     bool playOnceMain = false;  // the level select of this visit of "Main" is set up
-    // The running level's ScoreTracker on "HUD"; held by its base so that the catalogue does
-    // not depend on the level result. Reset by the level scene going away.
-    Ref<Component> scoreTracker;
+    // The running level's ScoreTracker on "HUD"; it reads as none once that scene has gone.
+    Ref<ScoreTracker> scoreTracker;
     int world1PlayerLevel = 0;  // in-memory copies of the stored unlock counts
     int world2PlayerLevel = 0;
     int world3PlayerLevel = 0;

@@ -132,6 +132,11 @@ TEST_F(ProgressionTest, OnlyLevelScenesAreRecorded) {
     EXPECT_FALSE(store().has("Level136Score"));
     EXPECT_EQ(store().getInt("World1PlayerLevel"), 1);
     EXPECT_TRUE(Log::contains("level 136 is not a level scene"));
+    // Without a score tracker there is no score to keep; the level still counts as completed.
+    lm().UnlockLevel(1);
+    EXPECT_FALSE(store().has("Level1Score"));
+    EXPECT_EQ(store().getInt("World1PlayerLevel"), 2);
+    EXPECT_TRUE(Log::contains("no ScoreTracker on this scene's HUD"));
 }
 
 TEST_F(ProgressionTest, AFinishedWorldStillOpensOnlyItsOwnButtons) {
