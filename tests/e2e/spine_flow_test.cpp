@@ -100,10 +100,11 @@ TEST_F(SpineFlow, FreshStoreStartsUpIntoMainAndTheFirstSaveWritesTheStartingStat
     EXPECT_EQ(count(after, "Either the DateTime was invalid or there wasn't a saved time."), 1);
 }
 
-TEST_F(SpineFlow, FromHomeIntoLevelSevenThroughThePauseMenuAndBack) {
+// The way from home into a level goes through the level select, which the progression tests
+// drive button by button; this road starts in the level.
+TEST_F(SpineFlow, InLevelSevenThroughThePauseMenuAndBackHome) {
     std::string script =
         dir.write("road.input",
-                  "10 tap HUD/Home/Level7Button\n"
                   "30 tap HUD/ControllerBar/PauseButton\n"  // no advert loaded yet
                   "50 tap HUD/Pause Menu/ResumeButton\n"
                   "100 tap HUD/ControllerBar/PauseButton\n"  // an advert is ready now
@@ -111,14 +112,14 @@ TEST_F(SpineFlow, FromHomeIntoLevelSevenThroughThePauseMenuAndBack) {
                   "130 tap HUD/Pause Menu/ReplayButton\n"
                   "150 tap HUD/ControllerBar/PauseButton\n"
                   "170 tap HUD/Pause Menu/HomeButton\n");
-    std::vector<std::string> in = {"--scene", "Main", "--input", script};
+    std::vector<std::string> in = {"--scene", "7", "--input", script};
 
     json level = run(in, 20);
     EXPECT_EQ(level["scene"], "7");
     EXPECT_EQ(field(level, "HUD", "LoadLevel", "currentLevelName"), "7");
     EXPECT_EQ(field(level, "HUD", "LoadLevel", "nextLevelName"), "8");
     EXPECT_EQ(level["timeScale"], 1.0);
-    // Entering home may ask for an advert of its own; the pauses below each ask once more.
+    // The pauses below each ask for an interstitial.
     const std::string notReady = "Interstitial ad not ready at the moment! Please try again later!";
     const int before = count(level, notReady);
 
