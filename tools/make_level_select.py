@@ -4,8 +4,8 @@
     python3 tools/make_level_select.py          # writes the prefabs and places them in Main
     python3 tools/make_level_select.py --check  # exits 1 when a committed output is stale
 
-It writes assets/prefabs/{LevelSelectScreen,WorldSelectScreen,DeveloperWindow}.json and, in
-assets/scenes/Main.json, the level catalogue's object and the three screens under "HUD" with
+It writes assets/prefabs/{LevelSelectScreen,WorldSelectScreen,DeveloperButton,DeveloperWindow}.json
+and, in assets/scenes/Main.json, the level catalogue's object and those four under "HUD" with
 the callbacks that leave the prefabs (level loads, page changes, home) as overrides. Every other
 part of Main.json is kept as it is.
 
@@ -58,6 +58,7 @@ QUOTA_WORLD3 = 150
 OPEN_PAGE = {"target": "HUD", "component": "HomeNavigation", "method": "SetPlayerMoveLocation"}
 SHOW_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowPage"}
 GO_HOME = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "HomeButton"}
+OPEN_DEVELOPER = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "ShowDevOptions"}
 LOAD_LEVEL = {"target": "HUD", "component": "LoadLevel", "method": "LoadNewLevel"}
 
 CREAM = [1, 0.965, 0.89, 1]
@@ -330,6 +331,10 @@ def placed(name, overrides, active=True):
     entry = {"prefab": name}
     if not active:
         entry["active"] = False
+    overrides = dict(overrides)
+    own = overrides.pop("", None)  # the placed object's own components
+    if own:
+        entry["components"] = own["components"]
     if overrides:
         entry["overrides"] = overrides
     return entry
@@ -346,18 +351,31 @@ def updated_main(main, entries):
         # The catalogue is kept across scenes; a later scene's copy removes itself.
         objects.insert(1, {"name": "LevelManager", "components": [{"type": "LevelManager"}]})
     children = hud.setdefault("children", [])
-    for entry in entries:
-        at = next((i for i, c in enumerate(children) if c.get("prefab") == entry["prefab"]), None)
-        if at is None:
-            children.append(entry)
-        else:
+    def index_of(prefab):
+        return next((i for i, c in enumerate(children) if c.get("prefab") == prefab), None)
+
+    for k, entry in enumerate(entries):
+        at = index_of(entry["prefab"])
+        if at is not None:
             children[at] = entry
+            continue
+        # A new one goes just before the next of ours already placed, so the order holds.
+        later = [i for e in entries[k + 1:] if (i := index_of(e["prefab"])) is not None]
+        children.insert(min(later), entry) if later else children.append(entry)
     return main
+
+
+def developer_button():
+    # Developer builds only: the window removes this control with itself everywhere else.
+    return obj("DeveloperButton", [
+        rect((96, 48), (-64, -36), anchor=(1, 1)), image("ui/button_normal", GOLD),
+        button(OPEN_DEVELOPER),
+    ], [label("Label", "DEV", 24, (90, 44), (0, 0), INK, bold=True)])
 
 
 def main():
     screens = {"LevelSelectScreen": level_select(), "WorldSelectScreen": world_select(),
-               "DeveloperWindow": developer_window()}
+               "DeveloperButton": developer_button(), "DeveloperWindow": developer_window()}
     wires = {name: wiring(tree) for name, tree in screens.items()}
     outputs = {os.path.join(PREFABS, name + ".json"): dumps(tree) for name, tree in screens.items()}
     with open(MAIN) as f:
@@ -365,7 +383,9 @@ def main():
     # The world select lies under the level select, which opens over it.
     entries = [placed("WorldSelectScreen", wires["WorldSelectScreen"]),
                placed("LevelSelectScreen", wires["LevelSelectScreen"]),
+               placed("DeveloperButton", wires["DeveloperButton"]),
                placed("DeveloperWindow", wires["DeveloperWindow"], active=False)]
+    entries[-1]["components"] = [{"type": "DeveloperOptions", "fields": {"entryButton": "HUD/DeveloperButton"}}]
     outputs[MAIN] = json.dumps(updated_main(scene, entries), indent=1) + "\n"
 
     check = "--check" in sys.argv[1:]
