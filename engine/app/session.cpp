@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/loader.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/systems.hpp"
@@ -14,15 +15,6 @@
 
 namespace nl {
 namespace {
-bool readText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 // The system clock itself, read past any source set for the run.
 DateTime systemNow() {
     using namespace std::chrono;
@@ -45,7 +37,7 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
 
     if (!options.input.empty()) {
         std::string text, error;
-        if (!readText(options.input, text)) {
+        if (!readFile(options.input, text)) {
             Log::line("Input script " + options.input + " cannot be read.");
             return false;
         }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/loader.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/store/save_store.hpp"
@@ -21,14 +22,6 @@ void walk(GameObject& o, const F& fn) {
     for (auto& ch : o.children()) walk(*ch, fn);
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
 }  // namespace
 
 Engine::Engine() : m_input(std::make_unique<Input>()) { g_current = this; }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/game_object.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/time.hpp"
@@ -105,15 +106,6 @@ Arg readArg(const json& v) {
     if (v.is_number()) return v.get<float>();
     if (v.is_string()) return v.get<std::string>();
     return {};
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
 }
 
 // Logs a line once per process: a missing file or part would otherwise repeat every frame.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/files.hpp"
 #include "engine/core/log.hpp"
 
 namespace nl {
@@ -109,16 +110,14 @@ SDL_Texture* SpriteAtlas::makeTexture(int w, int h, Uint32 (*pixel)(int, int, in
 void SpriteAtlas::loadManifest() {
     m_manifestRead = true;
     std::string path = Engine::assetDir() + "/sprites/sprites.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readFile(path, text)) {
         Log::line("Sprite manifest " + path + " is missing; every sprite shows as a placeholder.");
         return;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     json j;
     try {
-        j = json::parse(ss.str());
+        j = json::parse(text);
     } catch (const json::parse_error& e) {
         Log::line("Sprite manifest " + path + " is not valid JSON (" + e.what() +
                   "); every sprite shows as a placeholder.");
