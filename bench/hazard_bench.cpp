@@ -8,10 +8,10 @@
 //                            level clock, for 10,000 frames of 1/60 s
 //   BM_HazardLevel_Baseline  the same scene with only its bodies and colliders left: the same
 //                            physics world stepped for the same frames
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -31,12 +31,14 @@ struct Piece {
 };
 
 // 50 hazards on the lower row, 30 platforms on the upper one, 4 units apart.
-const Piece kHazards[] = {{"Spikes", 8, 0.25f},       {"HiddenSpikes", 6, -0.25f}, {"FallingSpikes", 6, 5},
-                          {"SpikeJaws", 4, 0},        {"SpikeCrusher", 5, 4},      {"MovingSaw", 6, 2},
-                          {"ElectricFence", 5, 0.75f}, {"DrippingPipe", 5, 4},     {"ExplosiveBarrel", 3, 0},
-                          {"FlyingBall", 2, 1}};
-const Piece kPlatforms[] = {{"MovingPlatform", 8, 9},  {"PlatformMask", 3, 9},  {"FallingPlatform", 4, 9},
-                            {"ConveyorBelt", 5, 9},    {"LaunchPad", 3, 9.5f},  {"Swing", 3, 16},
+const Piece kHazards[] = {{"Spikes", 8, 0.25f},        {"HiddenSpikes", 6, -0.25f},
+                          {"FallingSpikes", 6, 5},     {"SpikeJaws", 4, 0},
+                          {"SpikeCrusher", 5, 4},      {"MovingSaw", 6, 2},
+                          {"ElectricFence", 5, 0.75f}, {"DrippingPipe", 5, 4},
+                          {"ExplosiveBarrel", 3, 0},   {"FlyingBall", 2, 1}};
+const Piece kPlatforms[] = {{"MovingPlatform", 8, 9},   {"PlatformMask", 3, 9},
+                            {"FallingPlatform", 4, 9},  {"ConveyorBelt", 5, 9},
+                            {"LaunchPad", 3, 9.5f},     {"Swing", 3, 16},
                             {"RotatingPlatform", 4, 12}};
 
 std::string sceneText() {
@@ -56,7 +58,8 @@ std::string sceneText() {
                         std::to_string(row + pieces[i].y) + "]";
                 if (std::string(pieces[i].prefab) == "Swing") objs += ", \"rotation\": 20";
                 if (std::string(pieces[i].prefab) == "FallingSpikes")
-                    objs += "},\n{\"prefab\": \"SpikeCatcher\", \"position\": [" + std::to_string(x) + ", 0.2]";
+                    objs += "},\n{\"prefab\": \"SpikeCatcher\", \"position\": [" +
+                            std::to_string(x) + ", 0.2]";
                 objs += "}";
             }
     };
@@ -68,7 +71,8 @@ std::string sceneText() {
 void strip(GameObject& o) {
     std::vector<Component*> drop;
     for (auto& c : o.components())
-        if (!dynamic_cast<Rigidbody*>(c.get()) && !dynamic_cast<Collider*>(c.get())) drop.push_back(c.get());
+        if (!dynamic_cast<Rigidbody*>(c.get()) && !dynamic_cast<Collider*>(c.get()))
+            drop.push_back(c.get());
     for (Component* c : drop) o.destroyComponent(c);
     for (auto& ch : o.children()) strip(*ch);
 }
@@ -93,7 +97,8 @@ void run(benchmark::State& state, bool bare) {
         engine.reset();
         state.ResumeTiming();
     }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
     Log::setEcho(true);
 }
 

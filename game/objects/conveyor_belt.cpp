@@ -6,7 +6,8 @@
 namespace nl {
 
 NL_COMPONENT(ConveyorBelt) {
-    r.field("m_onConveyor", &ConveyorBelt::m_onConveyor).field("moveSpeed", &ConveyorBelt::moveSpeed);
+    r.field("m_onConveyor", &ConveyorBelt::m_onConveyor)
+        .field("moveSpeed", &ConveyorBelt::moveSpeed);
 }
 
 void ConveyorBelt::onBegin() {

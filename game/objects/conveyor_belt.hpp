@@ -8,7 +8,7 @@ namespace nl {
 // the belt's area. It moves the cat's position, not its velocity, so the cat leaves the belt
 // with no speed of its own from it.
 class ConveyorBelt : public Component {
-public:
+  public:
     void onBegin() override;
     void onPhysicsStep() override;
     void onZoneStay(const Collision& c) override;
@@ -17,7 +17,7 @@ public:
     bool m_onConveyor = false;
     float moveSpeed = 1.6f;  // world units per second along +X
 
-private:
+  private:
     Ref<GameObject> m_player;
 };
 

@@ -13,18 +13,18 @@ class ScoreTracker;
 // of 3 (one sound each time), dark in the two seconds between, and dark in the last second of
 // the level's time. Child 0 holds the sparks and their hurting body.
 class ElectricFence : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
 
-    Ref<ScoreTracker> time;        // the level clock: the ScoreTracker of "HUD"
-    Ref<GameObject> electricity;   // child 0
+    Ref<ScoreTracker> time;       // the level clock: the ScoreTracker of "HUD"
+    Ref<GameObject> electricity;  // child 0
     std::string sfxElectricity;
-    bool playOnce = false;         // the sound has been played for the current spark phase
+    bool playOnce = false;  // the sound has been played for the current spark phase
 
     static constexpr int kSparkEvery = 3;  // clock seconds
 
-private:
+  private:
     Ref<AudioManager> audioManager;
 };
 

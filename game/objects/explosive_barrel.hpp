@@ -9,7 +9,7 @@ namespace nl {
 // A barrel that explodes when the cat runs into it: the intact barrel vanishes, the explosion
 // (which carries the hurting area) shows, and the whole object is gone two seconds later.
 class ExplosiveBarrel : public Component {
-public:
+  public:
     enum class State { Intact, Exploded };
 
     void onBegin() override;

@@ -15,7 +15,7 @@ class Rigidbody;
 // child "FallingSpikes" is caught by a TrapCatcher, which puts them back one unit above their
 // start; from there they slide down into place on their mover and re-arm.
 class FallingSpikes : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -24,12 +24,12 @@ public:
     void Fall();
     void Reset();
 
-    float moveSpeed = 0.0f;  // speed of the slide back into place, units per second
+    float moveSpeed = 0.0f;    // speed of the slide back into place, units per second
     bool isActivated = false;  // a fall cycle is under way; the cat is ignored
 
-    static constexpr float kFallKick = 2.0f;      // units/s added downwards at the release
-    static constexpr float kFallGravity = 2.0f;   // gravity scale while falling
-    static constexpr float kResetHeight = 1.0f;   // units above the start a caught trap reappears
+    static constexpr float kFallKick = 2.0f;     // units/s added downwards at the release
+    static constexpr float kFallGravity = 2.0f;  // gravity scale while falling
+    static constexpr float kResetHeight = 1.0f;  // units above the start a caught trap reappears
 
     // Private to the trap in spirit; reflected so the dump shows the cycle.
     float moveVertical = -1.0f;  // slide distance along local Y
@@ -38,7 +38,7 @@ public:
     Vec3 startPosition, resetPosition;
     std::string sfxSpikesFalling, sfxSpikesMoving;
 
-private:
+  private:
     void OnCat(const Collision& c);
     void PlayOnce(const std::string& clip);
 

@@ -10,13 +10,13 @@ namespace nl {
 // hanging from its pivot). The physics module has no joints of its own, so this sets one up on
 // the object's Box2D body; the hinge follows the body if the physics module makes it anew.
 class Hinge : public Component {
-public:
+  public:
     void onPhysicsStep() override;
     void onDestroy() override;
 
     Vec2 anchor;  // local point of the object that stays put
 
-private:
+  private:
     void Attach(b2Body* body);
 
     b2Body* m_body = nullptr;    // the body the joint was made for

@@ -58,7 +58,8 @@ void LaunchPad::SetTriggered(bool value) {
 void LaunchPad::Accelerate(bool beforeTarget) {
     if (!m_rb2d) return;
     if (beforeTarget)
-        m_rb2d->setVelocity(m_rb2d->velocity() + m_velocity * (m_moveSpeed * time().fixedDeltaTime()));
+        m_rb2d->setVelocity(m_rb2d->velocity() +
+                            m_velocity * (m_moveSpeed * time().fixedDeltaTime()));
     else
         m_rb2d->setVelocity({0, 0});
 }
@@ -80,7 +81,8 @@ void LaunchPad::onPhysicsStep() {
 
     if (!m_active) {
         m_active = true;
-        if (auto* audio = AudioManager::Instance(); audio && !sfxLaunch.empty()) audio->PlayOnce(sfxLaunch);
+        if (auto* audio = AudioManager::Instance(); audio && !sfxLaunch.empty())
+            audio->PlayOnce(sfxLaunch);
     }
     m_retractTimer -= dt;
     const Vec3 at = object().position();

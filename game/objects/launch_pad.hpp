@@ -14,7 +14,7 @@ class Rigidbody;
 // countdown has run out, then creeps back to its start and becomes ready again. Down and left
 // pads are set with m_invert.
 class LaunchPad : public Component {
-public:
+  public:
     void onBegin() override;
     void onPhysicsStep() override;
     void onZoneEnter(const Collision& c) override;
@@ -23,7 +23,7 @@ public:
     bool m_invert = false;
     bool m_activate = false;  // a launch is requested or running
     bool m_moveUp = false, m_moveDown = false, m_moveLeft = false, m_moveRight = false;
-    float m_moveSpeed = 0.0f;        // acceleration along the axis, units per second per second
+    float m_moveSpeed = 0.0f;  // acceleration along the axis, units per second per second
     float m_moveDistance = 0.0f;
     float m_maxRetractTimer = 0.0f;  // seconds of physics time from the launch to the return
     bool m_active = false;           // launching or returning; the cat is ignored
@@ -37,7 +37,7 @@ public:
     float m_retractTimer = 0.0f;
     bool m_reset = false;
 
-private:
+  private:
     void OnCat(const Collision& c);
     void Accelerate(bool beforeTarget);
     void SetTriggered(bool value);

@@ -7,7 +7,7 @@ namespace nl {
 // Keeps a companion object (a mask, a shadow, a rail cover) on the local position of a moving
 // platform.
 class MovingMasks : public Component {
-public:
+  public:
     void onFrame() override;
 
     Ref<GameObject> movingPlatform;

@@ -9,7 +9,7 @@ class MoveObject;
 // A platform that shuttles for ever between its start and start + (moveHorizontal, moveVertical)
 // on its own mover. The cat rides it by the "MovingPlatform" tag.
 class MovingPlatform : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
 
@@ -17,7 +17,7 @@ public:
     float moveHorizontal = 0.0f;  // shuttle distance along local X
     float moveVertical = 0.0f;    // shuttle distance along local Y
 
-private:
+  private:
     Ref<MoveObject> moveObject;
 };
 

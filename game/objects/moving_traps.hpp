@@ -11,7 +11,7 @@ class Player;
 // object named "SpikePress" is the slamming kind: it moves out at full speed and draws back at a
 // fifth of it.
 class MovingTraps : public Component {
-public:
+  public:
     void onBegin() override;
     void onLateFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -27,7 +27,7 @@ public:
     bool spikePress = false;
     Vec3 startPosition, endPosition;
 
-private:
+  private:
     void Reverse(float& setting, bool horizontal);
 
     Ref<MoveObject> moveObject;

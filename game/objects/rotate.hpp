@@ -6,7 +6,7 @@ namespace nl {
 // Turns its object clockwise by a fixed angle every frame. The turn does not use the frame time,
 // so it goes on while the game is paused.
 class Rotate : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
 

@@ -8,7 +8,7 @@ namespace nl {
 // open back to where they started once it has left. The jaws move by fixed distances per frame,
 // so they keep moving while the game is paused.
 class SpikePress : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneStay(const Collision& c) override;
@@ -22,7 +22,7 @@ public:
     float m_closeSpeed = 0.075f;  // world units per frame
     float m_openSpeed = 0.025f;   // world units per frame
 
-private:
+  private:
     static void MoveJaw(GameObject& jaw, Vec2 goal, float maxStep);
 };
 

@@ -61,7 +61,8 @@ void Spikes::onZoneStay(const Collision& c) {
         return;
     }
     // A cat waiting in the zone fires them again only once they are fully back.
-    if (moveObject && !moveObject->isObjectMoving() && moveObject->doneMoving) ActivateHiddenSpikes();
+    if (moveObject && !moveObject->isObjectMoving() && moveObject->doneMoving)
+        ActivateHiddenSpikes();
 }
 
 void Spikes::ActivateHiddenSpikes() {

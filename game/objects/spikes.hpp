@@ -14,7 +14,7 @@ class Player;
 // on when a living cat comes near; hidden spikes pop out on their mover when the cat enters their
 // zone, stay out for a while, sink back slowly and re-arm once they are home.
 class Spikes : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -38,7 +38,7 @@ public:
     bool isActivated = false;  // triggered; the next onFrame acts on it
     Vec3 startPosition;
 
-private:
+  private:
     bool CatCanTrigger(const Collision& c) const;
     void PlayOnce(const std::string& clip);
 

@@ -10,7 +10,7 @@ class Rigidbody;
 // while it swings outwards, so friction never brings it to rest. A swing hanging still gets no
 // push.
 class Swing : public Component {
-public:
+  public:
     void onBegin() override;
     void onPhysicsStep() override;
 
@@ -19,7 +19,7 @@ public:
 
     float m_swingForce = 0.0f;  // set at onBegin; reflected for the dump
 
-private:
+  private:
     Ref<Rigidbody> m_rb2d;
 };
 

@@ -5,7 +5,7 @@ namespace nl {
 
 // An area below falling traps: falling spikes and drops that reach it are put back.
 class TrapCatcher : public Component {
-public:
+  public:
     void onZoneEnter(const Collision& c) override;
 };
 

@@ -21,11 +21,12 @@ TEST_F(HazardsTest, TheFenceSparksInEveryThirdClockSecondButNotInTheLastOne) {
         float clock;
         bool sparking;
         int sounds;  // heard so far; the first in second 0, as the level began
-    } road[] = {
-        {5.9f, false, 1}, {6.0f, true, 2},  {6.5f, true, 2},  {7.0f, false, 2},
-        {8.9f, false, 2}, {9.0f, true, 3}, {59.5f, false, 3},
-        {60.0f, false, 3},  // a multiple of 3, but the level's last second
-    };
+    } road[] =
+        {
+            {5.9f, false, 1},  {6.0f, true, 2},   {6.5f, true, 2},
+            {7.0f, false, 2},  {8.9f, false, 2},  {9.0f, true, 3},
+            {59.5f, false, 3}, {60.0f, false, 3},  // a multiple of 3, but the level's last second
+        };
     EXPECT_TRUE(sparks->activeSelf());
     for (const Step& s : road) {
         SCOPED_TRACE(s.clock);
@@ -121,7 +122,7 @@ TEST_F(HazardsTest, ABallIsPutBackAndThrownAgainEveryResetTimeOfGameTime) {
     int frames = 0;
     while (thrower->currentResetTime > 0 && frames++ < 400) run(1);
     EXPECT_NEAR(frames + 62, 180, 2);  // 3 s of game time since the throw
-    run(1);  // put back at its start and thrown again in the same frame
+    run(1);                            // put back at its start and thrown again in the same frame
     EXPECT_EQ(ball->position(), Vec3(20, 1, 0));
     EXPECT_TRUE(thrower->isFlying);
     EXPECT_FLOAT_EQ(thrower->currentResetTime, 3);

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nl {
 namespace {
@@ -38,8 +38,8 @@ TEST(Showcases, EachRouteReachesTheExitUnhurt) {
         std::filesystem::create_directories(dir);
         const std::string dump = (dir / "dump.json").string();
         const std::string route = std::string(NL_SOURCE_DIR) + "/assets/routes/" + level + ".input";
-        ASSERT_EQ(runGame({"--headless", "--scene", level, "--store", (dir / "s.db").string(), "--input",
-                           route, "--dump", dump}),
+        ASSERT_EQ(runGame({"--headless", "--scene", level, "--store", (dir / "s.db").string(),
+                           "--input", route, "--dump", dump}),
                   0);
         std::ifstream in(dump);
         const json d = json::parse(in, nullptr, false);

@@ -74,7 +74,7 @@ TEST_F(SpikeTrapsTest, ADeadCatSwitchesTheSolidPartOffUntilALivingCatComesNear) 
         run(3);
         EXPECT_FALSE(solid->enabled());
 
-        player->isDead = false;  // respawned
+        player->isDead = false;        // respawned
         placeCat({home.x - 1.0f, 0});  // inside the trap's zone, clear of its body
         run(3);
         EXPECT_TRUE(solid->enabled());
@@ -107,7 +107,7 @@ TEST_F(SpikeTrapsTest, HiddenSpikesPopOutWaitSinkBackSlowlyAndFireAgainForACatSt
     EXPECT_EQ(plays("sfxSpikesTrigger"), 2);
     EXPECT_EQ(plays("sfxSpikesMoving"), 1);
     EXPECT_GT(trap->resetTimer, 1.2f);  // a fresh 1.25 s, counting since the new trigger
-    EXPECT_FLOAT_EQ(health(), 5);  // the spikes popped up beside the cat, not into it
+    EXPECT_FLOAT_EQ(health(), 5);       // the spikes popped up beside the cat, not into it
 }
 
 TEST_F(SpikeTrapsTest, FallingSpikesAreCaughtPutBackAboveAndSlideHomeBeforeReArming) {

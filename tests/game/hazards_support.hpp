@@ -2,9 +2,9 @@
 // A small level for the hazard and platform tests: the cat prefab on a long floor with the game
 // manager, the sound players, the statistics and the level clock it needs, plus the objects a
 // test adds (usually the game's own prefabs).
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
@@ -32,7 +32,7 @@ inline std::string levelWith(const std::string& objects, float catX = 0) {
 }
 
 class LevelFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void load(const std::string& objects, float catX = 0) {

@@ -103,7 +103,7 @@ TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillIt
     EXPECT_EQ(padObject->getComponent<Rigidbody>()->velocity(), Vec2(0, 0));
     while (!pad->m_reset && padObject->position().y == top && engine.time().time < 5) run(1);
     EXPECT_NEAR(engine.time().time - launched, 1.5, 0.04);  // held 1.5 s of physics time
-    run(30);  // coming back at 0.01 per physics step
+    run(30);                                                // coming back at 0.01 per physics step
     EXPECT_NEAR(top - padObject->position().y, 0.01f * 25, 0.021f);
     pad->onZoneStay(catOnPad);  // not ready yet
     EXPECT_FALSE(pad->m_activate);
@@ -127,7 +127,7 @@ TEST_F(PlatformsTest, ASwingHangingStillStaysStillAndAPushedOneKeepsSwinging) {
     }
     EXPECT_FLOAT_EQ(still->rotation(), 0);
     EXPECT_EQ(still->getComponent<Rigidbody>()->m_pendingForce, Vec2(0, 0));
-    EXPECT_GT(widest, 18);  // after 10 s the pushes have kept it going
+    EXPECT_GT(widest, 18);                        // after 10 s the pushes have kept it going
     EXPECT_NEAR(going->position().x, 30, 0.02f);  // on its hinge
     EXPECT_NEAR(going->position().y, 6, 0.02f);
 }
@@ -150,8 +150,8 @@ TEST_F(PlatformsTest, OnlyTheObjectsThatStepPerFrameMoveWhileTheGameIsPaused) {
         bool keepsMoving;
         Vec3 position;
         float rotation;
-    } poses[] = {{"Lift", false, {}, 0},  {"Wheel", true, {}, 0}, {"Swing", false, {}, 0},
-                 {"Pad", false, {}, 0},   {"Saw", false, {}, 0},   {"Hidden", false, {}, 0}};
+    } poses[] = {{"Lift", false, {}, 0}, {"Wheel", true, {}, 0}, {"Swing", false, {}, 0},
+                 {"Pad", false, {}, 0},  {"Saw", false, {}, 0},  {"Hidden", false, {}, 0}};
     for (Pose& p : poses) {
         p.position = engine.find(p.name)->position();
         p.rotation = engine.find(p.name)->rotation();
