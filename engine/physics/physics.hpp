@@ -136,6 +136,7 @@ class Collider : public Component {
     uint64_t m_placement = 0;            // parent chain and scale its shapes were built for
     std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
+    long long m_listenCheckedAt = -1;    // delivery of that look
     bool m_listens = false;              // any component there besides physics ones
 };
 

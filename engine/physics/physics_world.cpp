@@ -395,6 +395,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
                   "; it collides with nothing until that is fixed.");
     c.m_placement = placementOf(c);
     c.m_listenStamp = 0;
+    c.m_listenCheckedAt = -1;
     addZoneProxies(c);
     afterFixturesChanged(*pb);
 }
@@ -850,6 +851,8 @@ struct Lazy {
 // Whether anything but physics components sits on the collider's objects (looked at again when
 // their component lists change).
 bool PhysicsWorld::Impl::listens(Collider& c, GameObject* bodyObject) {
+    if (c.m_listenCheckedAt == deliveries) return c.m_listens;
+    c.m_listenCheckedAt = deliveries;
     uint64_t stamp = 1;
     for (GameObject* o : {&c.object(), bodyObject})
         if (o && !o->components().empty())
