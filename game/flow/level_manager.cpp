@@ -97,18 +97,21 @@ void LevelManager::SetUpLevelSelect() {
         lockedLevelScript = levelSelectScreen->getComponent<LockedLevels>();
         for (int w = 1; w <= kWorlds; ++w)
             for (int p = 1; p <= kPagesPerWorld; ++p)
-                levelPages.push_back(HUD->findChild(std::string(kLevelSelectScreen) + "/Background/World" +
-                                                    std::to_string(w) + "/Page" + std::to_string(p)));
+                levelPages.push_back(HUD->findChild(std::string(kLevelSelectScreen) +
+                                                    "/Background/World" + std::to_string(w) +
+                                                    "/Page" + std::to_string(p)));
     } else {
-        Log::line("LevelManager: \"Main\" has no HUD/LevelSelectScreen, so there is no level select. "
-                  "Add the LevelSelectScreen prefab under HUD.");
+        Log::line(
+            "LevelManager: \"Main\" has no HUD/LevelSelectScreen, so there is no level select. "
+            "Add the LevelSelectScreen prefab under HUD.");
     }
 
     // Both screens start shown so that they can be found by name; they open from the computer.
     show(levelSelectScreen, false);
     show(HUD ? HUD->findChild(kWorldSelectScreen) : nullptr, false);
 
-    mainMenu = HUD && HUD->childCount() > 0 ? HUD->child(0)->getComponentByType("MainMenu") : nullptr;
+    mainMenu =
+        HUD && HUD->childCount() > 0 ? HUD->child(0)->getComponentByType("MainMenu") : nullptr;
 
     if (engine().store().has(keys::kWorld1PlayerLevel))
         CopyStoredCounts();
@@ -147,13 +150,14 @@ void LevelManager::WriteFirstRunDefaults() {
     store.setInt(keys::kMusicMuted, 1);  // 1 is sound on
     store.setInt(keys::kSFXMuted, 1);
     store.setInt(keys::kCoins, 0);
-    store.setInt(kDefaultCharacter, 1);  // the default character is owned...
+    store.setInt(kDefaultCharacter, 1);                     // the default character is owned...
     store.setString(keys::kActiveChar, kDefaultCharacter);  // ...and worn
     if (mainMenu)
         engine().invoke(&mainMenu->object(), "MainMenu", "InitializeUpgradeRanks");
     else
-        Log::line("LevelManager: no MainMenu on HUD's first child, so the home objects got no "
-                  "first-run values.");
+        Log::line(
+            "LevelManager: no MainMenu on HUD's first child, so the home objects got no "
+            "first-run values.");
 }
 
 int& LevelManager::CountOfWorld(int world) {
@@ -163,7 +167,8 @@ int& LevelManager::CountOfWorld(int world) {
 void LevelManager::UnlockLevel(int levelName) {
     if (levelName < 1 || levelName > kLevelCount) {
         Log::line("LevelManager: level " + std::to_string(levelName) +
-                  " is not a level scene (1 to " + std::to_string(kLevelCount) + "); nothing saved.");
+                  " is not a level scene (1 to " + std::to_string(kLevelCount) +
+                  "); nothing saved.");
         return;
     }
     SaveStore& store = engine().store();

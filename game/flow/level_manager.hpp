@@ -15,7 +15,7 @@ class ScoreTracker;
 class StarManager;
 
 class LevelManager : public Component {
-public:
+  public:
     static constexpr int kWorlds = 3;
     static constexpr int kLevelsPerWorld = 45;
     static constexpr int kPagesPerWorld = 3;
@@ -56,7 +56,7 @@ public:
     // False until the first instance has been marked to survive scene loads.
     static inline bool GameBegin = false;
 
-private:
+  private:
     void SetUpLevelSelect();
     void WriteFirstRunDefaults();
     void CopyStoredCounts();

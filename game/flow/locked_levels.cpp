@@ -46,18 +46,22 @@ void LockedLevels::CheckUnlockedLevels() {
         // A finished world counts 46; it still has only 45 buttons.
         const int open = std::min(store.getInt(worldKeys[w - 1]), LevelManager::kLevelsPerWorld);
         for (int p = 1; p <= open; ++p) {
-            const size_t index = static_cast<size_t>((w - 1) * LevelManager::kLevelsPerWorld + p - 1);
-            GameObject* button = index < lm->levelButtons.size() ? lm->levelButtons[index].get() : nullptr;
+            const size_t index =
+                static_cast<size_t>((w - 1) * LevelManager::kLevelsPerWorld + p - 1);
+            GameObject* button =
+                index < lm->levelButtons.size() ? lm->levelButtons[index].get() : nullptr;
             if (!button) continue;
             if (button->childCount() > kLockChild) button->child(kLockChild)->setActive(false);
-            if (button->childCount() > kStarHolderChild) button->child(kStarHolderChild)->setActive(true);
+            if (button->childCount() > kStarHolderChild)
+                button->child(kStarHolderChild)->setActive(true);
         }
     }
     // The lock overlay is only a picture: the button itself must refuse a locked level.
     for (auto& ref : lm->levelButtons) {
         GameObject* button = ref.get();
         if (!button) continue;
-        const bool locked = button->childCount() > kLockChild && button->child(kLockChild)->activeSelf();
+        const bool locked =
+            button->childCount() > kLockChild && button->child(kLockChild)->activeSelf();
         if (Button* b = button->getComponent<Button>()) b->interactable = !locked;
     }
 }

@@ -10,7 +10,7 @@ namespace nl {
 class LevelManager;
 
 class LockedLevels : public Component {
-public:
+  public:
     static constexpr int kLockChild = 1;
     static constexpr int kStarHolderChild = 2;
 
@@ -22,7 +22,7 @@ public:
 
     Ref<LevelManager> levelManager;
 
-private:
+  private:
     LevelManager* manager();
 };
 

@@ -53,7 +53,8 @@ void unlockAllLevels(SaveStore& store) { setAllWorlds(store, LevelManager::kLeve
 // Lists world 1 only, up to the level before its unlock count.
 void displayAllScores(const SaveStore& store) {
     for (int i = 1; i < store.getInt(keys::kWorld1PlayerLevel); ++i)
-        Log::line("Level " + std::to_string(i) + " " + std::to_string(store.getInt(keys::levelScoreKey(i))));
+        Log::line("Level " + std::to_string(i) + " " +
+                  std::to_string(store.getInt(keys::levelScoreKey(i))));
 }
 
 void addGold(SaveStore& store) {

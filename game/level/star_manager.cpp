@@ -34,7 +34,7 @@ NL_COMPONENT(StarManager) {
 }
 
 namespace {
-constexpr int kPageEntries = 9;   // world select: world 1 page 1 .. world 3 page 3
+constexpr int kPageEntries = 9;  // world select: world 1 page 1 .. world 3 page 3
 constexpr int kEntryLockChild = 2;
 constexpr int kStarHolderChild = 2;  // of a level button: its three star marks
 
@@ -80,13 +80,15 @@ void StarManager::FindLinks() {
     }
 
     GameObject* hud = engine().find("HUD");
-    GameObject* worldSelect =
-        hud ? hud->findChild("WorldSelectScreen") : engine().findIncludingHidden("WorldSelectScreen");
+    GameObject* worldSelect = hud ? hud->findChild("WorldSelectScreen")
+                                  : engine().findIncludingHidden("WorldSelectScreen");
     if (!worldSelect)
-        Log::line("StarManager: no HUD/WorldSelectScreen; the star total and world locks are not shown.");
+        Log::line(
+            "StarManager: no HUD/WorldSelectScreen; the star total and world locks are not shown.");
     totalStarsText = textAt(worldSelect, {2, 0});
 
-    // The page entries sit in WorldsScrollView / Viewport / WorldsSet; each has its lock as child 2.
+    // The page entries sit in WorldsScrollView / Viewport / WorldsSet; each has its lock as
+    // child 2.
     m_pageEntries.clear();
     std::vector<GameObject*> locks;
     for (int i = 0; i < kPageEntries; ++i) {
@@ -104,9 +106,10 @@ void StarManager::FindLinks() {
 // The quota printed on the world's first lock overlay. A world whose quota cannot be read stays
 // closed rather than opening for free.
 int StarManager::ReadQuota(int entry, int world) {
-    GameObject* lock = static_cast<size_t>(entry) < m_pageEntries.size()
-                           ? childAt(m_pageEntries[static_cast<size_t>(entry)].get(), {kEntryLockChild})
-                           : nullptr;
+    GameObject* lock =
+        static_cast<size_t>(entry) < m_pageEntries.size()
+            ? childAt(m_pageEntries[static_cast<size_t>(entry)].get(), {kEntryLockChild})
+            : nullptr;
     Text* text = textAt(lock, {0, 0});
     int value = 0;
     if (text) {
@@ -114,8 +117,9 @@ int StarManager::ReadQuota(int entry, int world) {
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
         if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return value;
     }
-    Log::line("StarManager: the star quota of world " + std::to_string(world) + " is not a number (\"" +
-              (text ? text->text : std::string("no text")) + "\"); the world stays closed.");
+    Log::line("StarManager: the star quota of world " + std::to_string(world) +
+              " is not a number (\"" + (text ? text->text : std::string("no text")) +
+              "\"); the world stays closed.");
     return INT_MAX;
 }
 
@@ -138,14 +142,16 @@ void StarManager::SetStarsForCompletedLevels() {
             const size_t k = i / perPage;
             const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
             const size_t page = k % LevelManager::kPagesPerWorld;
-            GameObject* button = childAt(lm->levelPages[k].get(), {0, static_cast<int>(i - k * perPage)});
+            GameObject* button =
+                childAt(lm->levelPages[k].get(), {0, static_cast<int>(i - k * perPage)});
             lm->levelButtons[i] = button;
             const int stars = StarsForScore(savedScore);
             GameObject* marks = childAt(button, {kStarHolderChild});
             for (int s = 0; s < stars; ++s)
                 if (GameObject* mark = childAt(marks, {s})) mark->setActive(true);
             std::vector<int>& counts = StarsOfWorld(world);
-            if (counts.size() < LevelManager::kPagesPerWorld) counts.resize(LevelManager::kPagesPerWorld, 0);
+            if (counts.size() < LevelManager::kPagesPerWorld)
+                counts.resize(LevelManager::kPagesPerWorld, 0);
             counts[page] += stars;
         }
     }
@@ -161,7 +167,8 @@ void StarManager::SetWorldStars() {
     const int w3 = store.getInt(keys::kWorld3PlayerLevel);
 
     for (int w = 1; w <= 3; ++w)
-        for (size_t p = 0; p < StarsOfWorld(w).size() && p < 3; ++p) starCounter += StarsOfWorld(w)[p];
+        for (size_t p = 0; p < StarsOfWorld(w).size() && p < 3; ++p)
+            starCounter += StarsOfWorld(w)[p];
 
     std::vector<Ref<Text>>* texts[] = {&starsTextWorld1, &starsTextWorld2, &starsTextWorld3};
     for (int w = 1; w <= 3; ++w)
@@ -200,7 +207,8 @@ void StarManager::RefreshPageEntries() {
         GameObject* entry = ref.get();
         if (!entry) continue;
         GameObject* lock = childAt(entry, {kEntryLockChild});
-        if (Button* b = entry->getComponent<Button>()) b->interactable = !(lock && lock->activeSelf());
+        if (Button* b = entry->getComponent<Button>())
+            b->interactable = !(lock && lock->activeSelf());
     }
 }
 

@@ -16,7 +16,7 @@ class LevelManager;
 class Text;
 
 class StarManager : public Component {
-public:
+  public:
     // A saved best score of at least these shows star mark 1, 2, 3. The result screen of a
     // level uses its own, higher thresholds.
     static constexpr int kStar1Score = 1;
@@ -33,7 +33,7 @@ public:
     void onBegin() override;
 
     Ref<LevelManager> levelManager;
-    int starCounter = 0;  // stars counted in total; the scene starts it at 0
+    int starCounter = 0;                    // stars counted in total; the scene starts it at 0
     std::vector<int> starsWorld1{0, 0, 0};  // stars on each of the world's three pages
     std::vector<int> starsWorld2{0, 0, 0};
     std::vector<int> starsWorld3{0, 0, 0};
@@ -41,18 +41,19 @@ public:
     Ref<Text> totalStarsText;
     int starQuotaWorld2 = 0;
     int starQuotaWorld3 = 0;
-    // Lock overlays of the world select's page entries: world 1 pages 2-3, worlds 2 and 3 pages 1-3.
+    // Lock overlays of the world select's page entries: world 1 pages 2-3, worlds 2 and 3 pages
+    // 1-3.
     std::vector<Ref<GameObject>> lockedWorld1, lockedWorld2, lockedWorld3;
 
-private:
+  private:
     void FindLinks();
     int ReadQuota(int entry, int world);
     std::vector<int>& StarsOfWorld(int world);
     void RefreshPageEntries();
 
     bool m_linked = false;
-    int savedScore = 0;      // the saved score of the level being visited
-    int maxLevelStars = 45;  // stars a page can hold: 15 levels x 3
+    int savedScore = 0;                          // the saved score of the level being visited
+    int maxLevelStars = 45;                      // stars a page can hold: 15 levels x 3
     std::vector<Ref<GameObject>> m_pageEntries;  // the world select's nine page entries
 };
 

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "e2e_support.hpp"
 #include "engine/store/save_store.hpp"
@@ -20,32 +20,35 @@ const fs::path kAssets = fs::path(NL_SOURCE_DIR) / "assets";
 // entered from home: the catalogue is kept from "Main", and this lets level 1 be played on its
 // own with its recorded route.
 class GameAssets {
-public:
+  public:
     explicit GameAssets(const test::Scratch& dir) : m_dir(dir.path("assets")) {
         fs::create_directories(m_dir / "scenes");
         for (auto& e : fs::directory_iterator(kAssets))
-            if (e.path().filename() != "scenes") fs::create_symlink(e.path(), m_dir / e.path().filename());
+            if (e.path().filename() != "scenes")
+                fs::create_symlink(e.path(), m_dir / e.path().filename());
         for (auto& e : fs::directory_iterator(kAssets / "scenes"))
-            if (e.path().filename() != "1.json") fs::create_symlink(e.path(), m_dir / "scenes" / e.path().filename());
+            if (e.path().filename() != "1.json")
+                fs::create_symlink(e.path(), m_dir / "scenes" / e.path().filename());
         std::ifstream in(kAssets / "scenes/1.json");
         json level = json::parse(in);
-        level["objects"].push_back({{"name", "LevelManager"}, {"components", json::array({{{"type", "LevelManager"}}})}});
+        level["objects"].push_back(
+            {{"name", "LevelManager"}, {"components", json::array({{{"type", "LevelManager"}}})}});
         std::ofstream(m_dir / "scenes/1.json") << level.dump(1);
     }
     std::string dir() const { return m_dir.string(); }
 
-private:
+  private:
     fs::path m_dir;
 };
 
 class ProgressionRun : public ::testing::Test {
-protected:
+  protected:
     ProgressionRun() : assets(scratch) {}
 
     json run(const std::string& scene, std::vector<std::string> extra = {"--frames", "3"}) {
         const std::string dump = scratch.path("dump.json");
         std::vector<std::string> args = {"--headless", "--assets", assets.dir(), "--scene", scene,
-                                         "--store", store, "--dump", dump};
+                                         "--store",    store,      "--dump",     dump};
         args.insert(args.end(), extra.begin(), extra.end());
         EXPECT_EQ(test::runGame(args, scratch.path("run.log")), 0) << scene;
         json d = test::readJson(dump);
@@ -58,13 +61,14 @@ protected:
     }
     static std::string levelButton(int n) {
         const int world = (n - 1) / 45 + 1, page = (n - 1) % 45 / 15 + 1;
-        return "HUD/LevelSelectScreen/Background/World" + std::to_string(world) + "/Page" + std::to_string(page) +
-               "/Levels/Level" + std::to_string(n);
+        return "HUD/LevelSelectScreen/Background/World" + std::to_string(world) + "/Page" +
+               std::to_string(page) + "/Levels/Level" + std::to_string(n);
     }
     static bool locked(const json& d, int n) { return shown(d, levelButton(n) + "/Lock"); }
     static int marks(const json& d, int n) {
         int count = 0;
-        for (int s = 1; s <= 3; ++s) count += shown(d, levelButton(n) + "/Stars/Star" + std::to_string(s));
+        for (int s = 1; s <= 3; ++s)
+            count += shown(d, levelButton(n) + "/Stars/Star" + std::to_string(s));
         return count;
     }
 
@@ -95,7 +99,8 @@ TEST_F(ProgressionRun, AFreshStoreOpensLevelOneAndCompletingItOpensLevelTwo) {
     const json* hud = test::dumpObject(level, "HUD");
     ASSERT_NE(hud, nullptr);
     const float score = (*hud)["components"]["ScoreTracker"]["score"].get<float>();
-    ASSERT_TRUE((*hud)["components"]["ScoreTracker"]["triggerOnce"].get<bool>()) << "the route did not win";
+    ASSERT_TRUE((*hud)["components"]["ScoreTracker"]["triggerOnce"].get<bool>())
+        << "the route did not win";
     ASSERT_TRUE(level["store"].contains("Level1Score"));
     EXPECT_EQ(level["store"]["Level1Score"], static_cast<int>(score));
     EXPECT_EQ(level["store"]["World1PlayerLevel"], 2);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
@@ -60,14 +59,14 @@ TEST_F(ProgressionTest, AStoredCountIsNotAFirstRun) {
 TEST_F(ProgressionTest, CompletionAdvancesTheCountOfItsWorld) {
     struct Case {
         int level;
-        int w1, w2, w3;     // counts before (stored and in memory)
-        int world, after;   // the world whose count is checked and its value after
+        int w1, w2, w3;    // counts before (stored and in memory)
+        int world, after;  // the world whose count is checked and its value after
     } cases[] = {
-        {5, 5, 0, 0, 1, 6},     {3, 6, 0, 0, 1, 6},     // the last open level, then a replay
-        {44, 44, 0, 0, 1, 45},  {45, 45, 0, 0, 1, 46},  // the world's last level: 46, finished
-        {45, 46, 0, 0, 1, 46},  {46, 46, 1, 0, 2, 2},   // replayed; world 2's first level
-        {50, 46, 5, 0, 2, 6},   {47, 46, 6, 0, 2, 6},   // position 5 of world 2; a replay
-        {90, 46, 45, 0, 2, 46}, {91, 46, 46, 1, 3, 2},  // world 2 done; world 3 begins
+        {5, 5, 0, 0, 1, 6},       {3, 6, 0, 0, 1, 6},     // the last open level, then a replay
+        {44, 44, 0, 0, 1, 45},    {45, 45, 0, 0, 1, 46},  // the world's last level: 46, finished
+        {45, 46, 0, 0, 1, 46},    {46, 46, 1, 0, 2, 2},   // replayed; world 2's first level
+        {50, 46, 5, 0, 2, 6},     {47, 46, 6, 0, 2, 6},   // position 5 of world 2; a replay
+        {90, 46, 45, 0, 2, 46},   {91, 46, 46, 1, 3, 2},  // world 2 done; world 3 begins
         {135, 46, 46, 45, 3, 46},
     };
     for (const Case& c : cases) {
@@ -103,7 +102,7 @@ TEST_F(ProgressionTest, TheBestScoreIsKept) {
         {true, 0, 420.f, 420},    // 0 is no score yet
         {false, 0, 420.7f, 420},  // rounded down
         {true, 420, 600.f, 600},
-        {false, 0, -35.f, -35},   // a first completion below 0 still creates the key
+        {false, 0, -35.f, -35},  // a first completion below 0 still creates the key
     };
     store().setInt("World1PlayerLevel", 45);
     for (const Case& c : cases) {
@@ -118,7 +117,7 @@ TEST_F(ProgressionTest, TheBestScoreIsKept) {
 // A skip advances only the stored count, and a run may start in a level without visiting home:
 // a completion never stores less progress than the store already holds.
 TEST_F(ProgressionTest, CompletionJudgesAgainstStoredProgressToo) {
-    load("Main");                           // first run: count 1 in memory
+    load("Main");                             // first run: count 1 in memory
     store().setInt("World1PlayerLevel", 13);  // a skip of level 12 in the meantime
     complete(13, 200);
     EXPECT_EQ(store().getInt("World1PlayerLevel"), 14);
@@ -194,7 +193,8 @@ TEST_F(ProgressionTest, ShowLevelSelectOpensOneWorldAndOnePage) {
         lm().ShowLevelSelect(c.code);
         EXPECT_TRUE(at("HUD/LevelSelectScreen")->activeSelf()) << c.code;
         for (int w = 0; w < 3; ++w) EXPECT_EQ(lm().worlds[w]->activeSelf(), w == c.world) << c.code;
-        for (int p = 0; p < 9; ++p) EXPECT_EQ(lm().levelPages[p]->activeSelf(), p == c.page) << c.code;
+        for (int p = 0; p < 9; ++p)
+            EXPECT_EQ(lm().levelPages[p]->activeSelf(), p == c.page) << c.code;
     }
     // A tab shows another page of the shown world and leaves the others alone.
     lm().ShowPage(1);
@@ -210,7 +210,8 @@ TEST_F(ProgressionTest, ShowLevelSelectOpensOneWorldAndOnePage) {
 }
 
 TEST_F(ProgressionTest, AHomeSceneWithoutTheLevelSelectStillWritesTheFirstRun) {
-    assets.scene("Main", R"({"objects": [{"name": "LevelManager", "components": [{"type": "LevelManager"}]},
+    assets.scene("Main",
+                 R"({"objects": [{"name": "LevelManager", "components": [{"type": "LevelManager"}]},
                                         {"name": "HUD", "components": [{"type": "Canvas"}]}]})");
     load("Main");
     EXPECT_EQ(store().getInt("World1PlayerLevel"), 1);
@@ -231,23 +232,34 @@ std::string shippedScreens() {
     // its first child.
     nlohmann::json hud = {
         {"name", "HUD"},
-        {"components", {{{"type", "Canvas"}}, {{"type", "LoadLevel"}}, {{"type", "HomeNavigation"},
-          {"fields", {{"worldSelectScreen", "HUD/WorldSelectScreen"}, {"levelSelectScreen", "HUD/LevelSelectScreen"}}}}}},
-        {"children", {{{"name", "MainMenuScreen"},
-                       {"components", {{{"type", "MainMenu"}, {"fields", {{"loadLevel", "HUD"}}}}}}}}}};
+        {"components",
+         {{{"type", "Canvas"}},
+          {{"type", "LoadLevel"}},
+          {{"type", "HomeNavigation"},
+           {"fields",
+            {{"worldSelectScreen", "HUD/WorldSelectScreen"},
+             {"levelSelectScreen", "HUD/LevelSelectScreen"}}}}}},
+        {"children",
+         {{{"name", "MainMenuScreen"},
+           {"components", {{{"type", "MainMenu"}, {"fields", {{"loadLevel", "HUD"}}}}}}}}}};
     for (const auto& o : main["objects"])
         if (o.value("name", "") == "HUD")
             for (const auto& c : o["children"])
-                if (c.value("prefab", "") == "WorldSelectScreen" || c.value("prefab", "") == "LevelSelectScreen")
+                if (c.value("prefab", "") == "WorldSelectScreen" ||
+                    c.value("prefab", "") == "LevelSelectScreen")
                     hud["children"].push_back(c);
-    nlohmann::json scene = {{"objects", {{{"name", "LevelManager"}, {"components", {{{"type", "LevelManager"}}}}}, hud}}};
+    nlohmann::json scene = {
+        {"objects",
+         {{{"name", "LevelManager"}, {"components", {{{"type", "LevelManager"}}}}}, hud}}};
     return scene.dump();
 }
 
 TEST_F(ProgressionTest, EveryLevelButtonOfTheShippedHomeLoadsItsLevel) {
     assets.scene("Main", shippedScreens());
-    for (const char* key : {"World1PlayerLevel", "World2PlayerLevel", "World3PlayerLevel"}) store().setInt(key, 45);
-    for (int n = 1; n <= 50; ++n) store().setInt("Level" + std::to_string(n) + "Score", 650);  // 150 stars
+    for (const char* key : {"World1PlayerLevel", "World2PlayerLevel", "World3PlayerLevel"})
+        store().setInt(key, 45);
+    for (int n = 1; n <= 50; ++n)
+        store().setInt("Level" + std::to_string(n) + "Score", 650);  // 150 stars
     load("Main");
     for (int n = 1; n <= 135; ++n) {
         const auto& calls = button(n)->getComponent<Button>()->onClick;
@@ -272,9 +284,9 @@ TEST_F(ProgressionTest, EveryLevelButtonOfTheShippedHomeLoadsItsLevel) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::get<int>(calls[0].arg), 10 * (i / 3 + 1) + i % 3 + 1);
     }
-    at("HUD/WorldSelectScreen")->setActive(true);     // as the computer opens it
+    at("HUD/WorldSelectScreen")->setActive(true);    // as the computer opens it
     set->child(7)->getComponent<Button>()->Click();  // world 3, page 2: opened by the stars
-    engine.frame(1.0f / 60);                          // no figure to walk: it opens at once
+    engine.frame(1.0f / 60);                         // no figure to walk: it opens at once
     EXPECT_TRUE(at("HUD/LevelSelectScreen")->activeSelf());
     EXPECT_TRUE(lm().levelPages[7]->activeSelf());
     at("HUD/LevelSelectScreen/Background/World3/Tabs/Tab3")->getComponent<Button>()->Click();

@@ -15,7 +15,7 @@ std::vector<std::string> logSince(size_t from) {
 }
 
 class DeveloperTest : public ProgressionTest {
-protected:
+  protected:
     // Runs one action and returns the lines it logged.
     template <class F>
     std::vector<std::string> run(F action) {
@@ -57,8 +57,9 @@ TEST_F(DeveloperTest, LockAllLevelsClosesEveryWorldAndClearsEveryScore) {
 
 TEST_F(DeveloperTest, UnlockAllLevelsOpensFortyFiveOfEachWorld) {
     store().setInt("Level1Score", 777);
-    EXPECT_EQ(run(developer::unlockAllLevels),
-              (Lines{"World1PlayerLevel == 45", "World2PlayerLevel == 45", "World3PlayerLevel == 45"}));
+    EXPECT_EQ(
+        run(developer::unlockAllLevels),
+        (Lines{"World1PlayerLevel == 45", "World2PlayerLevel == 45", "World3PlayerLevel == 45"}));
     const Lines listed = run(developer::displayAllScores);
     ASSERT_EQ(listed.size(), 44u);  // levels 1 to 44 of world 1 only
     EXPECT_EQ(listed.front(), "Level 1 777");
@@ -91,7 +92,8 @@ TEST_F(DeveloperTest, ClearAllDataMakesTheNextHomeAFirstRun) {
 // An ordinary player can never reach the window: outside developer builds it and the control
 // that opens it are gone before the first frame.
 TEST_F(DeveloperTest, TheWindowExistsOnlyInDeveloperBuilds) {
-    assets.scene("Main", R"({"objects": [{"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+    assets.scene("Main",
+                 R"({"objects": [{"name": "HUD", "components": [{"type": "Canvas"}], "children": [
         {"name": "DevButton", "components": [{"type": "UiRect"}, {"type": "Button"}]},
         {"prefab": "DeveloperWindow", "components": [{"type": "DeveloperOptions", "fields": {"entryButton": "HUD/DevButton"}}]}]}]})");
     load("Main");

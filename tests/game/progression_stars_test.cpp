@@ -12,10 +12,11 @@ namespace {
 using test::ProgressionTest;
 
 class StarsTest : public ProgressionTest {
-protected:
+  protected:
     std::string text(const std::string& path) { return at(path)->getComponent<Text>()->text; }
     bool entryLocked(const std::string& entry) {
-        return at("HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet/" + entry + "/Lock")->activeSelf();
+        return at("HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet/" + entry + "/Lock")
+            ->activeSelf();
     }
     bool entryPressable(const std::string& entry) {
         return at("HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet/" + entry)
@@ -38,8 +39,8 @@ TEST_F(StarsTest, SavedScoresShowStarMarksByTheLevelSelectsThresholds) {
         bool stored;
         int score;
         int marks;
-    } cases[] = {{1, true, 0, 0},   {2, true, 1, 1},   {3, true, 349, 1}, {4, true, 350, 2},
-                 {5, true, 649, 2}, {6, true, 650, 3}, {7, true, -20, 0}, {8, false, 0, 0},
+    } cases[] = {{1, true, 0, 0},   {2, true, 1, 1},    {3, true, 349, 1}, {4, true, 350, 2},
+                 {5, true, 649, 2}, {6, true, 650, 3},  {7, true, -20, 0}, {8, false, 0, 0},
                  {9, true, 400, 2}, {10, true, 1500, 3}};
     store().setInt("World1PlayerLevel", 10);
     int total = 0;
@@ -54,7 +55,8 @@ TEST_F(StarsTest, SavedScoresShowStarMarksByTheLevelSelectsThresholds) {
     }
     EXPECT_EQ(stars().starsWorld1[0], total);
     EXPECT_EQ(stars().starCounter, total);
-    EXPECT_EQ(text("HUD/LevelSelectScreen/Background/World1/Page1/StarCount/Text"), std::to_string(total) + "/45");
+    EXPECT_EQ(text("HUD/LevelSelectScreen/Background/World1/Page1/StarCount/Text"),
+              std::to_string(total) + "/45");
     EXPECT_EQ(text("HUD/LevelSelectScreen/Background/World1/Page2/StarCount/Text"), "0/45");
     // The total's denominator counts the open levels: three stars for each of 10.
     EXPECT_EQ(text("HUD/WorldSelectScreen/TotalStars/Text"), std::to_string(total) + "/30");
@@ -63,7 +65,7 @@ TEST_F(StarsTest, SavedScoresShowStarMarksByTheLevelSelectsThresholds) {
 TEST_F(StarsTest, LevelsOfEveryWorldShowTheirStars) {
     store().setInt("World1PlayerLevel", 46);
     store().setInt("World2PlayerLevel", 20);
-    store().setInt("Level62Score", 650);  // world 2, page 2
+    store().setInt("Level62Score", 650);   // world 2, page 2
     store().setInt("Level100Score", 350);  // world 3, page 1
     load("Main");
     EXPECT_EQ(marks(62), 3);
@@ -131,7 +133,8 @@ TEST_F(StarsTest, WorldThreeOpensAllItsPagesAtItsQuota) {
 
     earn(150);
     load("Main");
-    for (const char* e : {"World3Page1", "World3Page2", "World3Page3"}) EXPECT_FALSE(entryLocked(e)) << e;
+    for (const char* e : {"World3Page1", "World3Page2", "World3Page3"})
+        EXPECT_FALSE(entryLocked(e)) << e;
     EXPECT_EQ(store().getInt("World3PlayerLevel"), 1);
     EXPECT_FALSE(locked(91));
     EXPECT_TRUE(locked(92));
@@ -165,7 +168,7 @@ TEST_F(StarsTest, AnUnreadableQuotaKeepsTheWorldClosed) {
 
 // An advertising service that says what it was asked.
 class ReadyAds : public AdService {
-public:
+  public:
     std::vector<std::string> shown;
     void initialize(const std::string&, bool) override {}
     bool isInitialized() const override { return true; }
@@ -182,8 +185,9 @@ TEST_F(StarsTest, EnteringHomeAsksForAnInterstitialOncePerVisit) {
     auto ads = std::make_unique<ReadyAds>();
     ReadyAds* seen = ads.get();
     engine.addService(typeid(AdService), std::move(ads));
-    assets.scene("Main", R"({"objects": [{"name": "AdsManager", "components": [{"type": "AdsManager"}]},)" +
-                             test::homeScene().substr(std::string(R"({"objects": [)").size()));
+    assets.scene("Main",
+                 R"({"objects": [{"name": "AdsManager", "components": [{"type": "AdsManager"}]},)" +
+                     test::homeScene().substr(std::string(R"({"objects": [)").size()));
     load("Main");
     engine.frame(1.0f / 60);
     EXPECT_EQ(seen->shown.size(), 1u);

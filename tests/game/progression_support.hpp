@@ -1,12 +1,12 @@
 #pragma once
 // A small home scene around the game's own world-select and level-select prefabs, and level
 // scenes that carry a score tracker, for the progression tests.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/store/save_store.hpp"
@@ -42,7 +42,7 @@ constexpr const char* kLevelScene = R"({"objects": [
     {"name": "HUD", "components": [{"type": "ScoreTracker"}]}]})";
 
 class ProgressionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* p : {"WorldSelectScreen", "LevelSelectScreen", "DeveloperWindow"})
             assets.prefab(p, readAsset(std::string("prefabs/") + p + ".json"));
