@@ -9,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/flow/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/stats/player_canvas.hpp"
 
@@ -42,7 +43,10 @@ NL_COMPONENT(LoadLevel) {
         .method("MuteSound", &LoadLevel::MuteSound)
         .method("ShowSkipLevel", &LoadLevel::ShowSkipLevel)
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
-        .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel);
+        .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
+        .method("ShowLevelSelect", &LoadLevel::ShowLevelSelect)
+        .method("ShowPage", &LoadLevel::ShowPage)
+        .method("HidePages", &LoadLevel::HidePages);
 }
 
 namespace {
@@ -261,6 +265,18 @@ void LoadLevel::SkipLevel() {
     if (world) store.setInt(world, store.getInt(world) + 1);
     store.setInt(keys::kSkip, store.getInt(keys::kSkip) - 1);
     LoadNextLevel();
+}
+
+void LoadLevel::ShowLevelSelect(int worldNumber) {
+    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->ShowLevelSelect(worldNumber);
+}
+
+void LoadLevel::ShowPage(int pageNumber) {
+    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->ShowPage(pageNumber);
+}
+
+void LoadLevel::HidePages() {
+    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->HidePages();
 }
 
 }  // namespace nl

@@ -38,6 +38,11 @@ class LoadLevel : public Component {
     void ConfirmSkipLevel();
     void CloseSkipLevel();
 
+    // The level select of "Main": the catalogue holds the pages, so these hand over to it.
+    void ShowLevelSelect(int worldNumber);
+    void ShowPage(int pageNumber);
+    void HidePages();
+
     void onBegin() override;
     void onFrame() override;
 
