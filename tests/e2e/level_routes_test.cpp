@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "e2e_support.hpp"
 
@@ -51,7 +51,8 @@ TEST(LevelRoutes, EachRouteWinsItsLevelFromAFreshStore) {
         EXPECT_TRUE(tracker["triggerOnce"].get<bool>());
         const float score = tracker["score"].get<float>();
         EXPECT_GT(score, 0.0f);
-        EXPECT_TRUE(objs["HUD/LevelOverScreen/LevelCompleteScreen/Stars/Star1"]["active"].get<bool>());
+        EXPECT_TRUE(
+            objs["HUD/LevelOverScreen/LevelCompleteScreen/Stars/Star1"]["active"].get<bool>());
         EXPECT_TRUE(objs["HUD/LevelOverScreen/LevelCompleteScreen"]["active"].get<bool>());
         EXPECT_EQ(d["timeScale"], 0.0);
 

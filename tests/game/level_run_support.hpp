@@ -1,8 +1,8 @@
 #pragma once
 // A small level built from the game's own prefabs for the tests of one level run: the kept
 // singletons (game manager, level catalogue, sounds, adverts), the statistics, a HUD canvas
-// with the level clock, the on-screen controls and the result screen's stars, the cat on a long
-// floor at "Respawn", and whatever a test adds.
+// with the level clock, the coins' rising text, the on-screen controls and the result screen's
+// stars, the cat on a long floor at "Respawn", and whatever a test adds.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +34,8 @@ inline std::string levelRunScene(const std::string& extraObjects) {
        "children": [
         {"name": "TimeText", "components": [{"type": "UiRect", "fields": {"raycastTarget": false}},
                                             {"type": "Text"}]},
+        {"name": "FloatingText", "components": [
+          {"type": "UiRect", "fields": {"raycastTarget": false}}, {"type": "Text"}, {"type": "MoveObject"}]},
         {"prefab": "Controls"},
         {"name": "LevelOverScreen", "active": false, "children": [
           {"name": "Score", "components": [{"type": "Text"}]},
@@ -50,13 +52,14 @@ inline std::string levelRunScene(const std::string& extraObjects) {
 }
 
 class LevelRunTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     // Loads the level under a scene name (its number decides the world) and lets the cat land.
     void load(const std::string& extraObjects = "", const std::string& sceneName = "1") {
         PhysicsWorld::of(engine);
-        ASSERT_TRUE(engine.loadSceneFromText(sceneName, levelRunScene(extraObjects), "level run test"));
+        ASSERT_TRUE(
+            engine.loadSceneFromText(sceneName, levelRunScene(extraObjects), "level run test"));
         run(3);
         cat = engine.find("Player");
         ASSERT_TRUE(cat);

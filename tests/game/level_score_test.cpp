@@ -8,7 +8,7 @@ namespace {
 // Gold and experience are paid in units of the player level L; a first completion of 1000 or
 // more pays 1 (completion) + 1 (first star) + 2 (second) + 3 (third) = 7 units.
 class ScoreTest : public test::LevelRunTest {
-protected:
+  protected:
     // A level played afresh: scene loaded, time running again, experience and gold at a known
     // start, and the player level at `level` with no level-up in reach.
     void start(const std::string& sceneName, int level = 1) {
@@ -70,7 +70,8 @@ TEST_F(ScoreTest, TheScoreComesFromTimeLeftDamageAndCoinsByWorld) {
         finish(c.seconds, c.coins, c.damage);
         EXPECT_FLOAT_EQ(tracker().score, c.score);
         EXPECT_EQ(comp<Text>("HUD/TimeText")->text, c.clock);
-        EXPECT_EQ(comp<Text>("HUD/LevelOverScreen/Score")->text, std::to_string(static_cast<int>(c.score)));
+        EXPECT_EQ(comp<Text>("HUD/LevelOverScreen/Score")->text,
+                  std::to_string(static_cast<int>(c.score)));
         EXPECT_FLOAT_EQ(xp(), c.xp);
         // The coins move from the level's tally to the gold.
         EXPECT_EQ(gm().tempCoinCounter, 0);

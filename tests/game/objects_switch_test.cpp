@@ -23,7 +23,7 @@ std::string switchAndDoor(float seconds) {
 }
 
 class SwitchTest : public test::LevelRunTest {
-protected:
+  protected:
     void loadWith(float seconds) {
         load(switchAndDoor(seconds));
         doorSwitch = comp<DoorSwitch>("DoorSwitch/Switches");
@@ -37,7 +37,9 @@ protected:
         engine.input().keyEvent(Key::E, false);
     }
     AudioPlayer& loop() { return *AudioManager::Instance()->sfx[AudioManager::kLoopSource]; }
-    bool ticking() { return loop().isPlaying() && loop().clip == "sfxTicking" && doorSwitch->isTicking; }
+    bool ticking() {
+        return loop().isPlaying() && loop().clip == "sfxTicking" && doorSwitch->isTicking;
+    }
     // The switch's pictures and the door agree with the switch being on or off.
     void expectOn(bool on) {
         EXPECT_EQ(doorSwitch->isActive, on);

@@ -1,0 +1,152 @@
+#include <cmath>
+#include <string>
+
+#include "game/player/left_foot_collision.hpp"
+#include "game/player/right_foot_collision.hpp"
+#include "level_run_support.hpp"
+
+namespace nl {
+namespace {
+
+// A gentle ramp up to the right, and the game's moving platform shuttling 3 units to the right
+// and back at 1.5 units per second, high above the floor.
+constexpr const char* kGrounds = R"(
+  {"name": "Ramp", "tag": "Ramp", "position": [6, 4], "rotation": 15,
+   "components": [{"type": "BoxCollider", "fields": {"size": [6, 0.4]}}]},
+  {"prefab": "MovingPlatform", "name": "Lift", "position": [-12, 3]})";
+
+class FeetTest : public test::LevelRunTest {
+  protected:
+    void SetUp() override {
+        load(kGrounds);
+        left = comp<LeftFootCollision>("Player/Feet/LeftFoot");
+        right = comp<RightFootCollision>("Player/Feet/RightFoot");
+        ASSERT_TRUE(left && right);
+        ASSERT_EQ(left->rightFoot.get(), right);
+        ASSERT_EQ(right->leftFoot.get(), left);
+    }
+    // Puts the cat at rest somewhere, in the air.
+    void placeCat(Vec2 at) {
+        cat->setParent(nullptr);
+        cat->setPosition(Vec3(at, 0));
+        player->rb2d->setVelocity({0, 0});
+        player->SetFalling();
+    }
+
+    LeftFootCollision* left = nullptr;
+    RightFootCollision* right = nullptr;
+};
+
+// The feet's rules, one physics step of each case: the feet that touch get their Enter, then
+// both get their Stay, with the cat's vertical speed as given.
+TEST_F(FeetTest, FeetGroundTheCatByTheirRules) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        bool leftTouches, rightTouches;
+        float vy;
+        bool hurt;
+        bool grounded, hurtAfter, leftFlag, rightFlag;
+    } cases[] = {
+        {"both feet on a platform, moving", "Platform", true, true, -3, false, true, false, true,
+         true},
+        {"one foot over the edge, moving", "Platform", true, false, -3, false, false, false, true,
+         false},
+        {"one foot over the edge, at rest", "Platform", false, true, 0, false, true, false, false,
+         true},
+        {"one foot on a ramp, moving", "Ramp", false, true, -3, false, true, false, false, true},
+        {"both feet on a moving platform, carried up", "MovingPlatform", true, true, 1.5f, false,
+         true, false, true, true},
+        {"hurt, landing on the left foot: still hurt", "Platform", true, false, 0, true, false,
+         true, false, false},
+        {"hurt, landing on the right foot: hurt no more, its flag waits", "Platform", false, true,
+         -3, true, false, false, false, false},
+        {"not ground", "Trap", true, true, 0, false, false, false, false, false},
+    };
+    GameObject* ground = engine.createObject("Ground");
+    Collision touch;
+    touch.other = ground;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ground->setTag(c.tag);
+        player->isGrounded = false;
+        player->isJumping = false;
+        player->isHit = c.hurt;
+        left->isGrounded = right->isGrounded = false;
+        player->rb2d->setVelocity({0, c.vy});
+        if (c.leftTouches) left->onZoneEnter(touch);
+        if (c.rightTouches) right->onZoneEnter(touch);
+        if (c.leftTouches) left->onZoneStay(touch);
+        if (c.rightTouches) right->onZoneStay(touch);
+        EXPECT_EQ(player->isGrounded, c.grounded);
+        EXPECT_EQ(player->isHit, c.hurtAfter);
+        EXPECT_EQ(left->isGrounded, c.leftFlag);
+        EXPECT_EQ(right->isGrounded, c.rightFlag);
+        // Leaving never ungrounds the cat; it only clears the foot's own flag.
+        if (c.leftTouches) left->onZoneExit(touch);
+        if (c.rightTouches) right->onZoneExit(touch);
+        EXPECT_EQ(player->isGrounded, c.grounded);
+        EXPECT_FALSE(left->isGrounded);
+        EXPECT_FALSE(right->isGrounded);
+    }
+}
+
+// The cat cannot stand still on a ramp (its shapes have no friction), so it slides down
+// and its fall detection marks it as falling every frame; yet a single foot on the ramp grounds
+// it at every physics step, which gives it its jumps back.
+TEST_F(FeetTest, OneFootOnARampGroundsTheCatWhileItSlidesDown) {
+    placeCat({6, 5.5f});
+    player->hasDoubleJumped = true;  // it used its air jump on the way down
+    run(2);
+    ASSERT_FALSE(left->isGrounded || right->isGrounded);
+    for (int i = 0; i < 120 && !right->isGrounded; ++i) run(1);
+    ASSERT_TRUE(right->isGrounded) << "the cat never landed on the ramp";
+    run(10);
+    EXPECT_TRUE(right->isGrounded);
+    EXPECT_FALSE(left->isGrounded);  // the downhill foot hangs above the slope
+    EXPECT_LT(player->rb2d->velocity().y, -0.1f);
+    EXPECT_LT(player->rb2d->velocity().x, 0.0f);
+    EXPECT_FALSE(player->hasDoubleJumped);
+    EXPECT_FALSE(player->isJumping);
+
+    // And again at every step while it keeps sliding.
+    player->hasDoubleJumped = true;
+    run(3);
+    EXPECT_FALSE(player->hasDoubleJumped);
+}
+
+TEST_F(FeetTest, TheCatRidesAMovingPlatformAndLeavesItByJumping) {
+    GameObject* lift = engine.find("Lift");
+    placeCat({lift->position().x, lift->position().y + 0.6f});
+    for (int i = 0; i < 60 && cat->parent() != lift; ++i) run(1);
+    ASSERT_EQ(cat->parent(), lift) << "the cat never landed on the platform";
+    run(3);
+    EXPECT_TRUE(player->isGrounded);
+    EXPECT_TRUE(left->isGrounded);
+    EXPECT_TRUE(right->isGrounded);
+
+    // Carried: the platform moves the cat with it, the cat stays where it stands on it.
+    const Vec3 standing = cat->localPosition();
+    const float liftX = lift->position().x, catX = cat->position().x;
+    run(30);
+    EXPECT_GT(lift->position().x, liftX + 0.6f);
+    EXPECT_NEAR(cat->position().x - catX, lift->position().x - liftX, 1e-3f);
+    EXPECT_NEAR(cat->localPosition().x, standing.x, 1e-3f);
+    EXPECT_TRUE(player->isGrounded);
+
+    // Running on it moves the cat in the platform's coordinates.
+    for (int i = 0; i < 30; ++i) {
+        moves->MoveRight();
+        run(1);
+    }
+    EXPECT_NEAR(cat->localPosition().x, standing.x + 30 * 1.5f * kDt, 1e-3f);
+    EXPECT_EQ(cat->parent(), lift);
+
+    moves->Jump();
+    for (int i = 0; i < 30 && cat->parent(); ++i) run(1);
+    EXPECT_EQ(cat->parent(), nullptr);
+    EXPECT_FALSE(player->isGrounded);
+}
+
+}  // namespace
+}  // namespace nl
