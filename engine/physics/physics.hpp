@@ -30,6 +30,9 @@
 //
 // A component hears an overlap only while it is active and enabled and has had its onBegin; a
 // component that was not ready when an overlap began gets its Enter at the first step it is.
+// Who may hear is settled when the overlap begins: a component added to an object later hears
+// the overlaps that begin after that (so pairs nobody listens to, tile against crate, cost
+// nothing while they last).
 // Every Enter is matched by exactly one Exit to the same component (if it is still there to
 // hear it), and a Stay comes only after the Enter. Nothing is delivered to an object that is
 // destroyed or hidden.

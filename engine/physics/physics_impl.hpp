@@ -71,7 +71,9 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
 
     // What each side of an overlap has heard so far.
     struct Side {
-        enum State : uint8_t { None, All, Partial };
+        // Quiet: nothing on that side listened when the overlap began, and nothing will hear
+        // of it (a component added later hears the overlaps that begin after it came).
+        enum State : uint8_t { None, All, Partial, Quiet };
         State state = None;
         long long enteredAt = 0;  // delivery of the Enter (state All)
         // State Partial: the components that had their Enter, and when.
@@ -87,6 +89,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
         b2Contact* contact = nullptr;  // a touching contact, for the normal and point
         Vec2 relativeVelocity;         // b's velocity minus a's when the touch began
         Side side[2];
+        bool loud = false;  // in Impl::loud: some side hears it
         // How they touch (a towards b), worked out once per delivery.
         long long touchAt = -1;
         Vec2 normal, point;
@@ -119,6 +122,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void removeZoneProxies(Collider& c);
     void refreshZoneProxies(PhysicsBody& pb);
     bool listens(Collider& c, GameObject* bodyObject);
+    void forget(std::map<uint64_t, Overlap>::iterator it);
     void teleport(PhysicsBody& pb);
     void writeBack();
     void updateZonePairs();
@@ -153,7 +157,8 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
-    std::vector<uint64_t> dirty;           // overlaps whose count went to or from 0
+    std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
+    std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.

@@ -437,7 +437,9 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
         o.count = 0;
         exitSide(o, 0);
         exitSide(o, 1);
-        it = overlaps.erase(it);
+        auto next = std::next(it);
+        forget(it);
+        it = next;
     }
     colliders[c.m_slot] = nullptr;
     holes = true;
@@ -872,8 +874,7 @@ void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
     if (!listens(*(s ? o.b : o.a), bodyObject)) {
-        side.state = Side::All;
-        side.enteredAt = deliveries;
+        side.state = Side::Quiet;
         return;
     }
     bool all = true;
@@ -891,10 +892,10 @@ void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
 
 void PhysicsWorld::Impl::staySide(Overlap& o, int s) {
     Side& side = o.side[s];
-    if (side.state == Side::All && side.enteredAt == deliveries) return;
+    if (side.state == Side::Quiet || (side.state == Side::All && side.enteredAt == deliveries))
+        return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
-    if (!listens(*(s ? o.b : o.a), bodyObject)) return;
     const Hooks& hooks = o.zone ? kZoneHooks : kContactHooks;
     Lazy col{o, s, deliveries};
     if (side.state == Side::All) {
@@ -923,10 +924,9 @@ void PhysicsWorld::Impl::exitSide(Overlap& o, int s) {
     auto entered = std::move(side.entered);
     side.state = Side::None;
     side.entered.clear();
-    if (state == Side::None) return;
+    if (state == Side::None || state == Side::Quiet) return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
-    if (!listens(*(s ? o.b : o.a), bodyObject)) return;
     Lazy col{o, s, deliveries};
     EventHook exit = (o.zone ? kZoneHooks : kContactHooks).exit;
     if (state == Side::All) {
@@ -954,17 +954,32 @@ void PhysicsWorld::Impl::deliver() {
         if (o.count > 0) {
             enterSide(o, 0);
             enterSide(o, 1);
+            if (!o.loud && (o.side[0].state != Side::Quiet || o.side[1].state != Side::Quiet)) {
+                o.loud = true;
+                std::pair<uint64_t, Overlap*> entry{key, &o};
+                loud.insert(std::lower_bound(loud.begin(), loud.end(), entry), entry);
+            }
         } else {
             exitSide(o, 0);
             exitSide(o, 1);
-            if (o.count == 0) overlaps.erase(it);
+            if (o.count == 0) forget(it);
         }
     }
     // Then a Stay for every overlap that was there before this step and still is.
-    for (auto& [key, o] : overlaps) {
+    for (size_t i = 0; i < loud.size(); ++i) {
+        Overlap& o = *loud[i].second;
         if (o.count > 0) staySide(o, 0);
         if (o.count > 0) staySide(o, 1);
     }
+}
+
+void PhysicsWorld::Impl::forget(std::map<uint64_t, Overlap>::iterator it) {
+    if (it->second.loud) {
+        auto at = std::lower_bound(loud.begin(), loud.end(),
+                                   std::pair<uint64_t, Overlap*>{it->first, nullptr});
+        if (at != loud.end() && at->first == it->first) loud.erase(at);
+    }
+    overlaps.erase(it);
 }
 
 // ---------------------------------------------------------------- queries
