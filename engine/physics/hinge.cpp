@@ -1,4 +1,4 @@
-#include "game/objects/hinge.hpp"
+#include "engine/physics/hinge.hpp"
 
 #include <box2d/box2d.h>
 

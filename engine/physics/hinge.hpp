@@ -7,8 +7,8 @@ class b2Joint;
 namespace nl {
 
 // Pins its object's body to the world at one point, about which the body turns freely (a swing
-// hanging from its pivot). The physics module has no joints of its own, so this sets one up on
-// the object's Box2D body; the hinge follows the body if the physics module makes it anew.
+// hanging from its pivot): a revolute joint on the object's Box2D body, made again if the
+// physics module makes the body anew.
 class Hinge : public Component {
   public:
     void onPhysicsStep() override;
