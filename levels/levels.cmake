@@ -1,0 +1,21 @@
+# Level maps: every map in levels/maps must convert cleanly, and the committed scene
+# assets/scenes/N.json must be its conversion. A bad map fails the build with the map's name, the
+# object and what is wrong; a stale scene names the command that rewrites it.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  file(GLOB NL_LEVEL_MAPS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/maps/*.tmj)
+  file(GLOB NL_LEVEL_PREFABS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/prefabs/*.json
+       ${CMAKE_SOURCE_DIR}/assets/scenes/*.json)
+  set(NL_LEVEL_STAMP ${CMAKE_BINARY_DIR}/levels.checked)
+  add_custom_command(
+    OUTPUT ${NL_LEVEL_STAMP}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/convert.py --check ${NL_LEVEL_MAPS}
+    COMMAND ${CMAKE_COMMAND} -E touch ${NL_LEVEL_STAMP}
+    DEPENDS ${NL_LEVEL_MAPS} ${NL_LEVEL_PREFABS} ${CMAKE_SOURCE_DIR}/tools/levels/convert.py
+            ${CMAKE_SOURCE_DIR}/levels/hud.json
+    COMMENT "Checking the level maps"
+    VERBATIM)
+  add_custom_target(level_maps ALL DEPENDS ${NL_LEVEL_STAMP})
+else()
+  message(WARNING "Python 3 not found: the level maps are not checked in this build")
+endif()

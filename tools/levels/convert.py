@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Turns a level map (Tiled JSON, levels/maps/N.tmj) into the level's scene (assets/scenes/N.json).
+
+The map:
+  - a tile layer "ground": 1 ground, 2 thin platform, 3 wall; each tile is half a unit square.
+    Runs of equal tiles are merged into as few boxes as possible.
+  - object layers ("Pieces", "Coins", "Hazards", "Platforms", ...): each object's type (Tiled's
+    "type" or "class") names a piece: a prefab of assets/prefabs, or "Respawn" (the cat's start
+    and respawn point). Objects are points at the piece's origin; "rotation" is Tiled's (clockwise).
+  - object properties set component fields: "Component.field" on the piece's root object,
+    "Child/Path:Component.field" on a child, "Child/Path:position" moves a child; a value that
+    is a JSON array in text ("[1.5, 0]") is a vector. "flipX" (bool) mirrors the piece.
+  - map properties: "world" (1 to 3), "maxTime" (seconds of the level clock), "originX" and
+    "originY" (the game position of the map's bottom-left corner).
+  - an "ExitDoor" with "locked" true waits for the level's one "DoorSwitch"; without "locked"
+    it stands open and the map may hold no switch.
+
+Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes)
+       convert.py --check MAP... [--out DIR]  fail when a scene differs from its map's conversion
+Errors name the map, the object and what is wrong, and the exit code is 1.
+"""
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PX_PER_UNIT = 64
+TILE_UNITS = 0.5
+KINDS = {1: "ground", 2: "platform", 3: "wall"}
+SPRITES = {"ground": "ground_top", "platform": "platform", "wall": "wall", "fill": "ground_fill"}
+FILL = 4  # ground below the top unit of earth: drawn as fill, not grass
+# Pieces placed at the top of the scene, because the game finds them there by name.
+TOP_LEVEL = {"DoorSwitch", "ExitDoor"}
+# Pieces a map may not hold: the level's fixed furniture and home-scene objects.
+NOT_PIECES = {"Singletons", "LevelHUD", "PlayerCanvas", "Player", "Controls", "HintSystem", "HomeCat",
+              "MainMenuScreen", "LevelSelectScreen", "WorldSelectScreen", "DeveloperWindow", "CatHat",
+              "BloodParticle", "BloodSplat", "HintOwl"}
+
+
+# The fields every collider shares (reflected through one helper in the physics module).
+COLLIDER_FIELDS = {"isTrigger", "offset", "friction", "bounciness", "density"}
+
+
+class MapError(Exception):
+    pass
+
+
+def fmt(v):
+    """Rounds away float noise so scenes diff cleanly."""
+    r = round(v, 4)
+    return int(r) if r == int(r) else r
+
+
+def reflected_fields():
+    """Component name -> reflected field names, read from the NL_COMPONENT blocks of the sources."""
+    fields = {}
+    for top in ("engine", "game"):
+        for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
+            for f in files:
+                if not f.endswith(".cpp"):
+                    continue
+                text = open(os.path.join(dirpath, f), encoding="utf-8").read()
+                for m in re.finditer(r"NL_COMPONENT\((\w+)\)\s*\{(.*?)\n\}", text, re.S):
+                    names = fields.setdefault(m.group(1), set())
+                    names.update(re.findall(r'\.field\("(\w+)"', m.group(2)))
+                    if "colliderFields(r)" in m.group(2):
+                        names.update(COLLIDER_FIELDS)
+    return fields
+
+
+class Converter:
+    def __init__(self):
+        self.prefabs = {}
+        pdir = os.path.join(ROOT, "assets", "prefabs")
+        for f in os.listdir(pdir):
+            if f.endswith(".json"):
+                self.prefabs[f[:-5]] = json.load(open(os.path.join(pdir, f), encoding="utf-8"))
+        self.fields = reflected_fields()
+
+    # --- pieces -------------------------------------------------------------------------------
+
+    def prefab_node(self, prefab, path):
+        node = self.prefabs[prefab]
+        for part in path:
+            kids = [c for c in node.get("children", []) if c.get("name") == part]
+            if not kids:
+                return None
+            node = kids[0]
+        return node
+
+    def parse_value(self, where, name, prop):
+        value = prop.get("value")
+        if isinstance(value, str) and value.strip().startswith("["):
+            try:
+                value = json.loads(value)
+            except ValueError:
+                raise MapError(f"{where}: property \"{name}\" is not a valid vector: {prop.get('value')!r}")
+            if not all(isinstance(x, (int, float)) for x in value):
+                raise MapError(f"{where}: property \"{name}\" must hold numbers: {prop.get('value')!r}")
+        return value
+
+    def check_type(self, where, name, value, current):
+        def kind(v):
+            if isinstance(v, bool):
+                return "bool"
+            if isinstance(v, (int, float)):
+                return "number"
+            if isinstance(v, list):
+                return "vector%d" % len(v)
+            return type(v).__name__
+        if current is not None and kind(current) != kind(value):
+            raise MapError(f"{where}: property \"{name}\" should be a {kind(current)}, not {value!r}")
+
+    def piece(self, mapname, obj, pos):
+        kind = obj.get("type") or obj.get("class") or ""
+        label = obj.get("name") or kind or "?"
+        where = f"{mapname}: object \"{label}\" (id {obj.get('id')})"
+        if kind not in self.prefabs or kind in NOT_PIECES:
+            raise MapError(f"{where}: unknown piece \"{kind}\"; use a level prefab of assets/prefabs or Respawn")
+        out = {"prefab": kind}
+        if obj.get("name"):
+            out["name"] = obj["name"]
+        out["position"] = [fmt(pos[0]), fmt(pos[1])]
+        if obj.get("rotation"):
+            out["rotation"] = fmt(-float(obj["rotation"]))
+        comps, overrides = {}, {}
+        for prop in obj.get("properties", []):
+            name = prop.get("name", "")
+            if name == "flipX":
+                if not isinstance(prop.get("value"), bool):
+                    raise MapError(f"{where}: property \"flipX\" must be a bool")
+                if prop["value"]:
+                    out["scale"] = [-1, 1]
+                continue
+            if name == "locked" and kind == "ExitDoor":
+                if not isinstance(prop.get("value"), bool):
+                    raise MapError(f"{where}: property \"locked\" must be a bool")
+                continue
+            value = self.parse_value(where, name, prop)
+            child, _, rest = name.rpartition(":")
+            path = [p for p in child.split("/") if p] if child else []
+            node = self.prefab_node(kind, path)
+            if node is None:
+                raise MapError(f"{where}: property \"{name}\": {kind} has no child \"{child}\"")
+            if rest == "position":
+                if not (isinstance(value, list) and len(value) == 2):
+                    raise MapError(f"{where}: property \"{name}\" should be a vector like [0, 1.5]")
+                overrides.setdefault(child, {})["position"] = value
+                continue
+            comp, dot, field = rest.partition(".")
+            if not dot or not field:
+                raise MapError(f"{where}: property \"{name}\" should read Component.field or Child:Component.field")
+            have = [c for c in node.get("components", []) if c.get("type") == comp]
+            if not have:
+                raise MapError(f"{where}: property \"{name}\": {kind}{'/' + child if child else ''} has no component {comp}")
+            if field not in self.fields.get(comp, set()):
+                raise MapError(f"{where}: property \"{name}\": {comp} has no field \"{field}\"")
+            self.check_type(where, name, value, have[0].get("fields", {}).get(field))
+            if child:
+                target = overrides.setdefault(child, {}).setdefault("components", {})
+            else:
+                target = comps
+            target.setdefault(comp, {})[field] = value
+        if comps:
+            out["components"] = [{"type": t, "fields": f} for t, f in comps.items()]
+        if overrides:
+            out["overrides"] = {}
+            for child, o in overrides.items():
+                entry = {}
+                if "position" in o:
+                    entry["position"] = o["position"]
+                if "components" in o:
+                    entry["components"] = [{"type": t, "fields": f} for t, f in o["components"].items()]
+                out["overrides"][child] = entry
+        return out
+
+    # --- ground -------------------------------------------------------------------------------
+
+    def boxes(self, mapname, layer, width, height, origin, world):
+        data = layer.get("data")
+        if not isinstance(data, list) or len(data) != width * height:
+            raise MapError(f"{mapname}: tile layer \"{layer.get('name')}\" must hold {width}x{height} tiles")
+        grid = [[data[r * width + c] & 0x1FFFFFFF for c in range(width)] for r in range(height)]
+        for r in range(height):
+            for c in range(width):
+                if grid[r][c] and grid[r][c] not in KINDS:
+                    raise MapError(f"{mapname}: tile at column {c}, row {r} is {grid[r][c]}; "
+                                   f"use 1 ground, 2 platform or 3 wall")
+        # The first unit of a ground column wears grass; what lies deeper is plain earth.
+        for r in range(height - 1, -1, -1):
+            for c in range(width):
+                if grid[r][c] == 1 and r >= 2 and grid[r - 1][c] == 1 and grid[r - 2][c] == 1:
+                    grid[r][c] = FILL
+        used = [[False] * width for _ in range(height)]
+        out = []
+        for r in range(height):
+            for c in range(width):
+                g = grid[r][c]
+                if not g or used[r][c]:
+                    continue
+                w = 1
+                while c + w < width and grid[r][c + w] == g and not used[r][c + w]:
+                    w += 1
+                h = 1
+                while r + h < height and all(grid[r + h][c + i] == g and not used[r + h][c + i] for i in range(w)):
+                    h += 1
+                for rr in range(r, r + h):
+                    for cc in range(c, c + w):
+                        used[rr][cc] = True
+                sx, sy = w * TILE_UNITS, h * TILE_UNITS
+                x = origin[0] + c * TILE_UNITS + sx / 2
+                y = origin[1] + (height - r - h) * TILE_UNITS + sy / 2
+                sprite = f"world{world}/{SPRITES['fill' if g == FILL else KINDS[g]]}"
+                out.append({
+                    "name": f"Block{len(out)}", "tag": "Platform", "position": [fmt(x), fmt(y)],
+                    "components": [
+                        {"type": "BoxCollider", "fields": {"size": [fmt(sx), fmt(sy)], "friction": 0.6}},
+                        {"type": "SpriteRenderer", "fields": {"sprite": sprite, "size": [fmt(sx), fmt(sy)],
+                                                               "tiled": True, "sortingLayer": "Platforms"}}]})
+        return out
+
+    # --- the whole map ------------------------------------------------------------------------
+
+    def convert(self, path):
+        mapname = os.path.basename(path)
+        try:
+            m = json.load(open(path, encoding="utf-8"))
+        except (OSError, ValueError) as e:
+            raise MapError(f"{mapname}: not a readable map: {e}")
+        props = {p.get("name"): p.get("value") for p in m.get("properties", [])}
+        world = props.get("world")
+        if world not in (1, 2, 3):
+            raise MapError(f"{mapname}: map property \"world\" must be 1, 2 or 3, not {world!r}")
+        max_time = props.get("maxTime", 60)
+        if not isinstance(max_time, (int, float)) or isinstance(max_time, bool) or max_time <= 0:
+            raise MapError(f"{mapname}: map property \"maxTime\" must be a positive number, not {max_time!r}")
+        origin = (props.get("originX", 0), props.get("originY", 0))
+        if m.get("tilewidth") != 32 or m.get("tileheight") != 32:
+            raise MapError(f"{mapname}: tiles must be 32x32 pixels (half a unit)")
+        width, height = m.get("width", 0), m.get("height", 0)
+
+        blocks, groups, top, respawn = [], {}, [], None
+        for layer in m.get("layers", []):
+            if layer.get("type") == "tilelayer":
+                blocks += self.boxes(mapname, layer, width, height, origin, world)
+                continue
+            if layer.get("type") != "objectgroup":
+                continue
+            group = layer.get("name") or "Pieces"
+            for obj in layer.get("objects", []):
+                pos = (origin[0] + obj.get("x", 0) / PX_PER_UNIT,
+                       origin[1] + (height * 32 - obj.get("y", 0)) / PX_PER_UNIT)
+                kind = obj.get("type") or obj.get("class") or ""
+                if kind == "Respawn":
+                    if respawn is not None:
+                        raise MapError(f"{mapname}: object \"{obj.get('name') or kind}\" (id {obj.get('id')}): "
+                                       f"a second Respawn; a level has one")
+                    respawn = pos
+                    continue
+                piece = self.piece(mapname, obj, pos)
+                locked = any(p.get("name") == "locked" and p.get("value") is True for p in obj.get("properties", []))
+                if kind in TOP_LEVEL:
+                    top.append((kind, obj, piece, locked))
+                else:
+                    groups.setdefault(group, []).append(piece)
+
+        if respawn is None:
+            raise MapError(f"{mapname}: no \"Respawn\" object; place one where the cat starts")
+        exits = [t for t in top if t[0] == "ExitDoor"]
+        switches = [t for t in top if t[0] == "DoorSwitch"]
+        if not exits:
+            raise MapError(f"{mapname}: no \"ExitDoor\"; a level needs its exit")
+        if len(exits) > 1:
+            raise MapError(f"{mapname}: object \"{exits[1][1].get('name') or 'ExitDoor'}\" (id {exits[1][1].get('id')}): "
+                           f"a second ExitDoor; a level has one exit")
+        if len(switches) > 1:
+            raise MapError(f"{mapname}: object \"{switches[1][1].get('name') or 'DoorSwitch'}\" (id {switches[1][1].get('id')}): "
+                           f"a second DoorSwitch; a level has at most one switch")
+        door = exits[0]
+        if door[3] and not switches:
+            raise MapError(f"{mapname}: object \"{door[1].get('name') or 'ExitDoor'}\" (id {door[1].get('id')}): "
+                           f"a locked door with no switch; add a DoorSwitch or clear \"locked\"")
+        if switches and not door[3]:
+            raise MapError(f"{mapname}: object \"{switches[0][1].get('name') or 'DoorSwitch'}\" (id {switches[0][1].get('id')}): "
+                           f"a switch but the exit door is not \"locked\"; the door would wait for it anyway")
+
+        w_units, h_units = width * TILE_UNITS, height * TILE_UNITS
+        x0, y0 = origin
+        blocks.append({"name": "Pit", "tag": "TriggerKill", "position": [fmt(x0 + w_units / 2), fmt(y0 - 0.5)],
+                       "components": [{"type": "BoxCollider",
+                                       "fields": {"isTrigger": True, "size": [fmt(w_units + 10), 1.5]}}]})
+        # The level HUD as every level carries it; only the clock's limit differs.
+        hud = json.load(open(os.path.join(ROOT, "levels", "hud.json"), encoding="utf-8"))
+        hud["components"][0]["fields"]["maxTime"] = max_time
+        objects = [
+            {"prefab": "Singletons"},
+            hud,
+            {"name": "Main Camera", "components": [{"type": "Camera", "fields": {
+                "target": "Player", "viewHeight": 8, "followOffset": [0, 1.5], "useBounds": True,
+                "boundsMin": [fmt(x0), fmt(y0 + 1)], "boundsMax": [fmt(x0 + w_units), fmt(y0 + h_units)],
+                "backgroundSprite": f"bg/world{world}"}}]},
+            {"name": "Respawn", "position": [fmt(respawn[0]), fmt(respawn[1])]},
+            {"prefab": "Player", "position": [fmt(respawn[0]), fmt(respawn[1])]},
+            {"name": "Masks", "children": [{"name": "Splats"}]},
+            {"name": "Level", "children": blocks},
+        ]
+        for name, pieces in groups.items():
+            objects.append({"name": name, "children": pieces})
+        for kind, _, piece, _ in sorted(top, key=lambda t: t[0]):
+            objects.append(piece)
+        return {"objects": objects}
+
+
+def main(argv):
+    check = "--check" in argv
+    args = [a for a in argv if a != "--check"]
+    out = os.path.join(ROOT, "assets", "scenes")
+    if "--out" in args:
+        i = args.index("--out")
+        out = args[i + 1]
+        del args[i:i + 2]
+    conv = Converter()
+    failed = False
+    for path in args:
+        try:
+            scene = conv.convert(path)
+        except MapError as e:
+            print(f"level map error: {e}", file=sys.stderr)
+            failed = True
+            continue
+        text = json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
+        target = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".json")
+        if check:
+            old = open(target, encoding="utf-8").read() if os.path.exists(target) else None
+            if old != text:
+                print(f"level map error: {os.path.basename(path)}: {target} is not its conversion; "
+                      f"run tools/levels/convert.py {path}", file=sys.stderr)
+                failed = True
+        else:
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(text)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

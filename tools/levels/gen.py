@@ -1,0 +1,334 @@
+"""The level generator: drafts a level map from its compact description (levels/levels.json).
+
+A level is a run from the left wall to the exit made of segments (flat ground with coins, spikes,
+pits, steps, low beams, the switch, and each world's hazards and platforms). Every segment adds
+its ground tiles and pieces to the map and the steps the search player follows to get past it
+(tools/levels/route.py), so a level and its route are drafted together.
+"""
+import random
+
+from tmj import GROUND, PLATFORM, WALL, MapBuilder
+
+TOP = 10.0     # the height the map reaches
+BOTTOM = -4.0
+
+
+class Draft:
+    def __init__(self, desc):
+        self.desc = desc
+        self.world = desc["world"]
+        self.rng = random.Random(desc["n"] * 7919)
+        self.x, self.h = 1.5, 0.0
+        self.ground = []       # (x0, x1, top) columns of ground
+        self.extra = []        # (x0, x1, y0, y1, kind)
+        self.pieces = []       # (layer, kind, x, y, props)
+        self.steps = []
+        self.used = set()
+        self.coin_units = 0
+
+    # --- helpers ---------------------------------------------------------------------------
+
+    def floor(self, length):
+        self.ground.append((self.x, self.x + length, self.h))
+        self.x += length
+
+    def piece(self, layer, kind, x, y, rotation=0, **props):
+        if rotation:
+            props["rotation"] = rotation
+        self.pieces.append((layer, kind, x, y, props))
+        if kind.startswith("Coin"):
+            self.coin_units += {"CoinBronze": 1, "CoinSilver": 2, "CoinGold": 3}[kind]
+        else:
+            self.used.add(kind)
+
+    def coins(self, x0, x1, y, kind="CoinBronze", spacing=1.0):
+        x = x0
+        while x <= x1 + 1e-6:
+            self.piece("Coins", kind, round(x, 2), y, )
+            x += spacing
+
+    def step(self, kind, x, passing, **kw):
+        s = {"kind": kind, "x": round(x, 3), "pass": round(passing, 3)}
+        if kw.get("try_"):
+            s["try"] = kw["try_"]
+        kw.pop("try_", None)
+        s.update(kw)
+        self.steps.append(s)
+
+    # --- segments ----------------------------------------------------------------------------
+
+    def seg_flat(self, d, length=None):
+        length = length or self.rng.choice([4, 5, 6, 7, 8])
+        x0 = self.x
+        self.floor(length)
+        self.coins(x0 + 0.5, x0 + length - 0.5, self.h + 0.5, spacing=1.0)
+        if length >= 6:
+            # A good run slides along the flat to save time.
+            self.step("slide", x0 + 0.2, x0 + 4.8, spread=10)
+
+    def seg_spikes(self, d):
+        x0 = self.x
+        self.floor(5)
+        sx = x0 + 2.5
+        self.piece("Hazards", "Spikes", sx, self.h + 0.25)
+        self.piece("Coins", "CoinGold", sx, self.h + 2.3)
+        self.step("jump", sx - 1.6, sx + 1.6, air=[None, 20, 16, 24, 12, 28])
+
+    def seg_gap(self, d):
+        w = min(1.0 + 0.5 * (d // 2), 2.0)
+        self.floor(2)
+        edge = self.x
+        self.x += w
+        self.piece("Coins", "CoinSilver", edge + w / 2, self.h + 1.6)
+        self.floor(2.5)
+        self.step("jump", edge - 0.5, edge + w + 0.6, air=[None, 20, 16, 24, 12])
+
+    def seg_step_up(self, d):
+        if self.h >= 2.5:
+            return self.seg_step_down(d)
+        self.floor(2)
+        edge = self.x
+        self.h += 1.0
+        self.floor(3)
+        self.piece("Coins", "CoinBronze", edge + 1.0, self.h + 0.5)
+        self.step("jump", edge - 0.8, edge + 0.8, air=[None, 20, 16, 24])
+
+    def seg_step_down(self, d):
+        if self.h <= 0:
+            return self.seg_step_up(d)
+        self.floor(2)
+        self.h -= 1.0
+        self.floor(3)
+
+    def seg_beam(self, d):
+        x0 = self.x
+        self.floor(7)
+        bx = x0 + 2.5
+        self.extra.append((bx, bx + 2.5, self.h + 0.5, TOP, WALL))
+        self.coins(bx + 0.5, bx + 2.0, self.h + 0.35, spacing=0.75)
+        self.step("slide", bx - 1.4, bx + 3.0, spread=20)
+
+    def seg_air_jump(self, d):
+        # A wall too high for one jump.
+        self.floor(2.5)
+        edge = self.x
+        self.h += 2.0
+        self.floor(3)
+        self.piece("Coins", "CoinGold", edge + 0.5, self.h + 0.6)
+        self.step("jump", edge - 1.2, edge + 0.8, air=[16, 20, 12, 24, 28])
+
+    def seg_switch(self, d):
+        x0 = self.x
+        self.floor(4)
+        self.piece("Pieces", "DoorSwitch", x0 + 2, self.h)
+        self.step("switch", x0 + 2, x0 + 3, spread=8)
+
+    def seg_hidden_spikes(self, d):
+        x0 = self.x
+        self.floor(5)
+        sx = x0 + 2.5
+        self.piece("Hazards", "HiddenSpikes", sx, self.h - 0.25)
+        self.piece("Coins", "CoinSilver", sx, self.h + 2.3)
+        self.step("jump", sx - 1.8, sx + 1.6, air=[None, 20, 16, 24, 12, 28])
+
+    def seg_wide_gap(self, d):
+        self.floor(2)
+        edge = self.x
+        w = 2.5 if d < 3 else 3.0
+        self.x += w
+        self.piece("Coins", "CoinGold", edge + w / 2, self.h + 2.0)
+        self.floor(2.5)
+        self.step("jump", edge - 0.3, edge + w + 0.6, air=[20, 16, 24, 12, 28, 32])
+
+    def seg_falling_platform(self, d):
+        self.floor(2)
+        edge = self.x
+        self.x += 4.0
+        self.piece("Platforms", "FallingPlatform", edge + 2.0, self.h - 0.225)
+        self.piece("Coins", "CoinSilver", edge + 2.0, self.h + 0.5)
+        self.floor(2.5)
+        # Onto the platform, and off it again at once before it drops away.
+        air = [[a, a + b] for a in (62, 58, 66, 54, 70, 50) for b in (18, 22, 14, 26)]
+        self.step("jump", edge - 0.4, edge + 4.6, air=air, stride=3, spread=15)
+
+    def seg_moving_platform(self, d):
+        self.floor(2)
+        edge = self.x
+        self.x += 6
+        self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
+                   **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.5})
+        self.piece("Coins", "CoinGold", edge + 3, self.h + 0.6)
+        self.floor(2.5)
+        self.step("walk", edge - 0.2, edge + 6.6, try_=["walk", "jump"], air=[None, 20], stride=3,
+                  waits=list(range(0, 300, 8)), settle=120)
+
+    def seg_conveyor(self, d):
+        # Belts set into the ground, their tops level with it.
+        self.floor(1)
+        x0 = self.x
+        self.x += 6
+        for i in range(3):
+            self.piece("Platforms", "ConveyorBelt", x0 + 1 + 2 * i, self.h - 0.225)
+        self.coins(x0 + 1, x0 + 5, self.h + 0.6, spacing=1.0)
+        self.floor(1)
+        # The belts carry the cat faster than it runs: measure where it comes off them.
+        self.step("walk", x0 - 0.5, x0 + 6.3, frames=150, waits=[0])
+
+    def seg_launch_pad(self, d):
+        # The pad sits in a shallow dip so that the cat walks onto it.
+        x0 = self.x
+        self.floor(1.5)
+        self.ground.append((self.x, self.x + 1.0, self.h - 0.5))
+        self.x += 1.0
+        self.floor(0.5)
+        self.piece("Platforms", "LaunchPad", x0 + 2.0, self.h,
+                   **{"LaunchPad.m_moveSpeed": 30.0, "LaunchPad.m_moveDistance": 1.2})
+        edge = self.x
+        self.h += 3.5
+        self.floor(3)
+        self.piece("Coins", "CoinGold", edge + 0.8, self.h + 0.6)
+        self.step("walk", x0 + 1.0, edge + 1.0, try_=["walk", "jump"], air=[None, 20, 30], stride=2,
+                  waits=[0, 30, 60, 90], settle=80)
+
+    def seg_falling_spikes(self, d):
+        x0 = self.x
+        self.floor(6)
+        sx = x0 + 3.0
+        self.piece("Hazards", "FallingSpikes", sx, self.h + 5.0,
+                   **{"BoxCollider.size": [1.0, 5.0], "BoxCollider.offset": [0.0, -2.8]})
+        self.piece("Hazards", "SpikeCatcher", sx, self.h + 0.2)
+        self.coins(sx - 0.5, sx + 0.5, self.h + 0.35, spacing=1.0)
+        self.step("slide", sx - 2.5, sx + 1.5, try_=["slide", "walk"], waits=[0, 40, 80, 120], spread=16)
+
+    def seg_spike_crusher(self, d):
+        x0 = self.x
+        self.floor(6)
+        sx = x0 + 3.0
+        self.piece("Hazards", "SpikeCrusher", sx, self.h + 3.2,
+                   **{"MovingTraps.moveSpeed": 4.0, "MovingTraps.moveVertical": -2.0})
+        self.piece("Coins", "CoinSilver", sx + 1.5, self.h + 0.5)
+        self.step("walk", sx - 1.8, sx + 1.4, try_=["walk", "slide"], waits=list(range(0, 150, 6)), spread=4)
+
+    def seg_spike_jaws(self, d):
+        x0 = self.x
+        self.floor(7)
+        sx = x0 + 3.5
+        # The jaws snap shut at head height: walk under them, never jump into them.
+        self.piece("Hazards", "SpikeJaws", sx, self.h, **{"LeftJaw:position": [-1.3, 2.3], "RightJaw:position": [1.3, 2.3]})
+        self.piece("Coins", "CoinGold", sx, self.h + 0.4)
+        self.step("walk", sx - 2.2, sx + 2.0, try_=["walk", "slide"], waits=[0, 60, 120], spread=10)
+
+    def seg_electric_fence(self, d):
+        x0 = self.x
+        self.floor(6)
+        sx = x0 + 3.0
+        self.piece("Hazards", "ElectricFence", sx, self.h + 0.75)
+        self.piece("Coins", "CoinSilver", sx, self.h + 0.4)
+        self.step("walk", sx - 1.5, sx + 1.4, try_=["walk", "slide"], waits=list(range(0, 190, 8)), spread=6)
+
+    def seg_explosive_barrel(self, d):
+        x0 = self.x
+        self.floor(5)
+        sx = x0 + 2.5
+        self.piece("Hazards", "ExplosiveBarrel", sx, self.h)
+        self.piece("Coins", "CoinGold", sx, self.h + 2.6)
+        self.step("jump", sx - 1.8, sx + 1.8, air=[16, 20, 24, 12, 28], spread=20)
+
+    def seg_moving_saw(self, d):
+        x0 = self.x
+        self.floor(8)
+        sx = x0 + 2.5
+        self.piece("Hazards", "MovingSaw", sx, self.h + 2.4,
+                   **{"MovingTraps.moveSpeed": 1.5, "MovingTraps.moveHorizontal": 3.0})
+        self.coins(x0 + 2, x0 + 6, self.h + 0.5, spacing=1.0)
+        self.step("walk", x0 + 1.5, x0 + 7.0, try_=["walk", "slide"], waits=list(range(0, 240, 8)), spread=4,
+                  settle=60)
+
+    def seg_dripping_pipe(self, d):
+        x0 = self.x
+        self.floor(5)
+        sx = x0 + 2.5
+        self.piece("Hazards", "DrippingPipe", sx, self.h + 3.5, **{"DripCatcher:position": [0.0, -3.35]})
+        self.piece("Coins", "CoinSilver", sx + 1, self.h + 0.5)
+        self.step("walk", sx - 1.0, sx + 1.2, try_=["walk", "slide"], waits=list(range(0, 180, 6)), spread=4)
+
+    def seg_flying_ball(self, d):
+        x0 = self.x
+        self.floor(2)
+        edge = self.x
+        self.x += 2.0
+        self.piece("Hazards", "FlyingBall", edge + 1.0, self.h - 1.0,
+                   **{"FlyingBall.force": [0.0, 170.0], "FlyingBall.resetTime": 1.5})
+        self.piece("Coins", "CoinGold", edge + 1.0, self.h + 1.8)
+        self.floor(2.5)
+        self.step("jump", edge - 0.4, edge + 2.6, air=[None, 20, 16, 24], waits=list(range(0, 120, 10)),
+                  stride=2)
+
+    def seg_swing(self, d):
+        self.floor(2)
+        edge = self.x
+        self.x += 5.0
+        self.piece("Platforms", "Swing", edge + 2.5, self.h + 2.8, rotation=-25)
+        self.piece("Coins", "CoinGold", edge + 2.5, self.h + 0.9)
+        self.floor(2.5)
+        self.step("jump", edge - 0.3, edge + 5.6, air=[None, 20, 30, 40, 50, 60], waits=list(range(0, 160, 20)),
+                  stride=3, settle=100)
+
+    def seg_rotating_platform(self, d):
+        self.floor(2)
+        edge = self.x
+        self.x += 4.5
+        self.piece("Platforms", "RotatingPlatform", edge + 2.25, self.h - 0.4,
+                   **{"Rotate.m_rotateSpeed": 0.6})
+        self.piece("Coins", "CoinSilver", edge + 2.25, self.h + 0.6)
+        self.floor(2.5)
+        self.step("jump", edge - 0.3, edge + 5.1, air=[None, 20, 30, 40, 50], waits=list(range(0, 200, 15)),
+                  stride=3, settle=100)
+
+    def seg_masked_lift(self, d):
+        self.floor(2)
+        edge = self.x
+        self.x += 6
+        n = len(self.pieces)
+        name = f"Lift{n}"
+        self.pieces.append(("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
+                            {"name": name, "MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.5}))
+        self.piece("Platforms", "PlatformMask", edge + 1.0, self.h - 0.225,
+                   **{"MovingMasks.movingPlatform": "Platforms/" + name})
+        self.used.add("MovingPlatform")
+        self.piece("Coins", "CoinGold", edge + 3, self.h + 0.6)
+        self.floor(2.5)
+        self.step("walk", edge - 0.2, edge + 6.6, try_=["walk", "jump"], air=[None, 20], stride=3,
+                  waits=list(range(0, 300, 8)), settle=120)
+
+    # --- the whole level ---------------------------------------------------------------------
+
+    def build(self, segment_names):
+        self.floor(2)
+        for name in segment_names:
+            getattr(self, "seg_" + name)(self.desc.get("difficulty", 1))
+        self.floor(3)
+        exit_x = self.x - 1.5
+        self.piece("Pieces", "ExitDoor", exit_x, self.h, locked=self.desc.get("switch", False))
+        self.floor(2)
+        return exit_x
+
+    def to_map(self, max_time):
+        width = self.x + 1.5 + 3
+        b = MapBuilder(width, TOP - BOTTOM, (-3.0, BOTTOM))
+        b.prop("world", self.world)
+        b.prop("maxTime", float(max_time))
+        b.fill(-3, -1.5, BOTTOM, TOP, WALL)
+        b.fill(-1.5, 1.5, BOTTOM, 0, GROUND)
+        for x0, x1, top in self.ground:
+            b.fill(x0, x1, BOTTOM, top, GROUND)
+        b.fill(self.x, self.x + 1.5, BOTTOM, TOP, WALL)
+        for x0, x1, y0, y1, kind in self.extra:
+            b.fill(x0, x1, y0, y1, kind)
+        b.add("Respawn", 0.0, 0.0, name="Respawn")
+        for layer, kind, x, y, props in self.pieces:
+            props = dict(props)
+            name = props.pop("name", None)
+            rotation = props.pop("rotation", 0)
+            b.add(kind, x, y, layer=layer, name=name, rotation=rotation, **props)
+        return b.to_json()
