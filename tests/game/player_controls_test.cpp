@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "game/player/pointer_listener.hpp"
 #include "level_run_support.hpp"
@@ -96,6 +97,38 @@ TEST_F(ControlsTest, TheRunEndsWhenTheFingerLeavesTheButton) {
         if (c.to) release(finger);
         run(2);
         EXPECT_FALSE(running());
+    }
+}
+
+// In the shipped levels the touch controls lie under the result panel: its buttons take every
+// tap on them, also where a control button sits below, while in play the controls answer.
+TEST(ShippedControls, TheResultPanelCoversTheTouchControls) {
+    for (const char* level : {"1", "2", "3"}) {
+        SCOPED_TRACE(std::string("level ") + level);
+        test::QuietLog quiet;
+        Engine engine;
+        UiSystem& ui = engine.addService<UiSystem>(engine);
+        PhysicsWorld::of(engine);
+        ASSERT_TRUE(engine.loadSceneNow(level));
+        engine.frame(1.0f / 60);
+        const char* controls[] = {"LeftButton", "RightButton", "SpecialButton", "JumpButton"};
+        for (const char* c : controls) {
+            GameObject* button = engine.find(std::string("TouchControls/Controls/") + c);
+            ASSERT_TRUE(button) << c;
+            EXPECT_EQ(ui.controlAt(button->getComponent<UiRect>()->screenRect().centre()), button)
+                << c;
+        }
+        engine.findIncludingHidden("HUD/LevelOverScreen")->setActive(true);
+        for (const char* b : {"ReplayButton", "HomeButton", "NextLevelButton"}) {
+            GameObject* button =
+                engine.findIncludingHidden(std::string("HUD/LevelOverScreen/") + b);
+            ASSERT_TRUE(button) << b;
+            button->setActive(true);
+            const Rect r = button->getComponent<UiRect>()->screenRect();
+            for (Vec2 p : {Vec2{r.x + 1, r.y + 1}, Vec2{r.x + r.w - 1, r.y + r.h - 1}, r.centre()})
+                EXPECT_EQ(ui.controlAt(p), button) << b << " at " << p.x << ", " << p.y;
+        }
+        engine.clear();
     }
 }
 
