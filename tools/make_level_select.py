@@ -30,7 +30,11 @@ contract:
     1 WorldsScrollView / 0 Viewport / 0 WorldsSet
         0..8                     page entries, world 1 page 1 .. world 3 page 3;
                                  child 2 of entries 1..8 is the lock, whose child 0's child 0
-                                 holds the star quota (a decimal integer) on entries 3 and 6
+                                 holds the star quota (a decimal integer) on entries 3 and 6;
+                                 each entry's position (world units) is where the figure walks
+        9 PlayerContainerPlayer  0 PlayerLevel, the world-select cat (the HomeCat prefab)
+                                 1 Skins, one hidden skin per character (cat_rig.json), each
+                                   with the eleven parts the home figures copy their looks from
     2 TotalStars                 child 0: the star total text
     3 HomeButton
 """
@@ -237,13 +241,59 @@ def level_select():
 
 # ---------------------------------------------------------------- world select
 
+RIG = os.path.join(ROOT, "assets", "sprites", "cat_rig.json")
+SKIN_PARTS = ["Head", "HeadDead", "HeadJump", "LeftEar", "RightEar", "LeftArm", "RightArm",
+              "LeftLeg", "RightLeg", "Body", "Tail"]
+# The home figures draw their UI rectangles at their transform's place, this many UI units to
+# one world unit (game/home/figure_view.hpp); the walk's targets are in world units.
+PIXELS_PER_UNIT = 64
+# The line the world-select cat walks along, below the page entries (UI units, y down from
+# the centre of the worlds set), and where it waits when the screen first opens: left of
+# world 1, so that every first tap is a walk.
+WALK_LINE_Y = 280
+FIGURE_START_X = -560
+
+
+ENTRY_SIZE = (320, 116)
+
+
+def entry_offset(world, p):
+    return (world - 1) * 380, (p - 1) * 140
+
+
+def world_units(x, y):
+    # UI offsets are y down; world positions are y up.
+    return [x / PIXELS_PER_UNIT, -y / PIXELS_PER_UNIT, 0]
+
+
+def skins():
+    """One skin per character, named as the character: the home figures copy the eleven
+    pictures from it. The pieces are never drawn (the "Hidden" layer) and take no pointers."""
+    with open(RIG) as f:
+        characters = json.load(f)["characters"]
+    piece = lambda character, part: obj(part, [
+        rect((1, 1), ray=False),
+        {"type": "Image", "fields": {"sprite": "cat/%s/%s" % (character, part), "sortingLayer": "Hidden"}},
+    ])
+    return obj("Skins", [rect((0, 0), stretch=True, ray=False)],
+               [obj(c, [rect((0, 0), stretch=True, ray=False)], [piece(c, part) for part in SKIN_PARTS])
+                for c in characters])
+
+
+WORLD_SELECT_FIGURE = "HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet/PlayerContainerPlayer/PlayerLevel"
+
+
+def world_select_figure():
+    figure = {"prefab": "HomeCat", "name": "PlayerLevel",
+              "position": world_units(FIGURE_START_X, WALK_LINE_Y)}
+    return obj("PlayerContainerPlayer", [rect((0, 0), stretch=True, ray=False)], [figure, skins()])
+
 def page_entry(world, p):
     i = world * PAGES + p
-    x = (world - 1) * 380
-    y = (p - 1) * 150
+    x, y = entry_offset(world, p)
     first = world * PER_WORLD + p * PER_PAGE + 1
     children = [
-        obj("Face", [rect((320, 124), ray=False), image("ui/panel_inner", WORLD_TINT[world])]),
+        obj("Face", [rect(ENTRY_SIZE, ray=False), image("ui/panel_inner", WORLD_TINT[world])]),
         label("Label", "Page %d\nLevels %d-%d" % (p + 1, first, first + PER_PAGE - 1), 28, (300, 100),
               (0, 0), INK, bold=True),
     ]
@@ -257,15 +307,17 @@ def page_entry(world, p):
             need = [label("Hint", "with page 1", 22, (200, 40), (0, 0), CREAM)]
         else:
             need = [label("Hint", "clear %d levels" % (p * PER_PAGE), 22, (200, 40), (0, 0), CREAM)]
-        children.append(obj("Lock", [rect((320, 124), ray=False), image("ui/panel_inner", SHADE)], [
+        children.append(obj("Lock", [rect(ENTRY_SIZE, ray=False), image("ui/panel_inner", SHADE)], [
             obj("Need", [rect((220, 48), (30, 0), ray=False)], need),
             obj("Icon", [rect((56, 56), (-118, 0), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
         ]))
-    return obj("World%dPage%d" % (world + 1, p + 1), [
-        rect((320, 124), (x, y)),
+    entry = obj("World%dPage%d" % (world + 1, p + 1), [
+        rect(ENTRY_SIZE, (x, y)),
         image("ui/panel_inner", [1, 1, 1, 0.01]),
         button(OPEN_PAGE, 10 * (world + 1) + p + 1),
     ], children)
+    # Its place in world units: the world-select cat walks to its x.
+    return dict(name=entry.pop("name"), position=world_units(x, y), **entry)
 
 
 def world_select():
@@ -277,12 +329,13 @@ def world_select():
             obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3])]),
             label("Title", "Choose a page", 48, (700, 64), (0, 44), CREAM, bold=True, anchor=(0.5, 0)),
         ] + headings),
-        obj("WorldsScrollView", [rect((1160, 470), (0, 40), ray=False)], [
+        obj("WorldsScrollView", [rect((1160, 470), (0, 24), ray=False)], [
             obj("Viewport", [rect((0, 0), stretch=True, ray=False)], [
-                obj("WorldsSet", [rect((0, 0), stretch=True, ray=False)], entries),
+                obj("WorldsSet", [rect((0, 0), stretch=True, ray=False)], entries + [world_select_figure()]),
             ]),
         ]),
-        obj("TotalStars", [rect((240, 60), (-150, -48), anchor=(1, 1)), image("ui/panel_inner", PANEL)], [
+        # Top right, clear of the line the cat walks along.
+        obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
             label("Text", "0/3", 32, (150, 48), (24, 0), bold=True),
             obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
         ]),
@@ -350,6 +403,10 @@ def updated_main(main, entries):
     if not any(o.get("name") == "LevelManager" for o in objects):
         # The catalogue is kept across scenes; a later scene's copy removes itself.
         objects.insert(1, {"name": "LevelManager", "components": [{"type": "LevelManager"}]})
+    # The world-select cat that HomeNavigation walks to the tapped page.
+    nav = next((c for c in hud.get("components", []) if c.get("type") == "HomeNavigation"), None)
+    if nav is not None:
+        nav.setdefault("fields", {})["playerLevel"] = WORLD_SELECT_FIGURE
     children = hud.setdefault("children", [])
     def index_of(prefab):
         return next((i for i, c in enumerate(children) if c.get("prefab") == prefab), None)

@@ -337,6 +337,24 @@ struct UiPass {
     TextCache& texts;
     float scale;  // pixels per canvas unit
     long long frame;
+    // The UI layout knows no scale, but a negative x scale mirrors: the object and everything
+    // under it are reflected about the vertical line through its pivot, images flipped with
+    // them. Reflections compose into x -> mirrorSign * x + mirrorShift (output pixels).
+    float mirrorSign = 1, mirrorShift = 0;
+
+    bool mirrored() const { return mirrorSign < 0; }
+    float mirrorX(float x) const { return mirrorSign * x + mirrorShift; }
+    SDL_FRect mirror(SDL_FRect d) const {
+        d.x = mirrored() ? mirrorX(d.x + d.w) : mirrorX(d.x);
+        return d;
+    }
+    void blit(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect d) {
+        d = mirror(d);
+        if (mirrored())
+            SDL_RenderCopyExF(sdl, texture, src, &d, 0, nullptr, SDL_FLIP_HORIZONTAL);
+        else
+            SDL_RenderCopyF(sdl, texture, src, &d);
+    }
 
     // Edges on whole pixels, so panels and bars stay sharp at any window size.
     SDL_FRect toPixels(const Rect& r) const {
@@ -387,6 +405,7 @@ struct UiPass {
                     SDL_SetTextureBlendMode(s->texture, SDL_BLENDMODE_BLEND);
                 }
                 auto verts = radialFan(d, s ? &s->src : nullptr, tw, th, amount, sdlColor(color));
+                for (SDL_Vertex& v : verts) v.position.x = mirrorX(v.position.x);
                 SDL_RenderGeometry(sdl, s ? s->texture : nullptr, verts.data(), int(verts.size()),
                                    nullptr, 0);
                 return;
@@ -398,8 +417,9 @@ struct UiPass {
             nineSlice(*s, src, d);
         } else if (s) {
             prepareTexture(*s, color);
-            SDL_RenderCopyF(sdl, s->texture, &src, &d);
+            blit(s->texture, &src, d);
         } else {
+            d = mirror(d);
             SDL_SetRenderDrawColor(sdl, channel(color.r), channel(color.g), channel(color.b),
                                    channel(color.a));
             if (color.a >= 1)
@@ -428,7 +448,7 @@ struct UiPass {
                               int(sy[row + 1] - sy[row])};
                 SDL_FRect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
                 if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-                SDL_RenderCopyF(sdl, s.texture, &from, &to);
+                blit(s.texture, &from, to);
             }
     }
 
@@ -441,7 +461,7 @@ struct UiPass {
         const TextCache::Rendered* r = texts.get(sdl, t.text, px, t.bold, int(d.w), align, frame);
         if (!r) {
             // No font: a faint bar where the text would be, so the layout still shows.
-            SDL_FRect bar{d.x, d.y + (d.h - px) * 0.5f, d.w, float(px)};
+            SDL_FRect bar = mirror({d.x, d.y + (d.h - px) * 0.5f, d.w, float(px)});
             SDL_SetRenderDrawColor(sdl, channel(t.color.r), channel(t.color.g), channel(t.color.b),
                                    64);
             SDL_RenderFillRectF(sdl, &bar);
@@ -453,13 +473,21 @@ struct UiPass {
         SDL_FRect dst{std::round(x), std::round(d.y + (d.h - r->h) * 0.5f), float(r->w),
                       float(r->h)};
         tint(r->texture, t.color);
+        // Under a mirror a text moves to its mirrored place but stays readable.
+        dst = mirror(dst);
         SDL_RenderCopyF(sdl, r->texture, nullptr, &dst);
     }
 
     void node(const GameObject& o) {
         if (!o.activeInHierarchy()) return;
+        const float sign = mirrorSign, shift = mirrorShift;
         if (const UiRect* rect = o.getComponent<UiRect>()) {
             SDL_FRect d = toPixels(rect->screenRect());
+            if (o.localScale().x < 0) {
+                // Reflected about the pivot first, then by whatever mirrors lie above.
+                mirrorShift = 2 * mirrorSign * (d.x + rect->pivot.x * d.w) + mirrorShift;
+                mirrorSign = -mirrorSign;
+            }
             const Image* img = o.getComponent<Image>();
             if (img && img->enabled() && img->sortingLayer != "Hidden") {
                 const Button* b = o.getComponent<Button>();
@@ -468,6 +496,8 @@ struct UiPass {
             if (const Text* t = o.getComponent<Text>(); t && t->enabled()) text(d, *t);
         }
         for (auto& ch : o.children()) node(*ch);
+        mirrorSign = sign;
+        mirrorShift = shift;
     }
 };
 

@@ -49,8 +49,11 @@ void PlayerMain::CollectPartRenderers() {
 
 void PlayerMain::SetCharacter() {
     const std::string name = engine().store().getString(keys::kActiveChar);
-    if (name.empty()) return;
-    GameObject* skin = engine().find(kSkinPath + name);
+    // A character is named by one object name; a path names no skin.
+    if (name.empty() || name.find('/') != std::string::npos) return;
+    // Hidden skins count too: both home figures wear the same skin, each hides it after use,
+    // and the world-select figure applies it again every time its screen opens.
+    GameObject* skin = engine().findIncludingHidden(kSkinPath + name);
     if (!skin) return;
     skin->setActive(true);
     const std::array<Image*, kSkinParts> parts = {
@@ -79,7 +82,8 @@ void PlayerMain::AttachHeadAccessory(const Template& accessory) {
     if (accessory.empty()) return;
     for (GameObject* head : {headIdle.get(), headDie.get(), headJump.get()}) {
         if (!head) continue;
-        if (GameObject* copy = engine().instantiate(accessory, head)) copy->setLocalPosition({0, 0, 0});
+        if (GameObject* copy = engine().instantiate(accessory, head))
+            copy->setLocalPosition({0, 0, 0});
     }
 }
 

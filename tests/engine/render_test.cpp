@@ -537,6 +537,54 @@ TEST_F(Drawn, MissingSpritesAndImagesShowAPlaceholderAndSayWhich) {
     }
 }
 
+// A negative x scale mirrors a UI object and all below it about its pivot, sprites flipped;
+// two mirrors cancel out, leaving a shift.
+TEST_F(Drawn, ANegativeXScaleMirrorsUiImagesAboutTheirPivot) {
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    std::filesystem::create_directories(assets.dir() / "sprites");
+    // Left half red, right half blue.
+    SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(halves);
+    SDL_Rect left{0, 0, 2, 2}, right{2, 0, 2, 2};
+    SDL_FillRect(halves, &left, SDL_MapRGBA(halves->format, 255, 0, 0, 255));
+    SDL_FillRect(halves, &right, SDL_MapRGBA(halves->format, 0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(halves, (assets.dir() / "sprites" / "halves.png").c_str()), 0);
+    SDL_FreeSurface(halves);
+    assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
+        "halves": {"file": "halves.png", "w": 4, "h": 2, "pivot": [0.5, 0.5]}}})");
+    if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {"background": [0, 0, 0]}}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Plain", "components": [{"type": "UiRect", "fields": {"offset": [0, -200], "size": [200, 100]}},
+                                         {"type": "Image", "fields": {"sprite": "halves"}}]},
+        {"name": "Mirrored", "scale": [-1, 1], "components": [{"type": "UiRect", "fields": {"offset": [-300, 0], "size": [200, 100]}}],
+         "children": [
+          {"name": "Sprite", "components": [{"type": "UiRect", "fields": {"size": [200, 100]}},
+                                            {"type": "Image", "fields": {"sprite": "halves"}}]},
+          {"name": "Dot", "components": [{"type": "UiRect", "fields": {"offset": [-80, 0], "size": [20, 20]}},
+                                         {"type": "Image", "fields": {"color": [0, 1, 0, 1]}}]}]},
+        {"name": "Twice", "scale": [-1, 1], "components": [{"type": "UiRect", "fields": {"offset": [300, 0], "size": [200, 100]}}],
+         "children": [
+          {"name": "Inner", "scale": [-1, 1], "components": [{"type": "UiRect", "fields": {"offset": [40, 0], "size": [200, 100]}},
+                                                             {"type": "Image", "fields": {"sprite": "halves"}}]}]}]}]})",
+                                         "s.json"));
+    drawFrame();
+    const Uint32 red = 0xff0000, blue = 0x0000ff, green = 0x00ff00;
+    EXPECT_EQ(at(590, 160), red);  // unmirrored: red on the left
+    EXPECT_EQ(at(690, 160), blue);
+    // Mirrored about x 340: blue on the left, and the dot from 260 moves to 420.
+    EXPECT_EQ(at(290, 360), blue);
+    EXPECT_EQ(at(390, 360), red);
+    EXPECT_EQ(at(420, 360), green);
+    EXPECT_EQ(at(260, 360), blue);
+    // Mirrored twice: the right way round again, at 980 reflected about 940 to 900.
+    EXPECT_EQ(at(850, 360), red);
+    EXPECT_EQ(at(950, 360), blue);
+    EXPECT_EQ(at(1010, 360), 0u);
+}
+
 TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
     Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
     test::QuietLog quiet;

@@ -278,7 +278,8 @@ TEST_F(ProgressionTest, EveryLevelButtonOfTheShippedHomeLoadsItsLevel) {
     }
     // Page entries open their page, tabs change it.
     GameObject* set = at("HUD/WorldSelectScreen/WorldsScrollView/Viewport/WorldsSet");
-    ASSERT_EQ(set->childCount(), 9u);
+    ASSERT_EQ(set->childCount(), 10u);  // nine page entries, then the world-select cat
+    EXPECT_EQ(set->child(9)->name(), "PlayerContainerPlayer");
     for (int i = 0; i < 9; ++i) {
         const auto& calls = set->child(i)->getComponent<Button>()->onClick;
         ASSERT_EQ(calls.size(), 1u);

@@ -44,7 +44,9 @@ constexpr const char* kLevelScene = R"({"objects": [
 class ProgressionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* p : {"WorldSelectScreen", "LevelSelectScreen", "DeveloperWindow"})
+        // The world select carries the home cat figure.
+        for (const char* p :
+             {"WorldSelectScreen", "LevelSelectScreen", "DeveloperWindow", "HomeCat"})
             assets.prefab(p, readAsset(std::string("prefabs/") + p + ".json"));
         assets.scene("Main", homeScene());
     }
