@@ -61,6 +61,7 @@ QUOTA_WORLD3 = 150
 # one page of the shown world; home closes both screens.
 OPEN_PAGE = {"target": "HUD", "component": "HomeNavigation", "method": "SetPlayerMoveLocation"}
 SHOW_PAGE = {"target": "LevelManager", "component": "LevelManager", "method": "ShowPage"}
+HIDE_PAGES = {"target": "LevelManager", "component": "LevelManager", "method": "HidePages"}
 GO_HOME = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "HomeButton"}
 OPEN_DEVELOPER = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "ShowDevOptions"}
 LOAD_LEVEL = {"target": "HUD", "component": "LoadLevel", "method": "LoadNewLevel"}
@@ -123,11 +124,13 @@ def button(call=None, arg=None, interactable=True, on_click=None):
         fields["interactable"] = False
     if fields:
         c["fields"] = fields
-    if call is not None:
+    if isinstance(call, list):  # several in turn, each with its own arg
+        c["_call"] = [dict(cb) for cb in call]
+    elif call is not None:
         cb = dict(call)
         if arg is not None:
             cb["arg"] = arg
-        c["_call"] = cb
+        c["_call"] = [cb]
     return c
 
 
@@ -139,7 +142,7 @@ def wiring(tree):
         for c in o.get("components", []):
             cb = c.pop("_call", None)
             if cb is not None:
-                out[path] = {"components": [{"type": "Button", "fields": {"onClick": [cb]}}]}
+                out[path] = {"components": [{"type": "Button", "fields": {"onClick": cb}}]}
         for ch in o.get("children", []):
             walk(ch, ch["name"] if not path else path + "/" + ch["name"])
 
@@ -214,7 +217,8 @@ def page(world, p):
 
 def world_panel(world):
     tabs = [obj("Tab%d" % (p + 1), [rect((120, 64), ((p - 1) * 136, 0)), image("ui/button_normal", WORLD_TINT[world]),
-                                    button(SHOW_PAGE, p + 1)],
+                                    # showing a page leaves the others shown: hide them first
+                                    button([HIDE_PAGES, dict(SHOW_PAGE, arg=p + 1)])],
                 [label("Label", str(p + 1), 32, (120, 64), (0, 0), INK, bold=True)])
             for p in range(PAGES)]
     return obj("World%d" % (world + 1), [

@@ -337,7 +337,9 @@ void HomeNavigation::advanceWorldWalk() {
             openPage();
             isPlayerLevelReady = false;
         }
-    } else if (playerDirection == "none") {
+    } else if (playerDirection == "none" && isPlayerMoving) {
+        // Already there: the page opens at once, and once. Opened again every frame it would
+        // undo each page change the level select's tabs make while it lies over this screen.
         isPlayerMoving = false;
         openPage();
     }

@@ -108,6 +108,25 @@ TEST(HomeWorldSelect, TheCatWalksToTheTappedPageAndTheLevelSelectOpensThere) {
     EXPECT_EQ(navigation(arrived)["worldLevelNumber"], 11);
 }
 
+// A tap on the page the cat stands at opens it at once; the level select's tabs then change
+// its page as usual.
+TEST(HomeWorldSelect, ThePageTheCatStandsAtOpensAtOnceAndItsTabsStillWork) {
+    test::Scratch dir;
+    firstStart(dir, [](SaveStore&) {});
+    const std::string page = "HUD/LevelSelectScreen/Background/World1/";
+    Replay run{dir, std::string(kToWorldSelect) + "220 tap " + kSet + "World1Page1\n" +
+                        "300 tap HUD/LevelSelectScreen/HomeButton\n" +
+                        "310 tap HUD/MainMenuScreen/House/Computer\n" +
+                        "450 tap HUD/MainMenuScreen/ComputerObject/Window/PlayButton\n" +
+                        "470 tap " + kSet + "World1Page1\n" + "490 tap " + page + "Tabs/Tab2\n"};
+    auto again = run.at(471);
+    EXPECT_EQ(navigation(again)["playerDirection"], "none");
+    EXPECT_TRUE(active(again, page + "Page1"));
+    auto tabbed = run.at(500);
+    EXPECT_TRUE(active(tabbed, page + "Page2"));
+    EXPECT_FALSE(active(tabbed, page + "Page1"));
+}
+
 // With every world open: to world 3, home, the world select again, back left to world 1's
 // second page; the cat turns to face its way.
 TEST(HomeWorldSelect, AWalkBackLeftTurnsTheCatAndOpensThatPage) {
