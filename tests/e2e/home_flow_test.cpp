@@ -178,7 +178,13 @@ TEST(HomeFlow, AKillDuringPurchasesNeverSplitsPaymentFromItem) {
                   std::to_string(f + 3) + " tap " + accept + "\n";
     std::string in = dir.write("stream.txt", script);
     int checked = 0;
+#ifdef __SANITIZE_ADDRESS__
+    const int slowdown = 5;  // the sanitizer build takes several times as long to reach the shop
+#else
+    const int slowdown = 1;
+#endif
     for (int delayMs : {300, 600, 900, 1200, 1500}) {
+        delayMs *= slowdown;
         SCOPED_TRACE(delayMs);
         std::error_code ec;
         for (const char* ext : {"", "-wal", "-shm"})
