@@ -265,41 +265,41 @@ class Draft:
                   stride=2)
 
     def seg_swing(self, d):
+        # A swing over a narrow pit: a jump clears the pit, and a ride on the seat takes the coins.
         self.floor(2)
         edge = self.x
-        self.x += 5.0
-        self.piece("Platforms", "Swing", edge + 2.5, self.h + 2.8, rotation=-25)
-        self.piece("Coins", "CoinGold", edge + 2.5, self.h + 0.9)
-        self.floor(2.5)
-        self.step("jump", edge - 0.3, edge + 5.6, air=[None, 20, 30, 40, 50, 60], waits=list(range(0, 160, 20)),
-                  stride=3, settle=100)
+        self.x += 1.0
+        self.piece("Platforms", "Swing", edge + 0.5, self.h + 4.6, rotation=-25)
+        self.coins(edge - 0.5, edge + 1.5, self.h + 2.4, kind="CoinSilver", spacing=1.0)
+        self.floor(3)
+        self.step("jump", edge - 0.5, edge + 1.8, air=[None, 20, 16, 24], waits=[0, 40, 80], stride=2)
 
     def seg_rotating_platform(self, d):
+        # A turning bar over a narrow pit, its coins above it for the bold.
         self.floor(2)
         edge = self.x
-        self.x += 4.5
-        self.piece("Platforms", "RotatingPlatform", edge + 2.25, self.h - 0.4,
-                   **{"Rotate.m_rotateSpeed": 0.6})
-        self.piece("Coins", "CoinSilver", edge + 2.25, self.h + 0.6)
-        self.floor(2.5)
-        self.step("jump", edge - 0.3, edge + 5.1, air=[None, 20, 30, 40, 50], waits=list(range(0, 200, 15)),
-                  stride=3, settle=100)
+        self.x += 1.0
+        self.piece("Platforms", "RotatingPlatform", edge + 0.5, self.h + 3.0, **{"Rotate.m_rotateSpeed": 0.6})
+        self.piece("Coins", "CoinGold", edge + 0.5, self.h + 1.2)
+        self.floor(3)
+        self.step("jump", edge - 0.5, edge + 1.8, air=[None], waits=list(range(0, 300, 12)), stride=2, spread=12)
 
     def seg_masked_lift(self, d):
+        # A short shuttle over a pit, its rail cover riding with it.
         self.floor(2)
         edge = self.x
-        self.x += 6
+        self.x += 4
         n = len(self.pieces)
         name = f"Lift{n}"
         self.pieces.append(("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
-                            {"name": name, "MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.5}))
+                            {"name": name, "MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 2.0}))
         self.piece("Platforms", "PlatformMask", edge + 1.0, self.h - 0.225,
                    **{"MovingMasks.movingPlatform": "Platforms/" + name})
         self.used.add("MovingPlatform")
-        self.piece("Coins", "CoinGold", edge + 3, self.h + 0.6)
+        self.piece("Coins", "CoinGold", edge + 2, self.h + 0.6)
         self.floor(2.5)
-        self.step("walk", edge - 0.2, edge + 6.6, try_=["walk", "jump"], air=[None, 20], stride=3,
-                  waits=list(range(0, 300, 8)), settle=120)
+        self.step("walk", edge - 0.2, edge + 4.6, try_=["walk", "jump"], air=[None, 20], stride=4,
+                  waits=list(range(0, 170, 6)), settle=100)
 
     # --- the whole level ---------------------------------------------------------------------
 

@@ -46,6 +46,8 @@ class Player:
             elif o["path"] == "HUD":
                 t = o["components"]["ScoreTracker"]
                 out.update(score=t["score"], time=t["time"])
+            elif o["path"] == "DoorSwitch/Switches":
+                out["switchOn"] = o["components"]["DoorSwitch"]["isActive"]
             elif o["path"] == "GameManager":
                 g = o["components"]["GameManager"]
                 out.update(complete=g["isLevelComplete"], over=g["isLevelOver"], coins=g["tempCoinCounter"])
@@ -123,7 +125,9 @@ def solve(player, plan, log=print):
                 break
             # A slide outruns the running cat, so its check comes after its own length; other
             # tries are checked once the walking cat would be past the step.
-            if s["dead"] or s["damage"] > 0 or s["x"] < step["pass"] or not s["grounded"]:
+            if "dead" not in s or s["dead"] or s["damage"] > 0 or s["x"] < step["pass"] or not s["grounded"]:
+                continue
+            if action == "switch" and not s.get("switchOn"):
                 continue
             if "minY" in step and s["y"] < step["minY"]:
                 continue
@@ -136,7 +140,7 @@ def solve(player, plan, log=print):
     horizon = fref + round((plan["exit"] - xref) / RUN) + 120
     s = player.state(events, horizon)
     if not s.get("complete"):
-        raise RuntimeError(f"the cat does not reach the exit (x={s['x']:.2f}, exit {plan['exit']})")
+        raise RuntimeError(f"the cat does not reach the exit (x={s.get('x', 0):.2f}, exit {plan['exit']})")
     # The clock stops at completion, so it tells the frame the cat reached the exit.
     end = round(s["time"] * 60) + 40
     events.append((max(end, fref + 1), "app quit"))
