@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -46,7 +47,8 @@ inline nlohmann::json readJson(const std::string& path) {
 class Scratch {
 public:
     Scratch() {
-        static int n = 0;
+        // Atomic, so tests that play levels on several threads get folders of their own.
+        static std::atomic<int> n{0};
         m_dir = std::filesystem::temp_directory_path() /
                 ("nl-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         std::filesystem::create_directories(m_dir);
