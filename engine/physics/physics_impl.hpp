@@ -117,6 +117,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void step(float dt);
     void syncBodies();
     void markMoved(PhysicsBody& pb);
+    void addBody(std::unique_ptr<PhysicsBody> owned, b2BodyDef& def);
     void noteSynced(PhysicsBody& pb);
     void addZoneProxies(Collider& c);
     void removeZoneProxies(Collider& c);

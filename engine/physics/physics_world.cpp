@@ -201,13 +201,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     def.fixedRotation = rb.fixedRotation;
     def.bullet = rb.bullet;
     def.enabled = pb->enabled;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
-    pb->body = world.CreateBody(&def);
-    noteSynced(*pb);
-    pb->lastPosition = pb->body->GetPosition();
-    pb->lastAngle = pb->body->GetAngle();
-    pb->slot = bodies.size();
-    bodies.push_back(std::move(owned));
+    addBody(std::move(owned), def);
     rigid.push_back(pb);
     rb.m_body = pb->body;
     rb.m_info = pb;
@@ -318,6 +312,18 @@ void PhysicsWorld::Impl::afterFixturesChanged(PhysicsBody& pb) {
     markMoved(pb);
 }
 
+// Makes the Box2D body for a new entry and files it, in step with its object from the start.
+void PhysicsWorld::Impl::addBody(std::unique_ptr<PhysicsBody> owned, b2BodyDef& def) {
+    PhysicsBody* pb = owned.get();
+    def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
+    pb->body = world.CreateBody(&def);
+    noteSynced(*pb);
+    pb->lastPosition = pb->body->GetPosition();
+    pb->lastAngle = pb->body->GetAngle();
+    pb->slot = bodies.size();
+    bodies.push_back(std::move(owned));
+}
+
 void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
     pb.syncedChain = chainOf(*pb.object);
     pb.syncedVersion = pb.object->transformVersion();
@@ -375,13 +381,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         Vec3 p = pb->object->position();
         def.position = {p.x, p.y};
         def.angle = pb->object->rotation() * kDegToRad;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(pb);
-        pb->body = world.CreateBody(&def);
-        noteSynced(*pb);
-        pb->lastPosition = pb->body->GetPosition();
-        pb->lastAngle = pb->body->GetAngle();
-        pb->slot = bodies.size();
-        bodies.push_back(std::move(owned));
+        addBody(std::move(owned), def);
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
