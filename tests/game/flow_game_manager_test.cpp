@@ -40,23 +40,12 @@ class FakeAds : public AdService {
     void hideBanner() override { calls.push_back("hide banner"); }
 };
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The game's own prefabs, with small level scenes around them.
 class GameFlowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Every prefab of the game: the scenes place the home's and the level's prefabs too.
-        for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(NL_SOURCE_DIR) /
-                                                           "assets/prefabs"))
-            assets.prefab(f.path().stem().string(), readFile(f.path()));
-        assets.scene("Main",
-                     readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/scenes/Main.json"));
+        assets.copyGame({"Main"});
         for (const char* n : {"7", "8", "9"}) assets.scene(n, kLevel);
         auto fake = std::make_unique<FakeAds>();
         ads = fake.get();

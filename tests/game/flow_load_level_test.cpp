@@ -18,23 +18,12 @@
 namespace nl {
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Level scenes built from the game's own prefabs.
 class LoadLevelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Every prefab of the game: the scenes place the home's and the level's prefabs too.
-        for (auto& f : std::filesystem::directory_iterator(std::filesystem::path(NL_SOURCE_DIR) /
-                                                           "assets/prefabs"))
-            assets.prefab(f.path().stem().string(), readFile(f.path()));
-        assets.scene("Main",
-                     readFile(std::filesystem::path(NL_SOURCE_DIR) / "assets/scenes/Main.json"));
+        assets.copyGame({"Main"});
         for (const char* n :
              {"7", "8", "12", "13", "45", "46", "50", "51", "90", "91", "100", "101", "135"})
             assets.scene(n, kLevel);
