@@ -12,7 +12,8 @@ if(Python3_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/convert.py --check ${NL_LEVEL_MAPS}
     COMMAND ${CMAKE_COMMAND} -E touch ${NL_LEVEL_STAMP}
     DEPENDS ${NL_LEVEL_MAPS} ${NL_LEVEL_PREFABS} ${CMAKE_SOURCE_DIR}/tools/levels/convert.py
-            ${CMAKE_SOURCE_DIR}/levels/hud.json
+            ${CMAKE_SOURCE_DIR}/tools/levels/tiled.py ${CMAKE_SOURCE_DIR}/levels/components.json
+            ${CMAKE_SOURCE_DIR}/levels/terrain.tsj ${CMAKE_SOURCE_DIR}/levels/hud.json
     COMMENT "Checking the level maps"
     VERBATIM)
   add_custom_target(level_maps ALL DEPENDS ${NL_LEVEL_STAMP})

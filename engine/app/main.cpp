@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "engine/app/component_list.hpp"
 #include "engine/app/headless.hpp"
 #include "engine/app/options.hpp"
 
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
         if (!error.empty()) std::fprintf(stderr, "ninelives: %s\n", error.c_str());
         std::fputs(nl::usage(), stderr);
         return error.empty() ? 0 : 2;
+    }
+    if (options->listComponents) {
+        std::fputs(nl::componentListJson().c_str(), stdout);
+        return 0;
     }
     return options->headless ? nl::runHeadless(*options) : nl::runWindow(*options);
 }

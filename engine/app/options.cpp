@@ -8,7 +8,8 @@ namespace nl {
 const char* usage() {
     return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now ISO8601]\n"
            "                 [--seed N] [--input FILE] [--dump FILE] [--frame-time SECONDS]\n"
-           "                 [--screenshot FILE] [--record FILE] [--assets DIR]\n";
+           "                 [--screenshot FILE] [--record FILE] [--assets DIR] [--map FILE]\n"
+           "       ninelives --list-components\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -62,6 +63,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.record)) return std::nullopt;
         } else if (a == "--assets") {
             if (!value(o.assets)) return std::nullopt;
+        } else if (a == "--map") {
+            if (!value(o.map)) return std::nullopt;
+        } else if (a == "--list-components") {
+            o.listComponents = true;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return std::nullopt;

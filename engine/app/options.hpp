@@ -18,6 +18,8 @@ struct Options {
     std::string record;      // window: write the played input as a script
     double frameTime = 1.0 / 60.0;  // headless fixed frame time, seconds
     std::string assets;      // asset folder override
+    bool listComponents = false;  // print every component and its fields as JSON, then end
+    std::string map;         // window: the level map the scene was converted from; a key reloads it
 };
 
 // Parses argv; on an error returns nullopt and sets `error` to a line for the user.

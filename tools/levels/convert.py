@@ -21,8 +21,10 @@ Errors name the map, the object and what is wrong, and the exit code is 1.
 """
 import json
 import os
-import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tiled  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PX_PER_UNIT = 64
@@ -38,10 +40,6 @@ NOT_PIECES = {"Singletons", "LevelHUD", "PlayerCanvas", "Player", "Controls", "H
               "BloodParticle", "BloodSplat", "HintOwl"}
 
 
-# The fields every collider shares (reflected through one helper in the physics module).
-COLLIDER_FIELDS = {"isTrigger", "offset", "friction", "bounciness", "density"}
-
-
 class MapError(Exception):
     pass
 
@@ -53,20 +51,10 @@ def fmt(v):
 
 
 def reflected_fields():
-    """Component name -> reflected field names, read from the NL_COMPONENT blocks of the sources."""
-    fields = {}
-    for top in ("engine", "game"):
-        for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
-            for f in files:
-                if not f.endswith(".cpp"):
-                    continue
-                text = open(os.path.join(dirpath, f), encoding="utf-8").read()
-                for m in re.finditer(r"NL_COMPONENT\((\w+)\)\s*\{(.*?)\n\}", text, re.S):
-                    names = fields.setdefault(m.group(1), set())
-                    names.update(re.findall(r'\.field\("(\w+)"', m.group(2)))
-                    if "colliderFields(r)" in m.group(2):
-                        names.update(COLLIDER_FIELDS)
-    return fields
+    """Component name -> reflected field names, from the game's own list (levels/components.json,
+    written by tools/levels/project.py from `ninelives --list-components`)."""
+    listed = json.load(open(os.path.join(ROOT, "levels", "components.json"), encoding="utf-8"))
+    return {name: {f["name"] for f in c["fields"]} for name, c in listed["components"].items()}
 
 
 class Converter:
@@ -225,9 +213,10 @@ class Converter:
     def convert(self, path):
         mapname = os.path.basename(path)
         try:
-            m = json.load(open(path, encoding="utf-8"))
-        except (OSError, ValueError) as e:
-            raise MapError(f"{mapname}: not a readable map: {e}")
+            # Any map as Tiled writes it, flattened: one grid of collision kinds, pieces at their origins.
+            m = tiled.load(path)
+        except tiled.TiledError as e:
+            raise MapError(str(e))
         props = {p.get("name"): p.get("value") for p in m.get("properties", [])}
         world = props.get("world")
         if world not in (1, 2, 3):
@@ -312,6 +301,28 @@ class Converter:
         return {"objects": objects}
 
 
+def same_scene(target, scene):
+    """Whether the scene file says what `scene` says: numbers by value (75.0 is 75), an object's
+    keys and a piece's components in any order, so a map re-saved in another layout still passes."""
+    try:
+        old = json.load(open(target, encoding="utf-8"))
+    except (OSError, ValueError):
+        return False
+
+    def norm(v):
+        if isinstance(v, bool) or v is None or isinstance(v, str):
+            return v
+        if isinstance(v, (int, float)):
+            return round(float(v), 6)
+        if isinstance(v, dict):
+            return {k: norm(x) for k, x in v.items()}
+        items = [norm(x) for x in v]
+        if items and all(isinstance(x, dict) and "type" in x and "fields" in x for x in items):
+            items.sort(key=lambda x: x["type"])
+        return items
+    return norm(old) == norm(scene)
+
+
 def main(argv):
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
@@ -332,8 +343,7 @@ def main(argv):
         text = json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
         target = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".json")
         if check:
-            old = open(target, encoding="utf-8").read() if os.path.exists(target) else None
-            if old != text:
+            if not same_scene(target, scene):
                 print(f"level map error: {os.path.basename(path)}: {target} is not its conversion; "
                       f"run tools/levels/convert.py {path}", file=sys.stderr)
                 failed = True
