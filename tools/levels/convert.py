@@ -305,7 +305,8 @@ def same_scene(target, scene):
     """Whether the scene file says what `scene` says: numbers by value (75.0 is 75), an object's
     keys and a piece's components in any order, so a map re-saved in another layout still passes."""
     try:
-        old = json.load(open(target, encoding="utf-8"))
+        with open(target, encoding="utf-8") as f:
+            old = json.load(f)
     except (OSError, ValueError):
         return False
 
@@ -317,7 +318,7 @@ def same_scene(target, scene):
         if isinstance(v, dict):
             return {k: norm(x) for k, x in v.items()}
         items = [norm(x) for x in v]
-        if items and all(isinstance(x, dict) and "type" in x and "fields" in x for x in items):
+        if items and all(isinstance(x, dict) and "type" in x for x in items):
             items.sort(key=lambda x: x["type"])
         return items
     return norm(old) == norm(scene)

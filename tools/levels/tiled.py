@@ -112,16 +112,14 @@ def _attrs(el):
     for k, v in el.attrib.items():
         if k in ("visible", "infinite"):
             out[k] = v not in ("0", "false")
-        elif k in _FLOAT_ATTRS:
-            try:
-                out[k] = float(v)
-            except ValueError:
-                out[k] = v
-        elif k in _INT_ATTRS:
+        elif k in _FLOAT_ATTRS or k in _INT_ATTRS:
             try:
                 out[k] = int(v)
             except ValueError:
-                out[k] = v
+                try:
+                    out[k] = float(v)
+                except ValueError:
+                    out[k] = v
         else:
             out[k] = v
     return out
