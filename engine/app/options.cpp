@@ -75,6 +75,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
+    // A level played from its map opens the scene the map converts to (levels/maps/12.tmj: "12").
+    if (!o.map.empty() && o.scene.empty()) {
+        std::string_view m = o.map;
+        m = m.substr(m.find_last_of('/') == std::string_view::npos ? 0 : m.find_last_of('/') + 1);
+        o.scene = std::string(m.substr(0, m.find('.')));
+    }
     return o;
 }
 

@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include "engine/app/headless.hpp"
+#include "engine/app/map_reload.hpp"
 #include "engine/app/session.hpp"
 #include "engine/app/window_events.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
 
 namespace nl {
@@ -83,6 +85,8 @@ int runWindow(const Options& options) {
             last = now;
             // Engine::frame caps a long frame, so a stall never makes the world jump.
             engine.frame(static_cast<float>(fixedFrames ? options.frameTime : real));
+            // F5 plays the level map again as it now stands (saved in the editor meanwhile).
+            if (!options.map.empty() && engine.input().pressed(Key::F5)) reloadMap(engine, options.map);
 
             // Keep to 60 a second even where vsync is off or the display is faster.
             double elapsed = double(SDL_GetPerformanceCounter() - start) / double(freq);

@@ -3,7 +3,7 @@
 namespace nl {
 namespace {
 const char* const kNames[] = {"A", "D", "W", "S", "Left", "Right", "Up", "Down",
-                              "Space", "L", "R", "M", "Escape", "F11", "E"};
+                              "Space", "L", "R", "M", "Escape", "F11", "E", "F5"};
 }
 
 std::optional<Key> keyFromName(const std::string& name) {

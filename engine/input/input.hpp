@@ -14,7 +14,7 @@
 namespace nl {
 
 // E throws a switch in reach (the keyboard twin of the special action at a switch).
-enum class Key { A, D, W, S, Left, Right, Up, Down, Space, L, R, M, Escape, F11, E, Count };
+enum class Key { A, D, W, S, Left, Right, Up, Down, Space, L, R, M, Escape, F11, E, F5, Count };
 
 std::optional<Key> keyFromName(const std::string& name);
 const char* keyName(Key key);

@@ -1,0 +1,72 @@
+#include "engine/app/map_reload.hpp"
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
+namespace nl {
+
+bool reloadMap(Engine& engine, const std::string& map) {
+    namespace fs = std::filesystem;
+    const std::string scene = fs::path(map).stem().string();
+    if (!Engine::assetPath("scenes", scene, ".json")) {
+        Log::line("The map " + map +
+                  " is not named as a level scene (levels/maps/N.tmj); nothing reloaded.");
+        return false;
+    }
+#ifdef __EMSCRIPTEN__
+    Log::line("Reloading a level from its map needs the desktop build.");
+    return false;
+#else
+    const std::string tool =
+        (fs::path(NL_ASSET_DIR).parent_path() / "tools" / "levels" / "convert.py").string();
+    const std::string out = (fs::path(Engine::assetDir()) / "scenes").string();
+    // The converter gets its arguments as they are, never through a shell.
+    std::vector<std::string> args = {"python3", tool, map, "--out", out};
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        Log::line("The level converter cannot be started; \"" + engine.activeSceneName() +
+                  "\" stays.");
+        return false;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 2);
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);) Log::line(line);
+        Log::line("The map " + map + " did not convert; \"" + engine.activeSceneName() +
+                  "\" stays.");
+        return false;
+    }
+    Log::line("Level \"" + scene + "\" converted again from " + map + ".");
+    engine.loadScene(scene);
+    return true;
+#endif
+}
+
+}  // namespace nl
