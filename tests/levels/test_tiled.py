@@ -209,6 +209,9 @@ class Refusals(unittest.TestCase):
                 gid=1 | tiled.FLIP_H, point=False, width=32, height=32,
                 properties=[{"name": "flipX", "type": "bool", "value": True}]),
              "mirrored both by its picture and by the property \"flipX\""),
+            ("a template's picture resized", lambda m: spikes(m).update(
+                template=os.path.join(ROOT, "levels", "templates", "Spikes.tj"), width=128, type=""),
+             "(id 3): its picture is resized to 128 x 32; a piece keeps its size (64 x 32)"),
             ("a reference to another object", lambda m: spikes(m).update(
                 properties=[{"name": "TrapStats.damage", "type": "object", "value": 2}]),
              "property \"TrapStats.damage\" refers to another object"),

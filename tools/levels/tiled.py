@@ -673,6 +673,10 @@ class Reader:
             self.fail(f"{where}: a place, size or rotation that is not a number")
         if not all(math.isfinite(v) and abs(v) < 1e7 for v in (x, y, rotation, w, h)):
             self.fail(f"{where}: a place, size or rotation that is not a finite number of sensible size")
+        if tile and "gid" in base and any(k in obj and abs(_num(obj[k]) - _num(base.get(k))) > 0.5
+                                          for k in ("width", "height")):
+            self.fail(f"{where}: its picture is resized to {w:g} x {h:g}; a piece keeps its size "
+                      f"({_num(base.get('width')):g} x {_num(base.get('height')):g})")
         if tile:
             x, y, flipped = self.tile_origin(where, tile, x, y, w, h, rotation)
             if flipped:
