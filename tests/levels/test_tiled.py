@@ -289,6 +289,74 @@ class Refusals(unittest.TestCase):
         self.assertEqual(fields, {"TrapStats": {"damage": 3}, "Spikes": {"moveSpeed": 4.5}})
 
 
+class Fuzz(unittest.TestCase):
+    """Maps broken at random, as JSON and as Tiled's XML: each converts or is refused with a map
+    error; nothing else escapes the reader."""
+
+    JUNK = [None, True, -1, 0, 2 ** 40, 1.5, float("nan"), float("inf"), "", "x", "[1, 2]", [], [1, "a"], {},
+            {"x": 1}, "AAAA", 0x80000005]
+
+    def mutate(self, rng, node):
+        paths = []
+
+        def walk(n, path):
+            paths.append(path)
+            if isinstance(n, dict):
+                for k, v in n.items():
+                    walk(v, path + [k])
+            elif isinstance(n, list):
+                for i, v in enumerate(n[:20]):
+                    walk(v, path + [i])
+        walk(node, [])
+        for _ in range(rng.randint(1, 4)):
+            path = rng.choice(paths[1:])
+            parent = node
+            try:
+                for k in path[:-1]:
+                    parent = parent[k]
+                if rng.random() < 0.2 and isinstance(parent, dict):
+                    del parent[path[-1]]
+                else:
+                    parent[path[-1]] = copy.deepcopy(rng.choice(self.JUNK))
+            except (KeyError, IndexError, TypeError):
+                pass
+
+    def test_random_breakage_is_a_map_error_or_a_scene(self):
+        import random
+        conv = convert.Converter()
+        with open(os.path.join(FIXTURES, "gzip.tmx"), encoding="utf-8") as f:
+            tmx = f.read().replace("../../../levels/terrain.tsj", TERRAIN)
+        with tempfile.TemporaryDirectory() as d:
+            for seed in range(400):
+                rng = random.Random(seed)
+                if seed % 4 == 3:
+                    text = list(tmx)
+                    for _ in range(rng.randint(1, 6)):
+                        i = rng.randrange(len(text))
+                        text[i] = rng.choice(['"', "<", ">", "0", "-", "=", "x", " ", "9"])
+                    body, name = "".join(text), f"{seed}.tmx"
+                else:
+                    m = small_map()
+                    spikes(m).update(properties=[{"name": "TrapStats.damage", "type": "float", "value": 2}])
+                    if seed % 4 == 1:
+                        spikes(m).clear()
+                        spikes(m).update(id=3, template=os.path.join(ROOT, "levels", "templates", "Spikes.tj"),
+                                         x=200, y=128)
+                    if seed % 4 == 2:
+                        m["layers"][0].update(encoding="base64", compression="zlib", data=base64.b64encode(
+                            zlib.compress(b"".join(g.to_bytes(4, "little") for g in m["layers"][0]["data"]))).decode())
+                    self.mutate(rng, m)
+                    body, name = json.dumps(m), f"{seed}.tmj"
+                path = os.path.join(d, name)
+                write(path, body)
+                try:
+                    conv.convert(path)
+                except convert.MapError as e:
+                    self.assertTrue(str(e).startswith(name + ": "), f"seed {seed}: {e}")
+                except Exception as e:  # noqa: BLE001 - the point of the test
+                    self.fail(f"seed {seed} ({name}): {type(e).__name__}: {e}")
+
+
 @unittest.skipUnless(os.environ.get("NL_BINARY"), "NL_BINARY names the game to ask")
 class EditorFiles(unittest.TestCase):
     def test_the_component_list_and_the_tiled_project_are_what_the_game_says(self):

@@ -349,7 +349,9 @@ class Tileset:
 class Tilesets:
     def __init__(self, files, mapname, entries, base_dir):
         self.sets = []
-        for i, ts in enumerate(entries or []):
+        if not isinstance(entries, list):
+            raise TiledError(f"{mapname}: its tilesets are not a list")
+        for i, ts in enumerate(entries):
             if not isinstance(ts, dict) or not isinstance(ts.get("firstgid"), int) or ts["firstgid"] < 1:
                 raise TiledError(f"{mapname}: tileset {i + 1}: no valid firstgid")
             self.sets.append(load_tileset(files, ts, base_dir, f"tileset {i + 1}"))
@@ -384,8 +386,10 @@ def load_tileset(files, entry, base_dir, what):
 def _props(mapname, where, entries):
     """Tiled's property list, with class-valued properties opened into "Class.member" entries."""
     out = []
+    if entries is not None and not isinstance(entries, list):
+        raise TiledError(f"{mapname}: {where}: its properties are not a list")
     for p in entries or []:
-        if not isinstance(p, dict):
+        if not isinstance(p, dict) or not isinstance(p.get("name", ""), str):
             raise TiledError(f"{mapname}: {where}: a property that is not name, type and value")
         t = p.get("type", "string")
         name = p.get("name", "")
@@ -407,6 +411,15 @@ def _props(mapname, where, entries):
             raise TiledError(f"{mapname}: {where}: property \"{name}\" is not a finite number")
         out.append({"name": name, "type": t, "value": v})
     return out
+
+
+def _list(reader, v, what):
+    """A list from the file, each entry a JSON object; anything else is refused."""
+    if v is None:
+        return []
+    if not isinstance(v, list) or not all(isinstance(x, dict) for x in v):
+        reader.fail(f"{what} is not a list of entries")
+    return v
 
 
 def _type_of(v):
@@ -484,6 +497,11 @@ class Reader:
             data[(r - r0) * width + (c - c0)] = kind
 
         props = _props(self.mapname, "map", m.get("properties"))
+        for p in props:
+            # The corner of the level: the reader moves it for infinite maps, so it must be a number.
+            if p["name"] in ("originX", "originY") and (isinstance(p["value"], bool) or not isinstance(
+                    p["value"], (int, float)) or not math.isfinite(p["value"]) or abs(p["value"]) > 1e6):
+                self.fail(f"map property \"{p['name']}\" must be a number of units, not {p['value']!r}")
         if c0 or r1 != h:
             # The level's corner moved with the painted tiles: keep every tile where the map had it.
             shift = {"originX": c0 * 0.5, "originY": -(r1 - h) * 0.5}
@@ -506,9 +524,7 @@ class Reader:
     # --- layers ---------------------------------------------------------------------------------
 
     def walk(self, layers, ox, oy, shown, collision, path):
-        for layer in layers or []:
-            if not isinstance(layer, dict):
-                self.fail(f"{path}a layer that is not a layer")
+        for layer in _list(self, layers, f"the layers of {('group ' + repr(path[:-1])) if path else 'the map'}"):
             name = layer.get("name", "")
             where = f"layer \"{path}{name}\""
             kind = layer.get("type")
@@ -538,7 +554,10 @@ class Reader:
         enc, comp = layer.get("encoding"), layer.get("compression")
         try:
             if "chunks" in layer:
-                for chunk in layer.get("chunks") or []:
+                chunks = layer.get("chunks") or []
+                if not isinstance(chunks, list) or not all(isinstance(c, dict) for c in chunks):
+                    raise ValueError("its chunks are not a list of chunks")
+                for chunk in chunks:
                     cw, ch = chunk.get("width", 0), chunk.get("height", 0)
                     cx, cy = chunk.get("x", 0), chunk.get("y", 0)
                     if not all(isinstance(v, int) for v in (cw, ch, cx, cy)) or cw < 0 or ch < 0 \
@@ -602,9 +621,7 @@ class Reader:
 
     def object_layer(self, layer, where, lx, ly):
         objects = []
-        for obj in layer.get("objects") or []:
-            if not isinstance(obj, dict):
-                self.fail(f"{where}: an object that is not an object")
+        for obj in _list(self, layer.get("objects"), f"{where}: its objects"):
             objects.append(self.object(obj, lx, ly))
         self.groups.append((layer.get("name") or "Pieces", objects))
 
@@ -662,6 +679,8 @@ class Reader:
             kind = kind or ts.type_of(local)
         props = _merge_props(_merge_props([p for p in tile_props if p["name"] not in ("pivotX", "pivotY")], props),
                              _props(self.mapname, where, obj.get("properties")))
+        if not isinstance(kind, str):
+            self.fail(f"{where}: its type {kind!r} is not a piece's name")
         for shape in ("ellipse", "polygon", "polyline", "text"):
             if merged.get(shape):
                 self.fail(f"{where}: a {shape}; a piece is a point or a picture of a template of levels/templates")
