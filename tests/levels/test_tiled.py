@@ -289,6 +289,61 @@ class Refusals(unittest.TestCase):
         self.assertEqual(fields, {"TrapStats": {"damage": 3}, "Spikes": {"moveSpeed": 4.5}})
 
 
+class Shapes(unittest.TestCase):
+    convert = Refusals.convert
+
+    def test_xml_tilesets_and_templates_read_as_their_json_twins(self):
+        base = self.convert(small_map())
+        tsx = """<?xml version="1.0" encoding="UTF-8"?>
+<tileset version="1.8" name="solid" tilewidth="32" tileheight="32" tilecount="3" columns="3">
+ <image source="terrain.png" width="96" height="32"/>
+ <tile id="0" type="ground"/><tile id="1" type="platform"/><tile id="2" type="wall"/>
+</tileset>"""
+        tx = """<?xml version="1.0" encoding="UTF-8"?>
+<template><object type="Spikes"><properties><property name="flipX" type="bool" value="true"/></properties>
+<point/></object></template>"""
+        w, h = 12, 6
+        rows = [",".join("9" if r >= h - 2 else "0" for c in range(w)) for r in range(h)]
+        tmx = f"""<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" width="{w}" height="{h}" tilewidth="32" tileheight="32" infinite="0">
+ <properties><property name="world" type="int" value="1"/></properties>
+ <tileset firstgid="9" source="solid.tsx"/>
+ <layer id="1" name="ground" width="{w}" height="{h}"><data encoding="csv">
+{(","+chr(10)).join(rows)}
+</data></layer>
+ <objectgroup id="2" name="Pieces">
+  <object id="1" type="Respawn" x="64" y="128"><point/></object>
+  <object id="2" type="ExitDoor" x="320" y="128"><point/></object>
+  <object id="3" template="s.tx" x="200" y="128"/>
+ </objectgroup>
+</map>"""
+        scene = self.convert(tmx, "9.tmx", files={"solid.tsx": tsx, "s.tx": tx})
+        m = small_map()
+        spikes(m)["properties"] = [{"name": "flipX", "type": "bool", "value": True}]
+        self.assertEqual(scene, self.convert(m))
+        self.assertNotEqual(scene, base)
+
+    def test_an_infinite_level_grows_to_the_tiles_painted_beyond_its_size(self):
+        m = small_map(infinite=True)
+        g = m["layers"][0]
+        w, h = 12, 6
+        chunk = [1 if r >= h - 2 else 0 for r in range(h) for c in range(w)]
+        # The same ground, and a ledge of ground four tiles left of the map's corner.
+        g.pop("data")
+        g["chunks"] = [{"x": 0, "y": 0, "width": w, "height": h, "data": chunk},
+                       {"x": -4, "y": 2, "width": 2, "height": 1, "data": [1, 1]}]
+        m["properties"] += [{"name": "originX", "type": "float", "value": -3.0}]
+        scene = self.convert(m)
+        camera = next(o for o in scene["objects"] if o.get("name") == "Main Camera")["components"][0]["fields"]
+        self.assertEqual(camera["boundsMin"][0], -5)   # two units further left
+        self.assertEqual(camera["boundsMax"][0], 3)    # the map's right edge stays
+        level = next(o for o in scene["objects"] if o.get("name") == "Level")["children"]
+        ledge = [b for b in level if b["position"] == [-4.5, 1.75]]
+        self.assertEqual(len(ledge), 1, [b["position"] for b in level])
+        respawn = next(o for o in scene["objects"] if o.get("name") == "Respawn")
+        self.assertEqual(respawn["position"], [-2, 1])   # where the plain map has it
+
+
 class Fuzz(unittest.TestCase):
     """Maps broken at random, as JSON and as Tiled's XML: each converts or is refused with a map
     error; nothing else escapes the reader."""
