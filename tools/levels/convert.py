@@ -53,7 +53,8 @@ def fmt(v):
 def reflected_fields():
     """Component name -> reflected field names, from the game's own list (levels/components.json,
     written by tools/levels/project.py from `ninelives --list-components`)."""
-    listed = json.load(open(os.path.join(ROOT, "levels", "components.json"), encoding="utf-8"))
+    with open(os.path.join(ROOT, "levels", "components.json"), encoding="utf-8") as f:
+        listed = json.load(f)
     return {name: {f["name"] for f in c["fields"]} for name, c in listed["components"].items()}
 
 
