@@ -180,11 +180,17 @@ def _xml_data(data_el):
     return out
 
 
-def _xml_object(el):
-    o = _attrs(el)
+def _xml_node(el):
+    """An element's attributes and its properties, as the JSON format holds them."""
+    node = _attrs(el)
     props = _xml_props(el)
     if props is not None:
-        o["properties"] = props
+        node["properties"] = props
+    return node
+
+
+def _xml_object(el):
+    o = _xml_node(el)
     for shape in ("ellipse", "point"):
         if el.find(shape) is not None:
             o[shape] = True
@@ -203,12 +209,9 @@ def _xml_layers(parent):
         tag = el.tag
         if tag not in ("layer", "objectgroup", "imagelayer", "group"):
             continue
-        layer = _attrs(el)
+        layer = _xml_node(el)
         layer["type"] = {"layer": "tilelayer", "objectgroup": "objectgroup", "imagelayer": "imagelayer",
                          "group": "group"}[tag]
-        props = _xml_props(el)
-        if props is not None:
-            layer["properties"] = props
         if tag == "layer":
             data = el.find("data")
             if data is not None:
@@ -222,19 +225,13 @@ def _xml_layers(parent):
 
 
 def _xml_tileset(el):
-    ts = _attrs(el)
-    props = _xml_props(el)
-    if props is not None:
-        ts["properties"] = props
+    ts = _xml_node(el)
     off = el.find("tileoffset")
     if off is not None:
         ts["tileoffset"] = {"x": int(off.get("x", 0)), "y": int(off.get("y", 0))}
     tiles = []
     for t in el.findall("tile"):
-        tile = _attrs(t)
-        p = _xml_props(t)
-        if p is not None:
-            tile["properties"] = p
+        tile = _xml_node(t)
         img = t.find("image")
         if img is not None:
             tile["image"] = img.get("source", "")
@@ -250,10 +247,7 @@ def _xml_tileset(el):
 
 
 def _xml_map(root):
-    m = _attrs(root)
-    props = _xml_props(root)
-    if props is not None:
-        m["properties"] = props
+    m = _xml_node(root)
     m["tilesets"] = [_xml_tileset(t) for t in root.findall("tileset")]
     m["layers"] = _xml_layers(root)
     return m
