@@ -323,6 +323,17 @@ class Shapes(unittest.TestCase):
         self.assertEqual(scene, self.convert(m))
         self.assertNotEqual(scene, base)
 
+    def test_newer_tileds_class_names_the_piece_and_the_tile_kind(self):
+        base = self.convert(small_map())
+        ts = json.dumps({"type": "tileset", "name": "solid", "tilewidth": 32, "tileheight": 32, "tilecount": 3,
+                         "tiles": [{"id": 0, "class": "ground"}, {"id": 1, "class": "platform"},
+                                   {"id": 2, "class": "wall"}]})
+        m = small_map()
+        m["tilesets"] = [{"firstgid": 1, "source": "solid.tsj"}]
+        for o in m["layers"][1]["objects"]:
+            o["class"] = o.pop("type")
+        self.assertEqual(self.convert(m, files={"solid.tsj": ts}), base)
+
     def test_an_infinite_level_grows_to_the_tiles_painted_beyond_its_size(self):
         m = small_map(infinite=True)
         g = m["layers"][0]
