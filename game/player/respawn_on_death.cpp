@@ -1,7 +1,10 @@
 #include "game/player/respawn_on_death.hpp"
 
+#include <algorithm>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/render/render.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/player/player.hpp"
 #include "game/stats/player_canvas.hpp"
@@ -23,9 +26,16 @@ void RespawnOnDeath::ShowDeath() {
     ++deaths;
     if (AudioManager* audio = AudioManager::Instance(); audio && !sfxLifeLost.empty())
         audio->PlayOnce(sfxLifeLost);
-    if (!lifeLostEffect.empty())
-        if (GameObject* ghost = engine().instantiate(lifeLostEffect))
-            ghost->setPosition(object().position() + Vec3(0, 0.5f, 0));
+    if (lifeLostEffect.empty()) return;
+    GameObject* ghost = engine().instantiate(lifeLostEffect);
+    if (!ghost) return;
+    // From the cat; a cat that fell out of sight loses its life at the bottom of the view.
+    Vec3 at = object().position() + Vec3(0, 0.5f, 0);
+    if (const Camera* cam = activeCamera(engine())) {
+        const float bottom = cam->object().position().y - cam->viewSize().y * 0.5f;
+        at.y = std::max(at.y, bottom + 0.5f);
+    }
+    ghost->setPosition(at);
 }
 
 void RespawnOnDeath::onFrame() {

@@ -25,6 +25,9 @@ std::string feedbackScene() {
       {"prefab": "Singletons"},
       {"prefab": "PlayerCanvas"},)" +
            hud.str() + R"(,
+      {"name": "Main Camera", "components": [{"type": "Camera", "fields": {
+        "target": "Player", "viewHeight": 8, "useBounds": true, "boundsMin": [-30, -1],
+        "boundsMax": [60, 20]}}]},
       {"name": "Respawn", "position": [0, 0]},
       {"prefab": "Player", "position": [0, 0]},
       {"name": "Floor", "tag": "Platform", "position": [0, -0.5],
@@ -116,10 +119,16 @@ TEST_F(FeedbackTest, ADeathIsShownAndHeardBeforeTheCatReturns) {
     EXPECT_EQ(ghost(), nullptr);
     EXPECT_EQ(respawn.deaths, 1);
 
-    player->TakeDamage(100);  // every death has its moment
+    // Every death has its moment; one in a pit, out of sight, shows at the bottom of the view.
+    cat->setPosition({5, -12, 0});
+    player->TakeDamage(100);
     run(1);
-    EXPECT_NE(ghost(), nullptr);
+    ASSERT_NE(ghost(), nullptr);
     EXPECT_EQ(respawn.deaths, 2);
+    const Camera& cam = *engine.find("Main Camera")->getComponent<Camera>();
+    const float bottom = cam.object().position().y - cam.viewSize().y / 2;
+    EXPECT_GT(ghost()->position().y, bottom);
+    EXPECT_LT(ghost()->position().y, bottom + 1.5f);
 }
 
 TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
