@@ -83,8 +83,7 @@ int parseSceneNumber(const std::string& name) {
 
 void ScoreTracker::FindLinks() {
     levelManager = engine().find("LevelManager");
-    if (GameObject* gm = engine().find("GameManager"))
-        gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     audioManager = AudioManager::Instance();
     // The counter and the reward lines sit at fixed places in the level HUD; a scene may name
@@ -230,8 +229,7 @@ void ScoreTracker::CompletionScoring() {
         t = 1.0f / maxTime * kTimePoints;
     }
     const float maxHealth = MaxHealth();
-    const float d =
-        maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth * kDamagePoints : 0.0f;
+    const float d = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth * kDamagePoints : 0.0f;
     score = roundHalfEven(t + d) + static_cast<float>(c * coinExpValue * kCoinPoints);
     setText(levelLivesText, std::to_string(Lives()));
     if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
@@ -253,8 +251,7 @@ void ScoreTracker::GiveCompletionReward(int factor) {
     SaveStore& store = engine().store();
     if (PlayerCanvas* pc = PlayerCanvas::singleton)
         pc->AddXP(static_cast<float>(factor * store.getInt(keys::kPlayerLevel)));
-    store.setInt(keys::kCoins,
-                 store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));
+    store.setInt(keys::kCoins, store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));
 }
 
 void ScoreTracker::LevelComplete() {
@@ -292,8 +289,7 @@ void ScoreTracker::LevelComplete() {
     if (levelManager)
         engine().invoke(levelManager, "LevelManager", "UnlockLevel", Arg{n});
     else
-        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) +
-                  " was not recorded.");
+        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) + " was not recorded.");
 
     engine().setScreenMaySleep(true);
     triggerOnce = true;
