@@ -62,9 +62,10 @@ class Camera : public Component {
     Vec2 boundsMax{1000, 1000};
     Color background{0.45f, 0.7f, 0.95f, 1};
     std::string backgroundSprite;  // drawn behind everything, fixed to the view
-    // Layers drawn over the background, back to front, each repeated side by side at the
-    // view's height. A layer moves with the camera by its parallax factor: 0 stays fixed to
-    // the view, 1 moves with the world, between lies the distance.
+    // Layers drawn over the background, back to front, standing on the bottom of the view at
+    // the background sprite's scale and repeated side by side. A layer moves with the camera by
+    // its parallax factor: 0 stays fixed to the view, 1 moves with the world, between lies the
+    // distance.
     std::vector<std::string> backgroundLayers;
     std::vector<float> backgroundParallax;
 

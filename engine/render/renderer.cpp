@@ -238,22 +238,30 @@ void Renderer::draw() {
 
 // ---------------------------------------------------------------- the world
 
-// Each layer fills the view's height and repeats sideways; it scrolls by its share of the
-// camera's travel, so far layers drift slowly behind the play field.
+// Each layer stands on the bottom of the view at the scale at which the background sprite
+// fills the view's height (a layer without that sprite fills the height itself), so layers can
+// leave out the empty sky above them and cost less to draw. It repeats sideways and scrolls by
+// its share of the camera's travel, so far layers drift slowly behind the play field.
 void Renderer::drawBackgroundLayers(const Camera& cam, const SDL_FRect& vp, float unit) {
     SpriteAtlas& atlas = m_assets->atlas;
+    float reference = 0;  // the background's height in its own pixels
+    if (!cam.backgroundSprite.empty()) {
+        const SpriteInfo& bg = atlas.get(cam.backgroundSprite);
+        if (!bg.placeholder) reference = bg.pixels.y;
+    }
     const float camX = cam.object().position().x;
     for (size_t i = 0; i < cam.backgroundLayers.size(); ++i) {
         const SpriteInfo& s = atlas.get(cam.backgroundLayers[i]);
         if (s.placeholder || s.pixels.x <= 0 || s.pixels.y <= 0) continue;
         const float factor = i < cam.backgroundParallax.size() ? cam.backgroundParallax[i] : 0.0f;
-        const float h = vp.h, w = std::round(s.pixels.x * h / s.pixels.y);
-        if (w < 1) continue;
+        const float scale = vp.h / (reference > 0 ? reference : s.pixels.y);
+        const float h = std::round(s.pixels.y * scale), w = std::round(s.pixels.x * scale);
+        if (w < 1 || h < 1) continue;
         float shift = std::fmod(camX * unit * factor, w);
         if (shift < 0) shift += w;
         prepareTexture(s, Color::white());
         for (float x = vp.x - shift; x < vp.x + vp.w; x += w) {
-            SDL_FRect d{x, vp.y, w, h};
+            SDL_FRect d{x, vp.y + vp.h - h, w, h};
             SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
         }
     }

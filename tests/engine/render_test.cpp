@@ -600,10 +600,16 @@ TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
     SDL_FillRect(halves, &right, SDL_MapRGBA(halves->format, 0, 0, 255, 255));
     ASSERT_EQ(IMG_SavePNG(halves, (assets.dir() / "sprites" / "halves.png").c_str()), 0);
     SDL_FreeSurface(halves);
+    SDL_Surface* sky = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(sky);
+    SDL_FillRect(sky, nullptr, SDL_MapRGBA(sky->format, 0, 255, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(sky, (assets.dir() / "sprites" / "sky.png").c_str()), 0);
+    SDL_FreeSurface(sky);
     assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
-        "halves": {"file": "halves.png", "w": 64, "h": 32, "pivot": [0.5, 0.5]}}})");
+        "halves": {"file": "halves.png", "w": 64, "h": 32, "pivot": [0.5, 0.5]},
+        "sky": {"file": "sky.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
     if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
-    const Uint32 red = 0xff0000, blue = 0x0000ff;
+    const Uint32 red = 0xff0000, blue = 0x0000ff, green = 0x00ff00;
     struct Case {
         float cameraX;  // 11.25 units is the view's height, 720 pixels
         Uint32 at100, at500, at1200;
@@ -626,6 +632,16 @@ TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
         EXPECT_EQ(at(500, 360), c.at500);
         EXPECT_EQ(at(1200, 360), c.at1200);
     }
+    // Over a sky twice its height, the layer keeps the sky's scale and stands on the bottom.
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {"background": [0, 0, 0],
+        "backgroundSprite": "sky", "backgroundLayers": ["halves"], "backgroundParallax": [0.5]}}]}]})",
+                                         "s.json"));
+    drawFrame();
+    EXPECT_EQ(at(100, 100), green);
+    EXPECT_EQ(at(100, 600), red);
+    EXPECT_EQ(at(500, 600), blue);  // 720 wide at that scale: its blue half from 360
+    EXPECT_EQ(at(800, 600), red);   // and the next copy from 720
 }
 
 TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {

@@ -2097,13 +2097,26 @@ def make_bars():
 # Output
 
 
+def trim_top(cv):
+    """The canvas without its empty rows at the top: a backdrop layer stands on the bottom of
+    the view at the sky's scale, so the sky above it need not be drawn (or blended) again."""
+    top = 0
+    while top < cv.h - 1 and not any(cv.A[top * cv.w:(top + 1) * cv.w]):
+        top += 1
+    out = Canvas(cv.w, cv.h - top)
+    start = top * cv.w
+    for ch in ("R", "G", "B", "A"):
+        setattr(out, ch, getattr(cv, ch)[start:])
+    return out
+
+
 def make_backgrounds():
     for n, (sky, far, near) in enumerate(((sky_world1, far_world1, near_world1),
                                           (sky_world2, far_world2, near_world2),
                                           (sky_world3, far_world3, near_world3)), 1):
         add("bg/world%d" % n, sky())
-        add("bg/world%d_far" % n, far())
-        add("bg/world%d_near" % n, near())
+        add("bg/world%d_far" % n, trim_top(far()))
+        add("bg/world%d_near" % n, trim_top(near()))
     cv, anchors = bg_home()
     add("bg/home", cv, anchors=anchors)
 
