@@ -196,4 +196,78 @@ void BM_RenderSprites_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSprites_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A world's backdrop as the levels show it: world 2's sky with its far and near layers, the
+// camera travelling sideways so the layers scroll and their copies join somewhere on screen.
+const char* const kBackdrop[] = {"bg/world2", "bg/world2_far", "bg/world2_near"};
+
+void BM_RenderBackdrop(benchmark::State& state) {
+    nl::Log::setEcho(false);
+    nl::Engine::setAssetDir(NL_ASSET_DIR);
+    nl::Engine engine;
+    auto& renderer = engine.addService<nl::Renderer>(engine);
+    if (!openWindow(state, renderer)) return;
+    engine.loadSceneFromText("bench",
+                             std::string(R"({"objects": [{"name": "Camera", "components": [
+        {"type": "Camera", "fields": {"viewHeight": 8, "backgroundSprite": ")") +
+                                 kBackdrop[0] + R"(", "backgroundLayers": [")" + kBackdrop[1] +
+                                 R"(", ")" + kBackdrop[2] +
+                                 R"("], "backgroundParallax": [0.15, 0.4]}}]}]})",
+                             "bench");
+    nl::GameObject* camera = engine.find("Camera");
+    engine.frame(1.0f / 60);
+    double drawSeconds = 0;
+    float x = 0;
+    for (auto _ : state) {
+        camera->setPosition({x += 0.37f, 0, 0});
+        timedFrame(renderer.sdlRenderer(), drawSeconds, [&] { renderer.draw(); });
+    }
+    reportFrames(state, drawSeconds);
+    engine.clear();
+}
+BENCHMARK(BM_RenderBackdrop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under it: the same three pictures at the same places as straight SDL copies.
+void BM_RenderBackdrop_Baseline(benchmark::State& state) {
+    nl::Log::setEcho(false);
+    nl::Engine engine;
+    auto& renderer = engine.addService<nl::Renderer>(engine);
+    if (!openWindow(state, renderer)) return;
+    SDL_Renderer* sdl = renderer.sdlRenderer();
+    SDL_Texture* textures[3];
+    int heights[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = std::string(NL_ASSET_DIR) + "/sprites/" + kBackdrop[i] + ".png";
+        SDL_Surface* s = IMG_Load(path.c_str());
+        if (!s) {
+            state.SkipWithError(("cannot load " + path).c_str());
+            return;
+        }
+        heights[i] = s->h;
+        bool opaque = false;
+        textures[i] = nl::textureFrom(sdl, s, &opaque);
+        SDL_SetTextureBlendMode(textures[i], opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_FreeSurface(s);
+    }
+    const float parallax[3] = {0, 0.15f, 0.4f};
+    const float unit = 720.0f / 8;
+    double drawSeconds = 0;
+    float x = 0;
+    for (auto _ : state) {
+        x += 0.37f;
+        timedFrame(sdl, drawSeconds, [&] {
+            for (int i = 0; i < 3; ++i) {
+                const float shift = std::fmod(x * unit * parallax[i], 1280.0f);
+                for (float left = -shift; left < 1280; left += 1280) {
+                    SDL_FRect d{left, float(720 - heights[i]), 1280, float(heights[i])};
+                    SDL_RenderCopyF(sdl, textures[i], nullptr, &d);
+                    if (i == 0) break;
+                }
+            }
+        });
+    }
+    reportFrames(state, drawSeconds);
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+}
+BENCHMARK(BM_RenderBackdrop_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

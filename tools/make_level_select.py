@@ -72,9 +72,13 @@ GOLD = [1, 0.824, 0.247, 1]
 PANEL = [0.302, 0.243, 0.4, 0.94]
 SHADE = [0.106, 0.082, 0.149, 0.97]  # a lock overlay: what lies under it reads as closed
 WHITE = [1, 1, 1, 1]
-# One colour per world for its buttons and headings: meadow, dusk city, frost.
+# One colour per world for its buttons and headings: meadow, canyon, frost.
 WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
-WORLD_NAMES = ["Garden", "Rooftops", "Snowfields"]
+# The worlds' names come with their art (tools/art/make_art.py writes them into sprites.json
+# beside the backdrops), so a name always says what its world shows.
+with open(os.path.join(ROOT, "assets", "sprites", "sprites.json"), encoding="utf-8") as _f:
+    _worlds = json.load(_f)["worlds"]
+WORLD_NAMES = [_worlds["world%d" % (w + 1)] for w in range(WORLDS)]
 
 
 def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None):

@@ -17,6 +17,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_FRect;
 
 namespace nl {
 
@@ -61,6 +62,12 @@ class Camera : public Component {
     Vec2 boundsMax{1000, 1000};
     Color background{0.45f, 0.7f, 0.95f, 1};
     std::string backgroundSprite;  // drawn behind everything, fixed to the view
+    // Layers drawn over the background, back to front, standing on the bottom of the view at
+    // the background sprite's scale and repeated side by side. A layer moves with the camera by
+    // its parallax factor: 0 stays fixed to the view, 1 moves with the world, between lies the
+    // distance.
+    std::vector<std::string> backgroundLayers;
+    std::vector<float> backgroundParallax;
 
     ~Camera() override;
     void onCreate() override;
@@ -204,6 +211,7 @@ class Renderer : public System {
 
   private:
     void drawWorld();
+    void drawBackgroundLayers(const Camera& cam, const SDL_FRect& viewport, float unitPixels);
     void drawUi();
     void writeScreenshot();
 

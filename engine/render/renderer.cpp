@@ -238,6 +238,35 @@ void Renderer::draw() {
 
 // ---------------------------------------------------------------- the world
 
+// Each layer stands on the bottom of the view at the scale at which the background sprite
+// fills the view's height (a layer without that sprite fills the height itself), so layers can
+// leave out the empty sky above them and cost less to draw. It repeats sideways and scrolls by
+// its share of the camera's travel, so far layers drift slowly behind the play field.
+void Renderer::drawBackgroundLayers(const Camera& cam, const SDL_FRect& vp, float unit) {
+    SpriteAtlas& atlas = m_assets->atlas;
+    float reference = 0;  // the background's height in its own pixels
+    if (!cam.backgroundSprite.empty()) {
+        const SpriteInfo& bg = atlas.get(cam.backgroundSprite);
+        if (!bg.placeholder) reference = bg.pixels.y;
+    }
+    const float camX = cam.object().position().x;
+    for (size_t i = 0; i < cam.backgroundLayers.size(); ++i) {
+        const SpriteInfo& s = atlas.get(cam.backgroundLayers[i]);
+        if (s.placeholder || s.pixels.x <= 0 || s.pixels.y <= 0) continue;
+        const float factor = i < cam.backgroundParallax.size() ? cam.backgroundParallax[i] : 0.0f;
+        const float scale = vp.h / (reference > 0 ? reference : s.pixels.y);
+        const float h = std::round(s.pixels.y * scale), w = std::round(s.pixels.x * scale);
+        if (w < 1 || h < 1) continue;
+        float shift = std::fmod(camX * unit * factor, w);
+        if (shift < 0) shift += w;
+        prepareTexture(s, Color::white());
+        for (float x = vp.x - shift; x < vp.x + vp.w; x += w) {
+            SDL_FRect d{x, vp.y + vp.h - h, w, h};
+            SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
+        }
+    }
+}
+
 void Renderer::drawWorld() {
     SpriteAtlas& atlas = m_assets->atlas;
     Vec2 out = outputSize();
@@ -263,6 +292,7 @@ void Renderer::drawWorld() {
     }
 
     const float unit = vp.h / viewHeight;  // pixels per world unit
+    if (cam) drawBackgroundLayers(*cam, vp, unit);
     const float ppu = atlas.pixelsPerUnit();
     const float cx = vp.x + vp.w * 0.5f, cy = vp.y + vp.h * 0.5f;
     for (SpriteRenderer* sr : spriteDrawOrder(m_engine)) {
@@ -472,9 +502,20 @@ struct UiPass {
                                                 : d.x + (d.w - r->w) * 0.5f;
         SDL_FRect dst{std::round(x), std::round(d.y + (d.h - r->h) * 0.5f), float(r->w),
                       float(r->h)};
-        tint(r->texture, t.color);
         // Under a mirror a text moves to its mirrored place but stays readable.
         dst = mirror(dst);
+        if (t.outline.a > 0) {
+            // The edge: the letters in the outline colour, shifted round the eight compass points.
+            const float e = std::max(1.0f, std::round(px / 14.0f));
+            tint(r->texture, {t.outline.r, t.outline.g, t.outline.b, t.outline.a * t.color.a});
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!dx && !dy) continue;
+                    SDL_FRect o{dst.x + dx * e, dst.y + dy * e, dst.w, dst.h};
+                    SDL_RenderCopyF(sdl, r->texture, nullptr, &o);
+                }
+        }
+        tint(r->texture, t.color);
         SDL_RenderCopyF(sdl, r->texture, nullptr, &dst);
     }
 

@@ -99,7 +99,9 @@ NL_COMPONENT(Camera) {
         .field("boundsMin", &Camera::boundsMin)
         .field("boundsMax", &Camera::boundsMax)
         .field("background", &Camera::background)
-        .field("backgroundSprite", &Camera::backgroundSprite);
+        .field("backgroundSprite", &Camera::backgroundSprite)
+        .field("backgroundLayers", &Camera::backgroundLayers)
+        .field("backgroundParallax", &Camera::backgroundParallax);
 }
 
 Camera::~Camera() { unlist(liveCameras(), this); }

@@ -59,6 +59,7 @@ public:
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    Color outline{0, 0, 0, 0};  // an edge drawn round the letters when its alpha is above 0
 };
 
 enum class FillMethod { None, Horizontal, Vertical, Radial };

@@ -20,7 +20,8 @@ NL_COMPONENT(Text) {
         .field("fontSize", &Text::fontSize)
         .field("color", &Text::color)
         .field("align", &Text::align, {"Left", "Center", "Right"})
-        .field("bold", &Text::bold);
+        .field("bold", &Text::bold)
+        .field("outline", &Text::outline);
 }
 
 NL_COMPONENT(Image) {

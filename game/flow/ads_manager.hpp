@@ -15,7 +15,10 @@ class AdsManager : public Component {
   public:
     static AdsManager* Instance() { return m_instance; }
 
-    // Shows an interstitial if the service has one ready; otherwise a debug line.
+    // Shows an interstitial if the service has one ready; otherwise a debug line. Interstitials
+    // are paced: none in the game's very first launch, none before the first level has been
+    // won, and at most one per `interstitialInterval` seconds. A held-back request is a debug
+    // line and asks the service nothing.
     void ShowInterstitialAd();
     // Shows the `myPlacementId` placement if ready; otherwise a debug line.
     void ShowRewardedVideo();
@@ -30,6 +33,11 @@ class AdsManager : public Component {
     std::string IOSID;      // kept for the other platform; passed to nothing
     std::string myPlacementId = "rewardedVideo";
     bool testMode = true;  // build setting by default
+    float interstitialInterval = 180;  // seconds of real time between two interstitials
+
+    // Pacing state; public so that the dump and tests can read it.
+    bool firstLaunch = true;        // the store held no earlier session at start-up
+    float lastInterstitialAt = -1;  // real seconds since start of the last one shown; -1: none
 
     AdsManager();
 

@@ -11,6 +11,7 @@ namespace nl {
 
 NL_COMPONENT(AudioManager) {
     r.field("musicLevels", &AudioManager::musicLevels)
+        .field("musicWorld", &AudioManager::musicWorld)
         .field("music", &AudioManager::music)
         .field("sfx", &AudioManager::sfx)
         .field("playOnce", &AudioManager::playOnce);
@@ -128,25 +129,28 @@ void AudioManager::onFrame() {
         music->Play();
         AudioBegin = true;
     }
-    if (playOnce && scene != "Main") {
-        // A level entered from home: its world's music. Level to level, nothing changes.
+    const int n = sceneNumber(scene);
+    const int world = n >= 1 && n <= 135 ? (n - 1) / 45 + 1 : 0;
+    // A level entered from home, or a level of another world than the music's (the next
+    // level after a world's last one): that world's music. Within a world, nothing changes.
+    if (scene != "Main" && (playOnce || (world != 0 && world != musicWorld))) {
         music->Stop();
         AudioBegin = false;
-        int n = sceneNumber(scene);
-        if (n <= 45) {
-            if (musicLevels.size() > 1) music->clip = musicLevels[1];
-        } else if (n <= 90) {
-            if (musicLevels.size() > 2) music->clip = musicLevels[2];
-            music->volume = kWorld2MusicVolume;
-        }
+        const int w = world != 0 ? world : 1;  // other scene names play world 1's, as ever
+        if (musicLevels.size() > static_cast<size_t>(w)) music->clip = musicLevels[w];
+        // World 2's loop is mixed loud; the others play at full volume.
+        music->volume = w == 2 ? kWorld2MusicVolume : 1.0f;
         music->loop = true;
         playOnce = false;
+        musicWorld = w;
     } else if (!playOnce && scene == "Main") {
         music->Stop();
         AudioBegin = false;
         if (!musicLevels.empty()) music->clip = musicLevels[0];
+        music->volume = 1.0f;
         music->loop = true;
         playOnce = true;
+        musicWorld = 0;
     }
 }
 

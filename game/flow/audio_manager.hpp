@@ -35,12 +35,14 @@ class AudioManager : public Component {
     void onFrame() override;
     void onDestroy() override;
 
-    // Entry 0 home music, 1 world 1, 2 world 2 (music clip names in assets/music).
-    std::vector<std::string> musicLevels{"home", "world1", "world2"};
+    // Entry 0 home music, 1 to 3 the worlds' music (music clip names in assets/music).
+    std::vector<std::string> musicLevels{"home", "world1", "world2", "world3"};
     Ref<AudioPlayer> music;
     std::vector<Ref<AudioPlayer>> sfx;
     // The home music has been chosen for the current visit of "Main".
     bool playOnce = false;
+    // Whose music plays: 0 home (or none yet), 1 to 3 a world's.
+    int musicWorld = 0;
 
     static inline AudioManager* m_instance = nullptr;
     // Set once the first instance is kept; afterwards false means "start the music next frame".

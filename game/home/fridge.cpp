@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/home/home_object_reflect.hpp"
 #include "game/stats/player_canvas.hpp"
@@ -12,7 +13,7 @@ namespace {
 const HomeObjectTraits kFridgeTraits{"Fridge",
                                      {"fUpCost", "fLevel", "fUpRank", "fUpPow", "fUpSpd", "fUpTime",
                                       "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer"},
-                                     0,
+                                     Fridge::kFirstUpgradeCost,
                                      100,
                                      false,
                                      72000};
@@ -28,6 +29,17 @@ NL_COMPONENT(Fridge) {
 Fridge::Fridge() { objectCooldown = kFridgeTraits.cooldown; }
 
 const HomeObjectTraits& Fridge::traits() const { return kFridgeTraits; }
+
+// Saves from before the first upgrade had a price hold 0 for it; an upgrade is never free.
+void Fridge::GetPrefs() {
+    HomeObject::GetPrefs();
+    if (savedUpgradeCost < kFirstUpgradeCost) {
+        Log::line("Fridge: the saved upgrade price " + std::to_string(savedUpgradeCost) +
+                  " is below " + std::to_string(kFirstUpgradeCost) + "; it is raised to that.");
+        savedUpgradeCost = kFirstUpgradeCost;
+        store().setInt(kFridgeTraits.keys.upCost, savedUpgradeCost);
+    }
+}
 
 void Fridge::ShowObjectWindow() {
     if (objectDescription) {

@@ -17,6 +17,7 @@ NL_COMPONENT(ItemCharacter) {
         .field("playerGems", &ItemCharacter::playerGems)
         .field("activeChar", &ItemCharacter::activeChar)
         .field("characterName", &ItemCharacter::characterName)
+        .field("displayName", &ItemCharacter::displayName)
         .field("priceReadable", &ItemCharacter::priceReadable);
 }
 
@@ -26,7 +27,11 @@ constexpr size_t kBuy = 1, kLocked = 2, kPrice = 3, kSelect = 4, kSelected = 5, 
 }  // namespace
 
 void ItemCharacter::onBegin() {
-    if (Text* name = slotText(object(), kName)) characterName = name->text;
+    // The slot is named as the character: that name is the key of its ownership and of
+    // "ActiveChar". Child 6 is the name the player reads, which may differ (the first cat's
+    // key stays "Beta" for the saves that hold it).
+    characterName = object().name();
+    if (Text* name = slotText(object(), kName)) displayName = name->text;
     int price = 0;
     Text* priceText = slotText(object(), kPrice);
     priceReadable = priceText && parseWholeNumber(priceText->text, price);

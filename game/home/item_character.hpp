@@ -23,7 +23,8 @@ class ItemCharacter : public Component {
     int playerGold = 0;      // gold seen at the last refresh
     int playerGems = 0;      // gems seen at the last refresh
     std::string activeChar;  // worn character seen at the last refresh
-    std::string characterName;
+    std::string characterName;   // the key: the slot's object name
+    std::string displayName;     // what the slot shows (child 6)
     bool priceReadable = false;  // the price text held a whole number
 
   private:

@@ -13,6 +13,7 @@
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/number_text.hpp"
+#include "game/objects/coin.hpp"
 #include "game/player/player.hpp"
 #include "game/stats/player_canvas.hpp"
 
@@ -39,7 +40,20 @@ NL_COMPONENT(ScoreTracker) {
         .field("coinExpValue", &ScoreTracker::coinExpValue)
         .field("worldNumber", &ScoreTracker::worldNumber)
         .field("levelNumber", &ScoreTracker::levelNumber)
-        .field("triggerOnce", &ScoreTracker::triggerOnce);
+        .field("triggerOnce", &ScoreTracker::triggerOnce)
+        .field("coinCounterText", &ScoreTracker::coinCounterText)
+        .field("levelCoinsText", &ScoreTracker::levelCoinsText)
+        .field("levelGoldText", &ScoreTracker::levelGoldText)
+        .field("levelXPText", &ScoreTracker::levelXPText)
+        .field("levelUpText", &ScoreTracker::levelUpText)
+        .field("sfxLevelComplete", &ScoreTracker::sfxLevelComplete)
+        .field("sfxLevelOver", &ScoreTracker::sfxLevelOver)
+        .field("sfxLevelUp", &ScoreTracker::sfxLevelUp)
+        .field("coinsInLevel", &ScoreTracker::coinsInLevel)
+        .field("coinsTaken", &ScoreTracker::coinsTaken)
+        .field("goldEarned", &ScoreTracker::goldEarned)
+        .field("xpEarned", &ScoreTracker::xpEarned)
+        .field("leveledUp", &ScoreTracker::leveledUp);
 }
 
 namespace {
@@ -72,6 +86,16 @@ void ScoreTracker::FindLinks() {
     if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     audioManager = AudioManager::Instance();
+    // The counter and the reward lines sit at fixed places in the level HUD; a scene may name
+    // others.
+    auto byPath = [this](Ref<GameObject>& ref, const char* path) {
+        if (!ref) ref = engine().findIncludingHidden(path);
+    };
+    byPath(coinCounterText, "HUD/CoinCounter/Text");
+    byPath(levelCoinsText, "HUD/LevelOverScreen/LevelCoinsText");
+    byPath(levelGoldText, "HUD/LevelOverScreen/LevelGoldText");
+    byPath(levelXPText, "HUD/LevelOverScreen/LevelXPText");
+    byPath(levelUpText, "HUD/LevelOverScreen/LevelUpText");
 }
 
 void ScoreTracker::onCreate() {
@@ -98,6 +122,21 @@ void ScoreTracker::onBegin() {
     setText(levelNumberText, std::to_string(worldNumber) + " - " + std::to_string(levelNumber));
     time = 0;
     triggerOnce = false;
+    CountCoinsInLevel();
+    setText(coinCounterText, "0/" + std::to_string(coinsInLevel));
+}
+
+// Every coin the scene holds, shown or not, by its worth.
+void ScoreTracker::CountCoinsInLevel() {
+    coinsInLevel = 0;
+    std::vector<GameObject*> open = engine().roots();
+    while (!open.empty()) {
+        GameObject* o = open.back();
+        open.pop_back();
+        if (const Coin* coin = o->getComponent<Coin>())
+            coinsInLevel += Coin::ValueOf(coin->coinType);
+        for (auto& child : o->children()) open.push_back(child.get());
+    }
 }
 
 int ScoreTracker::GetTime() const { return static_cast<int>(std::floor(time)); }
@@ -126,17 +165,52 @@ void ScoreTracker::onFrame() {
             setText(timeText, kInfinity);
             time = maxTime + 1;
         }
+        setText(coinCounterText,
+                std::to_string(gameManager->tempCoinCounter) + "/" + std::to_string(coinsInLevel));
     } else if (gameManager->isLevelComplete && !triggerOnce) {
+        StartRewardCount();
         CompletionScoring();
         LevelComplete();
+        ShowRewards(sfxLevelComplete);
     } else if (gameManager->isLevelOver && !triggerOnce) {
+        StartRewardCount();
         LevelOverScoring();
         LevelOver();
+        ShowRewards(sfxLevelOver);
     }
 }
 
 void ScoreTracker::ShowTime() {
     setText(timeText, time <= maxTime ? std::to_string(GetTime()) : std::string(kInfinity));
+}
+
+// What the player has before the end of the level pays out, to show what it paid.
+void ScoreTracker::StartRewardCount() {
+    coinsTaken = gameManager->tempCoinCounter;
+    goldBefore = engine().store().getInt(keys::kCoins);
+    PlayerCanvas* pc = PlayerCanvas::singleton;
+    xpBefore = pc ? pc->xpEarned : 0.0f;
+    playerLevelBefore = pc ? pc->level : 0;
+}
+
+// The result screen's coins, gold and experience, the level-up line, and the ending's sound
+// (the effects were stopped a moment ago, so it plays alone).
+void ScoreTracker::ShowRewards(const std::string& endSound) {
+    PlayerCanvas* pc = PlayerCanvas::singleton;
+    goldEarned = engine().store().getInt(keys::kCoins) - goldBefore;
+    xpEarned = pc ? pc->xpEarned - xpBefore : 0.0f;
+    leveledUp = pc && pc->level > playerLevelBefore;
+    setText(coinCounterText, std::to_string(coinsTaken) + "/" + std::to_string(coinsInLevel));
+    setText(levelCoinsText, std::to_string(coinsTaken) + "/" + std::to_string(coinsInLevel));
+    setText(levelGoldText, "+" + std::to_string(goldEarned));
+    setText(levelXPText, "+" + numberText(std::floor(xpEarned * 10 + 0.5f) / 10));
+    if (leveledUp)
+        setText(levelUpText, "Level up! You are now level " + std::to_string(pc->level) + ".");
+    show(levelUpText, leveledUp);
+    if (audioManager) {
+        if (!endSound.empty()) audioManager->PlayOnce(endSound);
+        if (leveledUp && !sfxLevelUp.empty()) audioManager->PlayOnce(sfxLevelUp);
+    }
 }
 
 void ScoreTracker::CompletionScoring() {

@@ -37,6 +37,11 @@ public:
     Ref<GameObject> pauseButton, levelOverScreen, levelCompleteScreen, gameOverScreen;
     Ref<GameObject> nextLevelButton, skipLevelButton, skipLevelConfirmation, skipLevelText;
     std::vector<Ref<GameObject>> stars{3};
+    // What the player sees of the coins and rewards: the running coin counter in the HUD and
+    // the result screen's coins, gold and experience, with a line when the player levelled up.
+    Ref<GameObject> coinCounterText, levelCoinsText, levelGoldText, levelXPText, levelUpText;
+    std::string sfxLevelComplete = "sfxLevelComplete", sfxLevelOver = "sfxLevelOver";
+    std::string sfxLevelUp = "sfxLevelUp";
 
     static constexpr float kTimePoints = 1500.0f;     // the time part of a level won at 0 s
     static constexpr float kDamagePoints = -100.0f;   // per full health bar lost
@@ -52,12 +57,20 @@ public:
     int worldNumber = 0;
     int levelNumber = 0;
     bool triggerOnce = false;
+    int coinsInLevel = 0;  // the coin tally a level holds (bronze 1, silver 2, gold 3)
+    int coinsTaken = 0;    // the tally when the level ended
+    int goldEarned = 0;    // gold the end of the level paid
+    float xpEarned = 0;    // experience it gave, boost included
+    bool leveledUp = false;
 
 private:
     void FindLinks();
     void CompletionScoring();
     void LevelOverScoring();
     void GiveCompletionReward(int factor);
+    void CountCoinsInLevel();
+    void StartRewardCount();
+    void ShowRewards(const std::string& endSound);
     void ShowTime();
     float MaxHealth() const;
     int Lives() const;
@@ -68,6 +81,9 @@ private:
     Ref<AudioManager> audioManager;
     Ref<Player> player;
     std::string sceneName;
+    int goldBefore = 0;
+    float xpBefore = 0;
+    int playerLevelBefore = 0;
 };
 
 }  // namespace nl

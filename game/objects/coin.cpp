@@ -1,5 +1,7 @@
 #include "game/objects/coin.hpp"
 
+#include <algorithm>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -34,15 +36,8 @@ void Coin::onZoneEnter(const Collision& c) {
     // finds it gone.
     if (!picture || !picture->activeSelf()) return;
 
-    int value = 0;
-    if (coinType == "bronze")
-        value = 1;
-    else if (coinType == "silver")
-        value = 2;
-    else if (coinType == "gold")
-        value = 3;
-    else
-        Log::line("Invalid coin type");
+    const int value = ValueOf(coinType);
+    if (value == 0) Log::line("Invalid coin type");
     if (value > 0) {
         if (gameManager) gameManager->tempCoinCounter += value;
         if (Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr)
@@ -53,8 +48,19 @@ void Coin::onZoneEnter(const Collision& c) {
     picture->setActive(false);
 }
 
+int Coin::ValueOf(const std::string& type) {
+    return type == "bronze" ? 1 : type == "silver" ? 2 : type == "gold" ? 3 : 0;
+}
+
 void Coin::ShowFloatingText() {
     if (!floatingText) return;
+    // Each pickup starts the text afresh at full strength, so a quick second coin reads too.
+    alpha = 1;
+    pickup = ++s_pickups;
+    if (Text* text = floatingText->getComponent<Text>()) {
+        text->color = kTextColor;
+        text->outline = kTextOutline;
+    }
     floatingText->setPosition(object().position());
     if (floatingTextMovement) {
         floatingTextMovement->SetSpeed(kRiseSpeed);
@@ -63,17 +69,18 @@ void Coin::ShowFloatingText() {
     }
 }
 
-// Every coin writes the shared text's opacity; the last writer of a frame wins. Not clamped: a
-// second rise right after the first keeps fading below 0.
+// The coin taken last drives the shared text: it fades over the rise and is gone when the rise
+// ends. Other coins leave it alone, so a quick second pickup is not dimmed by the first.
 void Coin::onFrame() {
     Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr;
-    if (!text || !floatingTextMovement) return;
-    if (floatingTextMovement->isObjectMoving()) {
-        alpha -= time().deltaTime() / kFadeTime;
-        text->color = {1, 1, 1, alpha};
+    if (!text || !floatingTextMovement || alpha <= 0 || pickup != s_pickups) return;
+    // A rise asked for this frame has not begun yet, but it is on its way.
+    if (floatingTextMovement->isObjectMoving() || floatingTextMovement->startMoving) {
+        alpha = std::max(0.0f, alpha - time().deltaTime() / kFadeTime);
+        text->color = {kTextColor.r, kTextColor.g, kTextColor.b, alpha};
     } else {
-        alpha = 1;
-        text->color = {1, 1, 1, 0};
+        alpha = 0;
+        text->color = {kTextColor.r, kTextColor.g, kTextColor.b, 0};
     }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
 
 namespace nl {
@@ -21,6 +22,8 @@ public:
     void onZoneEnter(const Collision& c) override;
 
     void ShowFloatingText();
+    // A coin type's worth: 1, 2 or 3; 0 for an unknown type.
+    static int ValueOf(const std::string& type);
 
     std::string coinType;  // "bronze", "silver" or "gold"
     std::string sfxCoin;
@@ -32,8 +35,15 @@ public:
     static constexpr float kFadeTime = kRiseDistance / kRiseSpeed;
 
     float alpha = 0.0f;  // this coin's copy of the text's opacity
+    int pickup = 0;      // which pickup of the run this coin's was; 0 while untaken
+
+    // The rising text in the coins' gold, with a dark edge so it reads on a bright sky too.
+    static constexpr Color kTextColor{1.0f, 0.86f, 0.3f, 1.0f};
+    static constexpr Color kTextOutline{0.165f, 0.129f, 0.22f, 1.0f};
 
 private:
+    static inline int s_pickups = 0;  // pickups so far; the latest one drives the shared text
+
     Ref<GameManager> gameManager;
     Ref<AudioManager> audioManager;
     Ref<Player> player;

@@ -29,7 +29,8 @@ NL_COMPONENT(PlayerCanvas) {
         .field("isFirstStartup", &PlayerCanvas::isFirstStartup)
         .field("currentLifeRegenTime", &PlayerCanvas::currentLifeRegenTime)
         .field("timeSinceLastOpenedGame", &PlayerCanvas::timeSinceLastOpenedGame)
-        .field("debugMessage", &PlayerCanvas::debugMessage);
+        .field("debugMessage", &PlayerCanvas::debugMessage)
+        .field("xpEarned", &PlayerCanvas::xpEarned);
     r.method("AddXP", &PlayerCanvas::AddXP)
         .method("AddLives", &PlayerCanvas::AddLives)
         .method("AddPercentHealth", &PlayerCanvas::AddPercentHealth)
@@ -161,10 +162,14 @@ void PlayerCanvas::AddXP(float value) {
     if (store.getFloat(keys::kExpDuration) > 0)
         value = value + static_cast<float>(store.getInt(keys::kExpBoost)) * value * 0.01f;
     xp += value;
+    xpEarned += value;
     if (xp >= nextLevelUpAmount) {
         level += 1;
         maxHealth += kLevelUpHealth;
+        // A new level comes with a full bar: the grown maximum would otherwise read as damage.
+        health = maxHealth;
         store.setInt(keys::kMaxHealth, static_cast<int>(maxHealth));
+        store.setInt(keys::kPlayerHealth, static_cast<int>(health));
         xp -= nextLevelUpAmount;
         nextLevelUpAmount = nextLevelUpAmount * kNextLevelFactor + kNextLevelStep;
         store.setFloat(keys::kNextLevel, nextLevelUpAmount);
@@ -173,7 +178,7 @@ void PlayerCanvas::AddXP(float value) {
     store.setInt(keys::kPlayerLevel, level);
     RefreshLevel();
     RefreshXP();
-    RefreshHealth();  // the maximum may have grown
+    RefreshHealth();  // the maximum may have grown, and health with it
 }
 
 void PlayerCanvas::AddLives(int value) {

@@ -16,7 +16,8 @@ class PlayerCanvas : public Component {
   public:
     static inline PlayerCanvas* singleton = nullptr;
 
-    // Adds XP (with the cat bed's boost while it runs); at most one level-up per call.
+    // Adds XP (with the cat bed's boost while it runs); at most one level-up per call. A
+    // level-up fills the grown health bar.
     void AddXP(float value);
     // lives = min(maxLives, lives + value), full health; saves the lives.
     void AddLives(int value);
@@ -57,6 +58,8 @@ class PlayerCanvas : public Component {
     float lifeRegenInterval = 20;       // seconds per life, in play and offline
     float timeSinceLastOpenedGame = 0;  // seconds between the last save and this start
     std::string debugMessage;
+    float xpEarned =
+        0;  // experience gained in this run, boost included; what a result screen shows
 
     static constexpr float kLevelUpHealth = 5;  // maximum health gained per level
 

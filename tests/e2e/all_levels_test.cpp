@@ -1,13 +1,16 @@
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "e2e_support.hpp"
 
@@ -84,8 +87,33 @@ Result play(int level) {
     return r;
 }
 
+// The table of levels in docs/levels.md is this check's findings. The check writes its table
+// into its own scratch folder and compares; `cmake --build build --target level_table` runs it
+// with NL_LEVEL_TABLE naming the file to write instead.
+void compareOrWriteTable(const std::string& table, const test::Scratch& dir) {
+    const std::string docs = std::string(NL_SOURCE_DIR) + "/docs/levels.md";
+    if (const char* out = std::getenv("NL_LEVEL_TABLE"); out && *out) {
+        std::ofstream(out, std::ios::binary) << table;
+        std::cout << "wrote " << out << "\n";
+        return;
+    }
+    const std::string fresh = dir.write("levels.md", table);
+    std::ifstream in(docs, std::ios::binary);
+    std::stringstream committed;
+    committed << in.rdbuf();
+    if (committed.str() == table) return;
+    // Name the first line that differs, so the report says what changed.
+    std::istringstream a(committed.str()), b(table);
+    std::string la, lb;
+    int line = 1;
+    while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++line;
+    ADD_FAILURE() << "docs/levels.md is not the table of the levels as they play now; line " << line
+                  << " reads\n  " << la << "\nbut the levels give\n  " << lb
+                  << "\nRun `cmake --build build --target level_table` to write it.";
+}
+
 // Every level's route wins it from a fresh store with the stars the level was tuned for. The
-// runs share the machine's cores; the table of levels goes to docs/levels.md.
+// runs share the machine's cores; the table of levels is compared with docs/levels.md.
 TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
     const json expected = test::readJson(std::string(NL_SOURCE_DIR) + "/levels/routed.json");
     ASSERT_FALSE(expected.is_discarded()) << "levels/routed.json is missing; run tools/levels/make_levels.py";
@@ -100,10 +128,16 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
         });
     for (auto& t : pool) t.join();
 
-    std::ofstream md(std::string(NL_SOURCE_DIR) + "/docs/levels.md");
-    md << "# Levels\n\nWritten by the all-levels check (tests/e2e/all_levels_test.cpp) from the routes in "
-          "assets/routes. Par is the route's time in seconds; the clock's limit is the level's maxTime.\n\n"
-          "| level | world | pieces | par (s) | limit (s) | score | stars |\n|---|---|---|---|---|---|---|\n";
+    std::ostringstream md;
+    md << "# Levels\n\nWritten by `cmake --build build --target level_table`, which runs the "
+          "all-levels "
+          "check (tests/e2e/all_levels_test.cpp) on the routes in assets/routes; the check "
+          "compares its "
+          "findings with this file. Par is the route's time in seconds; the clock's limit is the "
+          "level's "
+          "maxTime.\n\n"
+          "| level | world | pieces | par (s) | limit (s) | score | stars "
+          "|\n|---|---|---|---|---|---|---|\n";
     int won = 0;
     for (const Result& r : results) {
         SCOPED_TRACE("level " + std::to_string(r.level));
@@ -124,6 +158,8 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
     }
     md << "\n" << won << " of " << kLevels << " levels won with their stars.\n";
     EXPECT_EQ(won, kLevels);
+    test::Scratch dir;
+    compareOrWriteTable(md.str(), dir);
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ TEST_F(SpineFlow, InLevelSevenThroughThePauseMenuAndBackHome) {
                   "150 tap HUD/ControllerBar/PauseButton\n"
                   "170 tap HUD/Pause Menu/HomeButton\n");
     std::vector<std::string> in = {"--scene", "7", "--input", script};
+    // A returning player who has won the first level: interstitials may come.
+    seed({{"isFirstStartup", 1}, {"Level1Score", 1200}});
 
     json level = run(in, 20);
     EXPECT_EQ(level["scene"], "7");

@@ -585,6 +585,65 @@ TEST_F(Drawn, ANegativeXScaleMirrorsUiImagesAboutTheirPivot) {
     EXPECT_EQ(at(1010, 360), 0u);
 }
 
+// A backdrop layer covers the view's height, repeats sideways and scrolls by its share of the
+// camera's travel.
+TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    std::filesystem::create_directories(assets.dir() / "sprites");
+    // Left half red, right half blue: at the view's 720 pixels it is 1440 wide (and the
+    // smoothing between the halves stays within a texel, about 22 pixels).
+    SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(halves);
+    SDL_Rect left{0, 0, 32, 32}, right{32, 0, 32, 32};
+    SDL_FillRect(halves, &left, SDL_MapRGBA(halves->format, 255, 0, 0, 255));
+    SDL_FillRect(halves, &right, SDL_MapRGBA(halves->format, 0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(halves, (assets.dir() / "sprites" / "halves.png").c_str()), 0);
+    SDL_FreeSurface(halves);
+    SDL_Surface* sky = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(sky);
+    SDL_FillRect(sky, nullptr, SDL_MapRGBA(sky->format, 0, 255, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(sky, (assets.dir() / "sprites" / "sky.png").c_str()), 0);
+    SDL_FreeSurface(sky);
+    assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
+        "halves": {"file": "halves.png", "w": 64, "h": 32, "pivot": [0.5, 0.5]},
+        "sky": {"file": "sky.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
+    if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
+    const Uint32 red = 0xff0000, blue = 0x0000ff, green = 0x00ff00;
+    struct Case {
+        float cameraX;  // 11.25 units is the view's height, 720 pixels
+        Uint32 at100, at500, at1200;
+    } cases[] = {
+        {0, red, red, blue},
+        {11.25f, red, blue, red},    // the camera 720 pixels right: the layer 360 left...
+        {-11.25f, blue, red, blue},  // ...or right, and the copies join round it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameraX);
+        ASSERT_TRUE(engine.loadSceneFromText(
+            "s",
+            R"({"objects": [
+          {"name": "Cam", "position": [)" +
+                std::to_string(c.cameraX) + R"(, 0], "components": [{"type": "Camera", "fields": {
+            "background": [0, 0, 0], "backgroundLayers": ["halves"], "backgroundParallax": [0.5]}}]}]})",
+            "s.json"));
+        drawFrame();
+        EXPECT_EQ(at(100, 360), c.at100);
+        EXPECT_EQ(at(500, 360), c.at500);
+        EXPECT_EQ(at(1200, 360), c.at1200);
+    }
+    // Over a sky twice its height, the layer keeps the sky's scale and stands on the bottom.
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+      {"name": "Cam", "components": [{"type": "Camera", "fields": {"background": [0, 0, 0],
+        "backgroundSprite": "sky", "backgroundLayers": ["halves"], "backgroundParallax": [0.5]}}]}]})",
+                                         "s.json"));
+    drawFrame();
+    EXPECT_EQ(at(100, 100), green);
+    EXPECT_EQ(at(100, 600), red);
+    EXPECT_EQ(at(500, 600), blue);  // 720 wide at that scale: its blue half from 360
+    EXPECT_EQ(at(800, 600), red);   // and the next copy from 720
+}
+
 TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
     Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
     test::QuietLog quiet;

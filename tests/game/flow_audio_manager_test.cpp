@@ -40,9 +40,10 @@ TEST_F(AudioManagerTest, MusicFollowsTheScenes) {
     };
     const Step road[] = {
         {"Main", "home", 1},    {"7", "world1", 1},     {"Main", "home", 1},
-        {"50", "world2", 0.5f}, {"Main", "home", 0.5f},  // the half volume stays for the run
-        {"45", "world1", 0.5f}, {"46", "world1", 0.5f},  // level to level: unchanged
-        {"Main", "home", 0.5f}, {"100", "home", 0.5f},   // world 3 plays the home clip
+        {"50", "world2", 0.5f}, {"Main", "home", 1},     // world 2's loud loop alone is halved
+        {"45", "world1", 1},    {"46", "world2", 0.5f},  // into the next world: its music
+        {"50", "world2", 0.5f},                          // level to level in a world: unchanged
+        {"Main", "home", 1},    {"100", "world3", 1},    // every world has its own music
     };
     for (const Step& s : road) {
         SCOPED_TRACE(s.scene);

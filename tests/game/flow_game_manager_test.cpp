@@ -57,6 +57,11 @@ class GameFlowTest : public ::testing::Test {
         engine.frame(0.02f);
     }
     GameManager& gm() { return *GameManager::Instance(); }
+    // A store from an earlier session of a player who has won the first level.
+    void returningPlayer() {
+        engine.store().setInt("isFirstStartup", 1);
+        engine.store().setInt("Level1Score", 1200);
+    }
     LoadLevel& hud() { return *engine.find("HUD")->getComponent<LoadLevel>(); }
     GameObject* at(const std::string& path) { return engine.findIncludingHidden(path); }
 
@@ -93,6 +98,7 @@ TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
 }
 
 TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
+    returningPlayer();
     load("7");
     AudioManager& audio = *AudioManager::Instance();
     audio.musicLevels = {"home", "world1", "world2"};
@@ -118,6 +124,8 @@ TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
     ads->ready = true;
     gm().PauseGame();
     EXPECT_EQ(ads->calls.back(), "show ");
+    gm().PauseGame();  // one advert is enough for a while
+    EXPECT_EQ(std::count(ads->calls.begin(), ads->calls.end(), "show "), 1);
 
     gm().UnpauseGame();
     EXPECT_FALSE(gm().isPaused);
@@ -128,6 +136,7 @@ TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
 }
 
 TEST_F(GameFlowTest, AppPauseInALevelPausesItAndSavesTheStatistics) {
+    returningPlayer();
     load("7");
     PlayerCanvas& stats = *PlayerCanvas::singleton;
     stats.lives = 4;
@@ -168,6 +177,58 @@ TEST_F(GameFlowTest, AdvertsAskTheServiceForTheirPlacements) {
     const std::vector<std::string> expected = {"ready? rewardedVideo", "ready? rewardedVideo",
                                                "show rewardedVideo", "hide banner"};
     EXPECT_EQ(ads->calls, expected);
+}
+
+// Interstitials come only to a player who knows the game, and not too often; the rewarded
+// advert the player asks for is never held back.
+TEST_F(GameFlowTest, InterstitialsArePacedAndRewardedAdvertsAreNot) {
+    struct Case {
+        const char* name;
+        bool earlierSession, wonLevel1;
+        const char* heldBack;  // the log line's ending, or null when the advert shows
+    } cases[] = {
+        {"first launch", false, true, "this is the game's first launch."},
+        {"first level not won", true, false, "the first level has not been won yet."},
+        {"returning player", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        auto fake = std::make_unique<FakeAds>();
+        FakeAds* service = fake.get();
+        service->ready = true;
+        e.addService(typeid(AdService), std::move(fake));
+        if (c.earlierSession) e.store().setInt("isFirstStartup", 1);
+        if (c.wonLevel1) e.store().setInt("Level1Score", 900);
+        ASSERT_TRUE(e.loadSceneNow("7"));
+        e.frame(0.02f);
+        AdsManager& am = *AdsManager::Instance();
+        am.interstitialInterval = 2;
+        service->calls.clear();
+        Log::clear();
+
+        am.ShowInterstitialAd();
+        const auto shows = [&] {
+            return std::count(service->calls.begin(), service->calls.end(), "show ");
+        };
+        if (c.heldBack) {
+            EXPECT_EQ(shows(), 0);
+            EXPECT_TRUE(service->calls.empty()) << "a held-back advert asks the service nothing";
+            EXPECT_TRUE(Log::contains(std::string("Interstitial ad held back: ") + c.heldBack));
+        } else {
+            EXPECT_EQ(shows(), 1);
+            for (int i = 0; i < 50; ++i) e.frame(0.02f);  // one second later: too soon
+            am.ShowInterstitialAd();
+            EXPECT_EQ(shows(), 1);
+            EXPECT_TRUE(Log::contains("the last one was shown less than 2 seconds ago"));
+            for (int i = 0; i < 60; ++i) e.frame(0.02f);  // past the interval
+            am.ShowInterstitialAd();
+            EXPECT_EQ(shows(), 2);
+        }
+        service->calls.clear();
+        am.ShowRewardedVideo();
+        EXPECT_EQ(service->calls.back(), "show rewardedVideo");
+    }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(HomeObjects, FirstStartValuesAreWrittenAndShown) {
         HomeObject* object;
     } cases[] = {{"HUD/Home/Bank", "100", &bank()},
                  {"HUD/Home/CatBed", "200", &catBed()},
-                 {"HUD/Home/Fridge", "0", &fridge()},
+                 {"HUD/Home/Fridge", "100", &fridge()},
                  {"HUD/Home/TVObject", "500", &tv()}};
     for (const Case& c : cases) {
         EXPECT_EQ(w.text(std::string(c.path) + "/Window/Cost"), c.cost) << c.path;
@@ -85,6 +85,24 @@ TEST_F(HomeObjects, FirstStartValuesAreWrittenAndShown) {
         EXPECT_EQ(c.object->savedUpgradeTime, 7200.0f);
         EXPECT_FALSE(c.object->isUpgrading());
     }
+}
+
+// A save from when the fridge's first upgrade was free keeps everything but that price.
+TEST_F(HomeObjects, AnOldSavesFreeFridgeUpgradeGetsItsPrice) {
+    firstStart();
+    w.store().setInt("fUpCost", 0);
+    w.store().setInt("fUpPow", 2);
+    w.restart(60);
+    w.frames();
+    EXPECT_EQ(fridge().savedUpgradeCost, 100);
+    EXPECT_EQ(w.store().getInt("fUpCost"), 100);
+    EXPECT_EQ(w.text("HUD/Home/Fridge/Window/Cost"), "100");
+    EXPECT_EQ(fridge().savedUpgradePower, 2);
+    // A price that had already grown stays as it is.
+    w.store().setInt("fUpCost", 700);
+    w.restart(60);
+    w.frames();
+    EXPECT_EQ(fridge().savedUpgradeCost, 700);
 }
 
 // Price and length of every upgrade across two levels, and the stat each step raises.
@@ -98,7 +116,7 @@ TEST_F(HomeObjects, PriceAndTimeCurvesAcrossRanksAndLevels) {
     } members[] = {
         {&bank(), 100, 500, &bank().savedUpgradeCap, &bank().savedUpgradePower},
         {&catBed(), 200, 200, &catBed().savedUpgradeDuration, &catBed().savedUpgradePower},
-        {&fridge(), 0, 100, &fridge().savedUpgradeSpeed, &fridge().savedUpgradePower},
+        {&fridge(), 100, 100, &fridge().savedUpgradeSpeed, &fridge().savedUpgradePower},
         {&tv(), 500, 200, &tv().savedUpgradePower, &tv().savedUpgradeSpeed},
     };
     for (const Member& m : members) {
@@ -133,11 +151,15 @@ TEST_F(HomeObjects, AnUpgradeNeedsItsPriceAndRunsOneAtATime) {
     bank().BeginUpgrade();
     EXPECT_FALSE(bank().isUpgrading());
     EXPECT_EQ(w.store().getInt("Coins"), 99);
-    // The fridge's first upgrade is free and still takes two hours.
-    w.store().setInt("Coins", 0);
+    // The fridge's first upgrade has a price too, and takes two hours.
+    w.store().setInt("Coins", 99);
+    fridge().BeginUpgrade();
+    EXPECT_FALSE(fridge().isUpgrading());
+    w.store().setInt("Coins", 100);
     menu().PromptUpgradeConfirmation(1);
     fridge().BeginUpgrade();
     EXPECT_TRUE(fridge().isUpgrading());
+    EXPECT_EQ(w.store().getInt("Coins"), 0);
     EXPECT_FALSE(w.at("HUD/Home/Confirm")->activeSelf());
     EXPECT_TRUE(w.at("HUD/Home/Fridge/Window/UpgradeLocked")->activeSelf());
     w.frames(60);

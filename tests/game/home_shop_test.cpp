@@ -1,8 +1,11 @@
 // The shop: slot states, purchases for gold and gems with enough and too little, the gold pack,
 // skips, and buying and choosing characters.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/clock.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/home/item_character.hpp"
 #include "game/home/item_other.hpp"
 #include "game/home/shop.hpp"
@@ -165,6 +168,63 @@ TEST_F(ShopTest, TheWardrobeOpensTheShopOnTheCharactersPage) {
     EXPECT_TRUE(shown("HUD/Home/Shop/Other"));
     shop().CharactersButton();
     EXPECT_EQ(w.at("HUD/Home/Shop/Characters/View/Content")->localPosition().y, 40.0f);
+}
+
+}  // namespace
+}  // namespace nl
+
+namespace nl {
+namespace {
+
+// The shipped home: every shop page sells something, the first cat has a real name while
+// saves keep finding it under its old key, and the TV says what it pays from the start.
+TEST(ShippedHome, NoPlaceholdersAndTheFirstCatKeepsItsKey) {
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    assets.copyGame({"Main"});
+    Engine engine;
+    engine.store().setInt("Beta", 1);
+    engine.store().setString("ActiveChar", "Beta");  // as every save since the first holds it
+    ASSERT_TRUE(engine.loadSceneNow("Main"));
+    for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+
+    std::vector<std::string> texts;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (Text* t = o.getComponent<Text>()) texts.push_back(t->text);
+        for (auto& c : o.children()) walk(*c);
+    };
+    GameObject* shop = engine.findIncludingHidden("HUD/MainMenuScreen/WardrobeObject/ShopScreen");
+    ASSERT_NE(shop, nullptr);
+    walk(*shop);
+    for (const std::string& t : texts) {
+        EXPECT_EQ(t.find("on their way"), std::string::npos) << t;
+        EXPECT_EQ(t.find("for now"), std::string::npos) << t;
+        EXPECT_NE(t, "Beta") << "the first cat shows its name, not its key";
+    }
+    for (const char* tab : {"AccessoriesButton", "AccessoriesSet", "ThemeButton", "ThemesWindow"})
+        EXPECT_EQ(shop->findChild(tab), nullptr) << tab;
+
+    // The wardrobe opens the shop; its slots look at the store as they come up.
+    engine.invoke(engine.findIncludingHidden("HUD/MainMenuScreen/WardrobeObject"), "Wardrobe",
+                  "ShowObjectWindow");
+    engine.frame(1.0f / 60);
+    ItemCharacter* first =
+        engine
+            .findIncludingHidden(
+                "HUD/MainMenuScreen/WardrobeObject/ShopScreen/CharactersSet/View/Content/Beta")
+            ->getComponent<ItemCharacter>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->characterName, "Beta");
+    EXPECT_EQ(first->displayName, "Pebble");
+    EXPECT_EQ(first->state(), State::Selected);
+
+    GameObject* tv = engine.findIncludingHidden("HUD/MainMenuScreen/TVObject");
+    ASSERT_NE(tv, nullptr);
+    engine.invoke(tv, "TV", "ShowObjectWindow");
+    Text* description =
+        engine.findIncludingHidden("HUD/MainMenuScreen/TVObject/Window/Description")
+            ->getComponent<Text>();
+    EXPECT_EQ(description->text, "Watch an Ad, earning 100 Gold.");
 }
 
 }  // namespace

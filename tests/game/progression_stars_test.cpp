@@ -185,6 +185,8 @@ TEST_F(StarsTest, EnteringHomeAsksForAnInterstitialOncePerVisit) {
     auto ads = std::make_unique<ReadyAds>();
     ReadyAds* seen = ads.get();
     engine.addService(typeid(AdService), std::move(ads));
+    engine.store().setInt("isFirstStartup", 1);  // a returning player who won the first level
+    engine.store().setInt("Level1Score", 1200);
     assets.scene("Main",
                  R"({"objects": [{"name": "AdsManager", "components": [{"type": "AdsManager"}]},)" +
                      test::homeScene().substr(std::string(R"({"objects": [)").size()));

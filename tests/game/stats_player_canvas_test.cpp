@@ -172,7 +172,7 @@ TEST_F(PlayerCanvasTest, ExperienceAcrossLevelUps) {
     };
     // From level 1 with 0 XP; each row adds to the state the last one left.
     const Step steps[] = {
-        {25, 2, 5, 40, 10},      // one level-up; health stays
+        {25, 2, 5, 40, 10},      // one level-up, with a full health bar
         {100, 3, 65, 70, 15},    // only one level-up per call
         {10, 4, 5, 115, 20},     // the XP left over levels up at the next call
         {109, 4, 114, 115, 20},  // just short
@@ -181,14 +181,19 @@ TEST_F(PlayerCanvasTest, ExperienceAcrossLevelUps) {
     };
     at(kSaved);
     PlayerCanvas& pc = start();
+    int lastLevel = pc.level;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.add);
+        pc.health = 3;  // hurt: a level-up fills the bar, anything else leaves it
         pc.AddXP(s.add);
         EXPECT_EQ(pc.level, s.level);
         EXPECT_FLOAT_EQ(pc.xp, s.xp);
         EXPECT_FLOAT_EQ(pc.nextLevelUpAmount, s.next);
         EXPECT_EQ(pc.GetMaxHealth(), s.maxHealth);
-        EXPECT_EQ(pc.GetHealth(), 5);
+        EXPECT_EQ(pc.GetHealth(), s.level > lastLevel ? s.maxHealth : 3);
+        const std::string most = std::to_string(static_cast<int>(s.maxHealth));
+        EXPECT_EQ(text("Health"), (s.level > lastLevel ? most : "3") + "/" + most);
+        lastLevel = s.level;
         EXPECT_EQ(engine.store().getInt("PlayerLevel"), s.level);
         EXPECT_FLOAT_EQ(engine.store().getFloat("XP"), s.xp);
         EXPECT_FLOAT_EQ(engine.store().getFloat("NextLevel"), s.next);

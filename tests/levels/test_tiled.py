@@ -98,7 +98,8 @@ class Fixtures(unittest.TestCase):
             self.assertIn('"maxTime": 80,', text)
             write(path, text)
             self.assertTrue(convert.same_scene(path, scene))
-            shuffled["objects"][3]["position"][0] += 0.5
+            placed = next(o for o in shuffled["objects"] if "position" in o)
+            placed["position"][0] += 0.5
             write(path, json.dumps(shuffled))
             self.assertFalse(convert.same_scene(path, scene))
 

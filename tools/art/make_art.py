@@ -740,16 +740,27 @@ BW, BH = 1280, 720
 
 
 def ridge_line(base, parts, seed):
+    """A hill line: base height plus a sum of sines. Each frequency is rounded to a whole
+    number of waves across the picture's width, so the line joins itself at the edges and a
+    layer repeats side by side without a seam."""
     rng = random.Random(seed)
-    waves = [(rng.uniform(0, 6.28), f, a) for f, a in parts]
+    waves = [(rng.uniform(0, 6.28), 2 * math.pi * max(1, round(f * BW / (2 * math.pi))) / BW, a)
+             for f, a in parts]
     return lambda x: base + sum(a * math.sin(ph + x * f) for ph, f, a in waves)
 
 
 def ridge(base, parts, seed, x0=-20, x1=BW + 20, step=10, bottom=BH + 10):
-    """A hill line: base height plus a sum of sines; returns the polygon under it."""
+    """The polygon under a hill line."""
     line = ridge_line(base, parts, seed)
     pts = [(x, line(x)) for x in range(x0, x1 + 1, step)]
     return Poly(pts + [(x1, bottom), (x0, bottom)])
+
+
+def wrap_fill(cv, shape, colour, alpha=1.0):
+    """Fills a shape and its copies one width to either side: what leaves a layer on one edge
+    comes back on the other, so the layer tiles."""
+    for dx in (-BW, 0, BW):
+        cv.fill(shape.moved(dx, 0) if dx else shape, colour, alpha)
 
 
 def cloud(cx, cy, s):
@@ -764,7 +775,13 @@ def tree(cx, ground, s, leaf, trunk):
              | Circle(cx + 16 * s, ground - 40 * s, 16 * s), leaf)]
 
 
-def bg_world1():
+# Each world's backdrop is three pictures: the sky, fixed to the view (bg/worldN), and two
+# layers that tile sideways and scroll slower than the play field, the far one slowest
+# (bg/worldN_far, bg/worldN_near). The names a player reads for the worlds match what they show.
+WORLD_NAMES = {"world1": "Meadow", "world2": "Canyon", "world3": "Snowfields"}
+
+
+def sky_world1():
     cv = Canvas(BW, BH)
     cv.fill(RRect(0, 0, BW, BH), vgrad(0, BH * 0.75, [(0, P["sky1_top"]), (1, P["sky1_bottom"])]))
     cv.fill(Circle(1040, 130, 150), RadialGrad((1040, 130), 150, [
@@ -774,19 +791,28 @@ def bg_world1():
         c = cloud(cx, cy, s)
         cv.fill(c, C("cloud", 0.95))
         cv.fill(c - c.moved(0, -8 * s), mix(P["cloud"], P["sky1_top"], 0.25), 0.8)
+    return cv
+
+
+def far_world1():
+    cv = Canvas(BW, BH)
     far_line = ridge_line(400, [(0.004, 40), (0.011, 18)], 1)
     cv.fill(ridge(400, [(0.004, 40), (0.011, 18)], 1), P["hill_far"])
     for x, s in ((90, 0.8), (150, 0.6), (640, 0.9), (1000, 0.7), (1190, 0.85)):
         for shp, col in tree(x, far_line(x) + 6, s, mix(P["hill_far"], P["grass_dark"], 0.35),
                              mix(P["dirt"], P["hill_far"], 0.3)):
-            cv.fill(shp, col)
+            wrap_fill(cv, shp, col)
+    return cv
+
+
+def near_world1():
+    cv = Canvas(BW, BH)
     mid_line = ridge_line(480, [(0.005, 35), (0.013, 14)], 2)
-    mid = ridge(480, [(0.005, 35), (0.013, 14)], 2)
-    cv.fill(mid, P["hill_mid"])
-    for x, s in ((300, 1.0), (380, 0.75), (860, 1.1)):
+    cv.fill(ridge(480, [(0.005, 35), (0.013, 14)], 2), P["hill_mid"])
+    for x, s in ((300, 1.0), (380, 0.75), (860, 1.1), (1250, 0.9)):
         for shp, col in tree(x, mid_line(x) + 8, s, mix(P["hill_mid"], P["grass_dark"], 0.45),
                              P["dirt_dark"]):
-            cv.fill(shp, col)
+            wrap_fill(cv, shp, col)
     near = ridge(590, [(0.006, 30), (0.017, 10)], 3)
     cv.fill(near, P["hill_near"])
     cv.fill(near - near.moved(0, 10), lighter(P["hill_near"], 0.25))
@@ -794,7 +820,7 @@ def bg_world1():
     for i in range(40):
         x, y = rng.uniform(0, BW), rng.uniform(640, 710)
         col = (P["white"], P["yellow"], P["pink"])[i % 3]
-        cv.fill(Circle(x, y, rng.uniform(2, 3.5)), col, 0.9)
+        wrap_fill(cv, Circle(x, y, rng.uniform(2, 3.5)), col, 0.9)
     return cv
 
 
@@ -811,7 +837,7 @@ def cactus(cx, ground, s):
                   RRect(cx, ground - 50 * s, cx + 30 * s, ground - 40 * s, 5 * s)])
 
 
-def bg_world2():
+def sky_world2():
     cv = Canvas(BW, BH)
     cv.fill(RRect(0, 0, BW, BH), vgrad(0, BH * 0.7, [(0, P["sky2_top"]), (1, P["sky2_bottom"])]))
     cv.fill(Circle(300, 300, 220), RadialGrad((300, 300), 220, [
@@ -819,20 +845,30 @@ def bg_world2():
     cv.fill(Circle(300, 300, 80), P["sun"])
     for cx, cy, s in ((900, 110, 0.9), (1150, 190, 0.6)):
         cv.fill(cloud(cx, cy, s), mix(P["cloud"], P["sky2_bottom"], 0.4), 0.7)
-    for x0, x1, top in ((-40, 360, 330), (520, 900, 300), (980, 1320, 350)):
-        cv.fill(mesa(x0, x1, top, BH), P["mesa_far"])
+    return cv
+
+
+def far_world2():
+    cv = Canvas(BW, BH)
+    for x0, x1, top in ((-40, 360, 330), (520, 900, 300), (980, 1240, 350)):
+        wrap_fill(cv, mesa(x0, x1, top, BH), P["mesa_far"])
+    return cv
+
+
+def near_world2():
+    cv = Canvas(BW, BH)
     mids = [mesa(-80, 260, 400, BH, 40), mesa(700, 1100, 380, BH, 50)]
     for m in mids:
-        cv.fill(m, P["mesa_mid"])
+        wrap_fill(cv, m, P["mesa_mid"])
         for k in range(3):
-            cv.fill(m & RRect(-200, 430 + 40 * k, 1500, 442 + 40 * k),
-                    darker(P["mesa_mid"], 0.9), 0.8)
+            wrap_fill(cv, m & RRect(-200, 430 + 40 * k, 1500, 442 + 40 * k),
+                      darker(P["mesa_mid"], 0.9), 0.8)
     dunes = ridge(590, [(0.004, 26), (0.01, 10)], 5)
     cv.fill(dunes, P["mesa_near"])
     for cx, s in ((450, 1.0), (1180, 0.8)):
         c = cactus(cx, 600, s)
-        cv.fill(c, P["cactus_dark"])
-        cv.fill(c - c.moved(4, 0), P["cactus"])
+        wrap_fill(cv, c, P["cactus_dark"])
+        wrap_fill(cv, c - c.moved(4, 0), P["cactus"])
     sand = ridge(650, [(0.005, 14), (0.02, 4)], 6)
     cv.fill(sand, P["sand_dark"])
     cv.fill(sand - sand.moved(0, 8), P["sand"])
@@ -848,7 +884,7 @@ def pine(cx, ground, s):
     return Union(tiers + [RRect(cx - 6 * s, ground - 34 * s, cx + 6 * s, ground + 4)])
 
 
-def bg_world3():
+def sky_world3():
     cv = Canvas(BW, BH)
     cv.fill(RRect(0, 0, BW, BH), vgrad(0, BH * 0.8, [(0, P["sky3_top"]), (1, P["sky3_bottom"])]))
     rng = random.Random(33)
@@ -862,26 +898,64 @@ def bg_world3():
         (0, C("moon", 0.35)), (1, C("moon", 0.0))]))
     moon = Circle(1010, 140, 58) - Circle(1040, 120, 50)
     cv.fill(moon, P["moon"])
-    far = Poly([(-20, BH), (-20, 420), (120, 300), (260, 400), (420, 250), (600, 390), (760, 280),
-                (920, 410), (1080, 300), (1300, 420), (1300, BH)])
-    cv.fill(far, P["mount_far"])
+    return cv
+
+
+def far_world3():
+    cv = Canvas(BW, BH)
+    # The peaks' line starts and ends at the same height, so copies side by side meet.
+    far = Poly([(0, BH), (0, 360), (120, 300), (260, 400), (420, 250), (600, 390), (760, 280),
+                (920, 410), (1080, 300), (BW, 360), (BW, BH)])
     caps = Poly([(70, 345), (120, 300), (170, 340), (140, 350)]) | \
         Poly([(360, 305), (420, 250), (480, 300), (440, 312), (410, 300)]) | \
         Poly([(700, 325), (760, 280), (820, 322)]) | Poly([(1030, 335), (1080, 300), (1140, 332)])
+    wrap_fill(cv, far, P["mount_far"])
     cv.fill(caps.grow(4) & far, P["snow_shade"])
+    return cv
+
+
+def near_world3():
+    cv = Canvas(BW, BH)
     mid = ridge(500, [(0.005, 30), (0.012, 14)], 9)
     cv.fill(mid, P["mount_mid"])
     for x, s in ((60, 1.0), (150, 0.8), (520, 1.1), (600, 0.75), (890, 0.9), (1210, 1.05)):
         tr = pine(x, 520, s)
-        cv.fill(tr, P["pine"])
-        cv.fill(tr - tr.moved(0, 6), P["snow_shade"], 0.8)
+        wrap_fill(cv, tr, P["pine"])
+        wrap_fill(cv, tr - tr.moved(0, 6), P["snow_shade"], 0.8)
     near = ridge(610, [(0.006, 20), (0.016, 8)], 10)
     cv.fill(near, P["snow_shade"])
     cv.fill(near - near.moved(0, 10), P["snow"])
-    for i in range(90):
-        x, y = rng.uniform(0, BW), rng.uniform(0, BH)
-        cv.fill(Circle(x, y, rng.uniform(1.2, 2.6)), P["white"], rng.uniform(0.4, 0.8))
     return cv
+
+
+def make_ambient_details():
+    """Small things that drift through a world's air (the level's ambience places them)."""
+    cv = Canvas(14, 12)  # a meadow's petal
+    petal = Ellipse(7, 6, 5.5, 3.2, -25)
+    cv.fill(petal.grow(1.0), darker(P["pink"], 0.75))
+    cv.fill(petal, P["pink"])
+    cv.fill(Ellipse(5.5, 5, 2.2, 1.1, -25), P["white"], 0.6)
+    add("fx/petal", cv)
+    cv = Canvas(22, 18)  # a butterfly
+    wings = Ellipse(6, 7, 5.5, 5, 20) | Ellipse(16, 7, 5.5, 5, -20) | \
+        Ellipse(7, 13, 3.8, 3.2, -10) | Ellipse(15, 13, 3.8, 3.2, 10)
+    cv.fill(wings.grow(1.0), INK)
+    cv.fill(wings, P["yellow"])
+    cv.fill(Circle(6, 7, 1.8) | Circle(16, 7, 1.8), P["gold_dark"])
+    cv.fill(RRect(10, 4, 12, 16, 1), INK)
+    add("fx/butterfly", cv)
+    cv = Canvas(12, 12)  # a canyon's drifting dust
+    dust = mix(P["sand_dark"], P["dirt"], 0.4)
+    cv.fill(Circle(6, 6, 5.5), RadialGrad((6, 6), 5.5, [(0, with_alpha(dust, 0.95)),
+                                                        (1, with_alpha(dust, 0.0))]))
+    add("fx/dust", cv)
+    cv = Canvas(14, 14)  # a snowflake
+    flake = Union([stroke([(7 + 6 * math.cos(a), 7 + 6 * math.sin(a)),
+                           (7 - 6 * math.cos(a), 7 - 6 * math.sin(a))], 0.9)
+                   for a in (0, math.pi / 3, 2 * math.pi / 3)])
+    cv.fill(flake.grow(0.5), P["snow_shade"], 0.8)
+    cv.fill(flake, P["white"])
+    add("fx/snowflake", cv)
 
 
 # =============================================================================================
@@ -1432,6 +1506,25 @@ def make_blood():
         cv.fill(Ellipse(28, 22, 3.5, 2, -20), P["white"], 0.5)
         frames.append(add("fx/blood_%d" % v, cv))
     ANIMATIONS["blood"] = frames
+
+
+def make_life_lost():
+    """A lost life: a pale little cat spirit with a halo, which rises from the cat as it dies."""
+    cv = Canvas(56, 72)
+    head = Circle(28, 34, 15)
+    ears = Poly([(15, 28), (14, 12), (25, 21)]) | Poly([(41, 28), (42, 12), (31, 21)])
+    body = Poly([(15, 38), (41, 38), (44, 58), (38, 66), (33, 60), (28, 68), (23, 60), (18, 66),
+                 (12, 58)])
+    spirit = head | ears | body
+    cv.fill(spirit.grow(2.2), mix(P["ink"], P["sky1_top"], 0.35), 0.7)
+    cv.fill(spirit, P["white"], 0.92)
+    cv.fill(spirit - spirit.moved(-2, -2), mix(P["white"], P["sky1_top"], 0.45), 0.8)
+    for x in (22, 34):  # closed, peaceful eyes
+        cv.fill(stroke(arc_points(x, 33, 3.5, 2.5, 0, 180, 8), 1.1), P["ink"])
+    halo = Ellipse(28, 8, 11, 3.6) - Ellipse(28, 8, 7.5, 1.8)
+    cv.fill(halo.grow(1.0), P["gold_dark"])
+    cv.fill(halo, P["gold"])
+    add("fx/life_lost", cv)
 
 
 def owl_frame(blink):
@@ -2004,10 +2097,26 @@ def make_bars():
 # Output
 
 
+def trim_top(cv):
+    """The canvas without its empty rows at the top: a backdrop layer stands on the bottom of
+    the view at the sky's scale, so the sky above it need not be drawn (or blended) again."""
+    top = 0
+    while top < cv.h - 1 and not any(cv.A[top * cv.w:(top + 1) * cv.w]):
+        top += 1
+    out = Canvas(cv.w, cv.h - top)
+    start = top * cv.w
+    for ch in ("R", "G", "B", "A"):
+        setattr(out, ch, getattr(cv, ch)[start:])
+    return out
+
+
 def make_backgrounds():
-    add("bg/world1", bg_world1())
-    add("bg/world2", bg_world2())
-    add("bg/world3", bg_world3())
+    for n, (sky, far, near) in enumerate(((sky_world1, far_world1, near_world1),
+                                          (sky_world2, far_world2, near_world2),
+                                          (sky_world3, far_world3, near_world3)), 1):
+        add("bg/world%d" % n, sky())
+        add("bg/world%d_far" % n, trim_top(far()))
+        add("bg/world%d_near" % n, trim_top(near()))
     cv, anchors = bg_home()
     add("bg/home", cv, anchors=anchors)
 
@@ -2025,6 +2134,8 @@ def build_all():
     make_switches()
     make_doors()
     make_blood()
+    make_life_lost()
+    make_ambient_details()
     make_guide()
     make_home_objects()
     make_panels()
@@ -2037,6 +2148,7 @@ def build_all():
 def write_outputs(root, rig):
     manifest = {"pixelsPerUnit": PPU,
                 "pivotOrigin": "bottom-left",
+                "worlds": WORLD_NAMES,
                 "sprites": {}, "animations": ANIMATIONS}
     for name, cv, pivot, extra in SPRITES:
         path = os.path.join(root, name + ".png")

@@ -37,7 +37,28 @@ TOP_LEVEL = {"DoorSwitch", "ExitDoor"}
 # Pieces a map may not hold: the level's fixed furniture and home-scene objects.
 NOT_PIECES = {"Singletons", "LevelHUD", "PlayerCanvas", "Player", "Controls", "HintSystem", "HomeCat",
               "MainMenuScreen", "LevelSelectScreen", "WorldSelectScreen", "DeveloperWindow", "CatHat",
-              "BloodParticle", "BloodSplat", "HintOwl"}
+              "BloodParticle", "BloodSplat", "HintOwl", "LifeLost"}
+
+
+# How each world looks behind and around the play field: the backdrop's two scrolling layers
+# (far and near, with their parallax) over its sky, and the details that drift through its air.
+WORLD_LOOKS = {
+    1: {"sprites": ["fx/petal", "fx/petal", "fx/butterfly"], "count": 9, "velocity": [0.35, -0.25],
+        "sway": 0.45, "spin": 90},
+    2: {"sprites": ["fx/dust"], "count": 16, "velocity": [-1.1, -0.05], "sway": 0.2, "spin": 0,
+        "sizeRange": [1.0, 2.2], "alpha": 0.7},
+    3: {"sprites": ["fx/snowflake"], "count": 26, "velocity": [-0.15, -0.7], "sway": 0.25, "spin": 45},
+}
+PARALLAX = [0.15, 0.4]
+
+
+def backdrop(world):
+    """The camera's backdrop fields and the level's ambience object for a world."""
+    camera = {"backgroundSprite": f"bg/world{world}",
+              "backgroundLayers": [f"bg/world{world}_far", f"bg/world{world}_near"],
+              "backgroundParallax": PARALLAX}
+    ambience = {"name": "Ambience", "components": [{"type": "AmbientDetails", "fields": WORLD_LOOKS[world]}]}
+    return camera, ambience
 
 
 class MapError(Exception):
@@ -283,13 +304,15 @@ class Converter:
         # The level HUD as every level carries it; only the clock's limit differs.
         hud = json.load(open(os.path.join(ROOT, "levels", "hud.json"), encoding="utf-8"))
         hud["components"][0]["fields"]["maxTime"] = max_time
+        look, ambience = backdrop(world)
         objects = [
             {"prefab": "Singletons"},
             hud,
             {"name": "Main Camera", "components": [{"type": "Camera", "fields": {
                 "target": "Player", "viewHeight": 8, "followOffset": [0, 1.5], "useBounds": True,
                 "boundsMin": [fmt(x0), fmt(y0 + 1)], "boundsMax": [fmt(x0 + w_units), fmt(y0 + h_units)],
-                "backgroundSprite": f"bg/world{world}"}}]},
+                **look}}]},
+            ambience,
             {"name": "Respawn", "position": [fmt(respawn[0]), fmt(respawn[1])]},
             {"prefab": "Player", "position": [fmt(respawn[0]), fmt(respawn[1])]},
             {"name": "Masks", "children": [{"name": "Splats"}]},

@@ -346,6 +346,30 @@ def sfx_launch():
     return out
 
 
+def sfx_life_lost():
+    # The death moment: a falling two-note wail over a soft low bell, long enough to carry
+    # the cat's fall before it returns at its respawn point.
+    out = silence(1.1)
+    mix_into(out, tone(0.32, lambda t: 880 * (1 - 0.25 * t), "square", 0.4, 0.3,
+                       (0.004, 0.05, 0.7, 0.1), vibrato=(7, 0.02)))
+    mix_into(out, tone(0.6, lambda t: 660 * (1 - 0.45 * t), "square", 0.4, 0.3,
+                       (0.004, 0.08, 0.7, 0.35), vibrato=(6, 0.03)), secs(0.3))
+    mix_into(out, tone(0.95, note_freq("A3"), "triangle", 0.35, env=(0.005, 0.2, 0.4, 0.6)),
+             secs(0.05))
+    return lowpass(out, 4000)
+
+
+def sfx_level_up():
+    out = silence(1.0)
+    for k, name in enumerate(("G5", "C6", "E6", "G6")):
+        mix_into(out, tone(0.1 if k < 3 else 0.55, note_freq(name), "square", 0.32, 0.25,
+                           (0.001, 0.03, 0.6, 0.06 if k < 3 else 0.4),
+                           vibrato=(7, 0.008) if k == 3 else (0, 0)), secs(0.08 * k))
+    mix_into(out, tone(0.7, note_freq("C5"), "triangle", 0.3, env=(0.01, 0.1, 0.6, 0.45)),
+             secs(0.24))
+    return lowpass(out, 7000)
+
+
 # name -> (maker, what it is for, loops?). The first ten are the clips the game's components
 # name in their settings; the others serve the menus, the level result and the barrels/pads.
 SOUNDS = [
@@ -367,6 +391,8 @@ SOUNDS = [
     ("sfxLevelOver", sfx_level_over, "the level is lost (no lives left)", False),
     ("sfxExplosion", sfx_explosion, "an explosive barrel goes off", False),
     ("sfxLaunch", sfx_launch, "a launch pad shoots out", False),
+    ("sfxLifeLost", sfx_life_lost, "the cat dies and loses a life (before it respawns)", False),
+    ("sfxLevelUp", sfx_level_up, "the player reaches a new level", False),
 ]
 
 
