@@ -12,13 +12,14 @@
 namespace nl {
 
 namespace {
-const HomeObjectTraits kCatBedTraits{"CatBed",
-                                     {"cbUpCost", "cbLevel", "cbUpRank", "cbUpPow", "cbUpDur",
-                                      "cbUpTime", "cbIsUp", "cbUpTimer", "cbIsOnCd", "cbCdTimer"},
-                                     200,
-                                     200,
-                                     false,
-                                     129600};
+const HomeObjectTraits kCatBedTraits{
+    "CatBed",
+    {"cbUpCost", "cbLevel", "cbUpRank", "cbUpPow", "cbUpDur", "cbUpTime", "cbIsUp", "cbUpTimer",
+     "cbIsOnCd", "cbCdTimer", "cbDateTime"},
+    200,
+    200,
+    false,
+    129600};
 }  // namespace
 
 NL_COMPONENT(CatBed) {
@@ -71,10 +72,11 @@ void CatBed::ExpBoostCountdown() {
     }
 }
 
-void CatBed::SavePrefs() {
-    HomeObject::SavePrefs();
+void CatBed::saveTimers() {
+    HomeObject::saveTimers();
     // A boost that has run out is stored as none rather than as a negative time.
-    store().setFloat(keys::kExpDuration, std::max(0.0f, currentBoostDuration));
+    store().setFloat(keys::kExpDuration,
+                     currentBoostDuration > 0 ? currentBoostDuration + stampLag() : 0.0f);
 }
 
 }  // namespace nl

@@ -11,7 +11,7 @@ namespace nl {
 namespace {
 const HomeObjectTraits kFridgeTraits{"Fridge",
                                      {"fUpCost", "fLevel", "fUpRank", "fUpPow", "fUpSpd", "fUpTime",
-                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer"},
+                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer", "fDateTime"},
                                      0,
                                      100,
                                      false,

@@ -36,6 +36,9 @@ struct HomeObjectKeys {
     const char* upTimer;
     const char* isOnCd;  // null: the member has no cooldown (the bank)
     const char* cdTimer;
+    // The object's own save stamp: its remaining times count from it, so that a stamp written
+    // elsewhere (the statistics save in the levels too) never moves them.
+    const char* stamp;
 };
 
 // How the members differ.
@@ -89,6 +92,7 @@ class HomeObject : public Component {
     void onBegin() override;
     void onFrame() override;
     void onAppQuit() override;
+    void onAppPause(bool paused) override;
 
     bool isUpgrading() const;   // the stored upgrade flag is exactly 1
     bool isOnCooldown() const;  // the stored cooldown flag is exactly 1
@@ -128,6 +132,13 @@ class HomeObject : public Component {
     // A timer was just started: saves all four objects, so that the stamp and every remaining
     // time agree even if the app is killed before it quits.
     void saveAfterTimerStart();
+    // Writes this object's stamp together with every value that counts from it (remaining
+    // times, the bank's savings), each as it stands at the stamp's whole second. Whatever the
+    // game writes from one stamp on is measured from that stamp at the next start, so nothing
+    // is counted twice or lost, whenever the app is killed.
+    virtual void saveTimers();
+    // Seconds from the stamp just written to now (the stamp keeps whole seconds).
+    float stampLag() const { return m_stampLag; }
     // Member hooks.
     virtual void memberCatchUp() {}
     virtual void memberCountdowns() { CooldownCountdown(); }
@@ -136,6 +147,7 @@ class HomeObject : public Component {
 
   private:
     bool m_prefsLoaded = false;
+    float m_stampLag = 0;
 };
 
 }  // namespace nl

@@ -146,12 +146,14 @@ TEST_F(GameFlowTest, AppPauseInALevelPausesItAndSavesTheStatistics) {
     EXPECT_EQ(engine.time().timeScale, 0);
 }
 
-TEST_F(GameFlowTest, AppPauseAtHomeDoesNothing) {
+TEST_F(GameFlowTest, AppPauseAtHomeSavesWithoutPausing) {
     load("Main");
+    PlayerCanvas::singleton->lives = 3;
     engine.appPause(true);
     EXPECT_FALSE(gm().isPaused);
     EXPECT_EQ(engine.time().timeScale, 1);
-    EXPECT_FALSE(engine.store().has("isFirstStartup"));
+    EXPECT_EQ(engine.store().getInt("isFirstStartup"), 1);
+    EXPECT_EQ(engine.store().getInt("PlayerLives"), 3);
 }
 
 TEST_F(GameFlowTest, AdvertsAskTheServiceForTheirPlacements) {
