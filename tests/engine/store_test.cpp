@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ bool sameBits(const SaveStore::Value& a, const SaveStore::Value& b) {
 }
 
 class SaveStoreFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/nl-store-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -158,7 +160,9 @@ TEST_F(SaveStoreFile, RemoveAndRemoveAllReachTheFile) {
         EXPECT_FALSE(store->has("b"));
         store->remove("never there");
         store->commit();
-        EXPECT_EQ(SaveStore::open(file())->values().size(), 3u);
+        store.reset();  // one copy at a time holds the file
+        store = SaveStore::open(file());
+        EXPECT_EQ(store->values().size(), 3u);
 
         // Clear, then sets in the same frame: the clear must not swallow them.
         store->setInt("c", 2);
@@ -179,20 +183,45 @@ TEST_F(SaveStoreFile, RemoveAndRemoveAllReachTheFile) {
 }
 
 TEST_F(SaveStoreFile, UncommittedWritesAreReadFromMemoryButAreNotOnDisk) {
-    auto store = SaveStore::open(file());
-    store->setInt("x", 1);
-    store->commit();
-    store->setInt("x", 2);
-    store->setInt("y", 3);
-    EXPECT_EQ(store->getInt("x"), 2);
-    EXPECT_EQ(store->getInt("y"), 3);
-
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SaveStore::open(file());
+        store->setInt("x", 1);
+        store->commit();
+        store->setInt("x", 2);
+        store->setInt("y", 3);
+        const bool readsMemory = store->getInt("x") == 2 && store->getInt("y") == 3;
+        _exit(readsMemory ? 0 : 1);  // ends without a commit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "uncommitted writes are read back from memory";
     auto reader = SaveStore::open(file());
     EXPECT_EQ(reader->getInt("x"), 1);
     EXPECT_FALSE(reader->has("y"));
+}
 
-    store->commit();
-    EXPECT_EQ(SaveStore::open(file())->getInt("x"), 2);
+// One copy of the game per save: a second one opening the same file is refused, reads
+// nothing and writes nothing, so neither copy loses the other's changes.
+TEST_F(SaveStoreFile, ASecondCopyOnTheSameFileIsRefusedAndWritesNothing) {
+    auto first = SaveStore::open(file());
+    first->setInt("Coins", 10);
+    first->commit();
+    auto second = SaveStore::open(file());
+    EXPECT_TRUE(second->inUseElsewhere());
+    EXPECT_TRUE(second->values().empty());
+    EXPECT_TRUE(Log::contains("is in use by another copy of the game"));
+    second->setInt("Coins", 99);
+    second->close();
+    first->setInt("Coins", 20);
+    first->close();
+    EXPECT_FALSE(fs::exists(file() + ".corrupt-1"));
+    Log::clear();
+    auto after = SaveStore::open(file());
+    EXPECT_FALSE(after->inUseElsewhere());
+    EXPECT_EQ(after->getInt("Coins"), 20);
 }
 
 TEST_F(SaveStoreFile, CloseCommitsAndLaterChangesStayInMemory) {
@@ -237,26 +266,40 @@ TEST_F(SaveStoreFile, CreatesMissingFolders) {
 }
 
 TEST_F(SaveStoreFile, AFailedCommitKeepsItsChangesAndIsRetried) {
-    auto store = SaveStore::open(file());
-    store->setInt("x", 1);
-    store->commit();
-
-    // Another connection holds the write lock, as a second copy of the game might.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    store->setInt("x", 2);
-    store->setInt("y", 3);
-    store->commit();
-    EXPECT_TRUE(Log::contains("commit to " + file() + " failed"));
-    EXPECT_EQ(store->getInt("x"), 2);
-    store->commit();
-    EXPECT_EQ(Log::lines().size(), 1u) << "a failing commit logs once, not every frame";
-
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    store->commit();
-    EXPECT_TRUE(Log::contains("work again"));
+    // In a child, whose file-size limit makes every write fail for a while, as a full or
+    // failing disk would.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        int failures = 0;
+        auto store = SaveStore::open(file());
+        store->setInt("x", 1);
+        store->commit();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Log::clear();
+        store->setInt("x", 2);
+        store->setInt("y", 3);
+        store->commit();
+        if (!Log::contains("commit to " + file() + " failed")) failures |= 1;
+        if (store->getInt("x") != 2) failures |= 2;
+        store->commit();
+        if (Log::lines().size() != 1u) failures |= 4;  // logged once, not every frame
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        store->commit();
+        if (!Log::contains("work again")) failures |= 8;
+        store->close();
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks, as bits";
     auto reopened = SaveStore::open(file());
     EXPECT_EQ(reopened->getInt("x"), 2);
     EXPECT_EQ(reopened->getInt("y"), 3);
@@ -331,6 +374,24 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"RandomBytes",
                     [](const std::string& p) { writeBytes(p, randomBytes(8192, 1)); }},
         CorruptCase{"TextFile", [](const std::string& p) { writeBytes(p, "Coins=100\n"); }},
+        CorruptCase{"OneByte", [](const std::string& p) { writeBytes(p, "x"); }},
+        CorruptCase{"ExtraTrigger",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p,
+                                "CREATE TRIGGER wipe AFTER INSERT ON store BEGIN "
+                                "DELETE FROM store; END");
+                    }},
+        CorruptCase{"ExtraTable",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p, "CREATE TABLE spy (k, v)");
+                    }},
+        CorruptCase{"ExtraIndex",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p, "CREATE INDEX byType ON store (type)");
+                    }},
         CorruptCase{"TruncatedToHalf",
                     [](const std::string& p) {
                         writeRealStore(p);
