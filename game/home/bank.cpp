@@ -65,7 +65,7 @@ void Bank::memberBegin() {
 
 void Bank::RegenCountdown() {
     if (currentRegenTime > 0) {
-        currentRegenTime -= time().frameDeltaTime;
+        m_regenCountdown.step(currentRegenTime, time().frameDeltaTime);
         UpdateRegenText();
         return;
     }

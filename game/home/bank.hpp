@@ -39,6 +39,9 @@ class Bank : public HomeObject {
     void memberCatchUp() override;
     void memberCountdowns() override { RegenCountdown(); }
     void memberBegin() override;
+
+  private:
+    ExactCountdown m_regenCountdown;
 };
 
 }  // namespace nl

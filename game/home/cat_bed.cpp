@@ -65,7 +65,7 @@ void CatBed::memberCountdowns() {
 void CatBed::ExpBoostCountdown() {
     if (!(store().getFloat(keys::kExpDuration) > 0)) return;
     if (currentBoostDuration > 0) {
-        currentBoostDuration -= time().frameDeltaTime;
+        m_boostCountdown.step(currentBoostDuration, time().frameDeltaTime);
     } else {
         store().setFloat(keys::kExpDuration, 0);
         currentBoostDuration = 0;

@@ -27,6 +27,9 @@ class CatBed : public HomeObject {
     void saveTimers() override;
     void memberCatchUp() override;
     void memberCountdowns() override;
+
+  private:
+    ExactCountdown m_boostCountdown;
 };
 
 }  // namespace nl

@@ -221,7 +221,7 @@ void HomeObject::IncreaseTime(float time) {
 void HomeObject::UpgradeCountdown() {
     if (!isUpgrading()) return;
     if (currentUpgradeTime > 0) {
-        currentUpgradeTime -= time().frameDeltaTime;
+        m_upgradeCountdown.step(currentUpgradeTime, time().frameDeltaTime);
     } else {
         UpgradeObject();
         show(upgradeLocked, false);
@@ -234,7 +234,7 @@ void HomeObject::UpgradeCountdown() {
 void HomeObject::CooldownCountdown() {
     if (!isOnCooldown()) return;
     if (currentCooldownTime > 0) {
-        currentCooldownTime -= time().frameDeltaTime;
+        m_cooldownCountdown.step(currentCooldownTime, time().frameDeltaTime);
     } else {
         UnlockObject();
         store().setInt(traits().keys.isOnCd, 0);

@@ -24,6 +24,21 @@ std::string formatHoursMinutesSeconds(float seconds);
 // "{0:D2}:{1:D2}": minutes (0..59) and seconds, as the bank's gold tick shows them.
 std::string formatMinutesSeconds(float seconds);
 
+// A countdown shown in a float field but counted in double. A float near hours subtracts a
+// sixtieth of a second with a rounding error of up to a tenth of its own size, always the
+// same way, so a timer counted in floats frame by frame runs minutes fast over a day at home.
+// A value written into the field from outside (a catch-up, a start) is taken as it stands.
+struct ExactCountdown {
+    double exact = 0;
+    float last = 0;
+    void step(float& shown, double seconds) {
+        if (shown != last) exact = shown;
+        exact -= seconds;
+        shown = static_cast<float>(exact);
+        last = shown;
+    }
+};
+
 // The saved keys of one member, with its prefix ("b", "cb", "f", "tv").
 struct HomeObjectKeys {
     const char* upCost;
@@ -148,6 +163,7 @@ class HomeObject : public Component {
   private:
     bool m_prefsLoaded = false;
     float m_stampLag = 0;
+    ExactCountdown m_upgradeCountdown, m_cooldownCountdown;
 };
 
 }  // namespace nl

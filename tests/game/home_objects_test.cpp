@@ -228,6 +228,19 @@ TEST_F(HomeObjects, AKillAfterPayingKeepsTheUpgradeAndItsTimer) {
     EXPECT_NEAR(bank().currentUpgradeTime, 7200 - 600, 0.1);
 }
 
+// An hour at home, frame by frame: every timer has lost an hour, to the frame, whatever its
+// length (a 32-bit countdown near 36 hours rounds each sixtieth of a second by a third).
+TEST_F(HomeObjects, AnHourAtHomeCountsAnHourOffEveryTimer) {
+    firstStart();
+    w.store().setInt("Coins", 1000);
+    catBed().UseObject();     // a 36-hour rest
+    fridge().BeginUpgrade();  // two hours
+    const float rest = catBed().currentCooldownTime, upgrade = fridge().currentUpgradeTime;
+    w.frames(3600 * 60);
+    EXPECT_NEAR(catBed().currentCooldownTime, rest - 3600, 0.05);
+    EXPECT_NEAR(fridge().currentUpgradeTime, upgrade - 3600, 0.05);
+}
+
 TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
     firstStart();
     struct Case {
