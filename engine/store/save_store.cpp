@@ -338,11 +338,11 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path) {
                           " (no write-ahead log on this file system)");
             if (rc == SQLITE_OK)
                 rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            // The log is folded into the file every 64 pages and cut back to that size, so it
-            // never grows to megabytes on a nearly full disk.
+            // The log is folded into the file every 16 pages and cut back to 64 KB, so it never
+            // holds more than a little of a nearly full disk.
             if (rc == SQLITE_OK)
                 rc = sqlite3_exec(db,
-                                  "PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=262144",
+                                  "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536",
                                   nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK && fresh)
                 rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
@@ -458,12 +458,9 @@ bool SaveStore::writePending() {
     if (rc == SQLITE_OK) rc = run(s.commit.get());
     if (rc == SQLITE_OK) return true;
 
-    const std::string message = sqlite3_errmsg(m_db);
+    m_lastFailure = rc;
+    m_lastFailureText = sqlite3_errmsg(m_db);
     if (!sqlite3_get_autocommit(m_db)) run(s.rollback.get());
-    if (!m_commitFailing)
-        Log::line("SaveStore: commit to " + m_path + " failed (" + message +
-                  "); the changes are kept and written with the next commit");
-    m_commitFailing = true;
     return false;
 }
 
@@ -471,9 +468,9 @@ void SaveStore::commit() {
     if (!m_clearPending && m_pending.empty()) return;
     if (m_db) {
         bool written = writePending();
-        if (!written && (sqlite3_errcode(m_db) & 0xff) == SQLITE_FULL) {
+        if (!written && (m_lastFailure & 0xff) == SQLITE_FULL) {
             // The disk is full: fold the log into the file and empty it, which frees the room
-            // the log held, and try once more. The next frames retry as well.
+            // the log held, and try once more. Later frames do the same if need be.
             if (!m_diskFullSaid)
                 Log::line("SaveStore: the disk is full, so " + m_path +
                           " could not be saved; freeing the room its log holds and trying "
@@ -482,8 +479,13 @@ void SaveStore::commit() {
             sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
             written = writePending();
         }
-        if (!written) return;
-        m_diskFullSaid = false;
+        if (!written) {
+            if (!m_commitFailing)
+                Log::line("SaveStore: commit to " + m_path + " failed (" + m_lastFailureText +
+                          "); the changes are kept and written with the next commit");
+            m_commitFailing = true;
+            return;
+        }
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }

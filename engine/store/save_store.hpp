@@ -63,7 +63,9 @@ class SaveStore {
     bool m_clearPending = false;
     // Set while commits fail, so that the failure is logged once rather than every frame.
     bool m_commitFailing = false;
-    bool m_diskFullSaid = false;
+    bool m_diskFullSaid = false;  // once per open
+    int m_lastFailure = 0;        // of the last commit that failed, and why
+    std::string m_lastFailureText;
     bool m_inUseElsewhere = false;
     // Prepared statements, kept for the life of the file.
     struct Statements;
