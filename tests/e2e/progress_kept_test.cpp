@@ -27,14 +27,11 @@ std::vector<std::string> args(const test::Scratch& dir, const std::string& scene
 
 const nlohmann::json& component(const nlohmann::json& dump, const std::string& path,
                                 const char* type) {
-    static const nlohmann::json none;
-    const nlohmann::json* o = test::dumpObject(dump, path);
-    return o ? (*o)["components"][type] : none;
+    return test::dumpComponent(dump, path, type);
 }
 
 bool active(const nlohmann::json& dump, const std::string& path) {
-    const nlohmann::json* o = test::dumpObject(dump, path);
-    return o && (*o)["active"].get<bool>();
+    return test::dumpActive(dump, path);
 }
 
 std::string text(const nlohmann::json& dump, const std::string& path) {
@@ -187,7 +184,8 @@ TEST(ProgressKept, ASecondTapRetargetsTheWalkFromWhereTheCatIs) {
         {"to the bank, then the cat bed while climbing", "10 tap House/Bank\n70 tap House/CatBed\n",
          7.9f, 0.47f, 2, "CatBedObject/Window"},
         {"upstairs: to the cat bed, then the wardrobe behind the cat",
-         "10 tap House/CatBed\n120 tap House/Wardrobe\n", -1.9f, 0.47f, 2, "WardrobeObject/ShopScreen"},
+         "10 tap House/CatBed\n120 tap House/Wardrobe\n", -1.9f, 0.47f, 2,
+         "WardrobeObject/ShopScreen"},
         {"downstairs: from the fridge to the bank, then the fridge again",
          "10 tap House/Fridge\n150 tap House/Bank\n170 tap House/Fridge\n", 7.9f, -5.0f, 1,
          "FridgeObject/Window"},
