@@ -74,4 +74,18 @@ inline const nlohmann::json* dumpObject(const nlohmann::json& dump, const std::s
     return nullptr;
 }
 
+// The fields of one component of a dump's object (null when there is none).
+inline const nlohmann::json& dumpComponent(const nlohmann::json& dump, const std::string& path,
+                                           const char* type) {
+    static const nlohmann::json none;
+    const nlohmann::json* o = dumpObject(dump, path);
+    return o ? (*o)["components"][type] : none;
+}
+
+// Whether a dump's object is shown (false when there is none).
+inline bool dumpActive(const nlohmann::json& dump, const std::string& path) {
+    const nlohmann::json* o = dumpObject(dump, path);
+    return o && (*o)["active"].get<bool>();
+}
+
 }  // namespace nl::test

@@ -61,7 +61,8 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
             if (what == "pause") e.type = ScriptEvent::Type::AppPause;
             else if (what == "resume") e.type = ScriptEvent::Type::AppResume;
             else if (what == "quit") e.type = ScriptEvent::Type::AppQuit;
-            else return bad("expected app pause|resume|quit");
+            else if (what == "kill") e.type = ScriptEvent::Type::AppKill;
+            else return bad("expected app pause|resume|quit|kill");
         } else if (verb == "clock") {
             std::string when;
             ls >> when;
@@ -91,6 +92,7 @@ std::string formatEvent(const ScriptEvent& e) {
         case ScriptEvent::Type::AppPause: o << "app pause"; break;
         case ScriptEvent::Type::AppResume: o << "app resume"; break;
         case ScriptEvent::Type::AppQuit: o << "app quit"; break;
+        case ScriptEvent::Type::AppKill: o << "app kill"; break;
         case ScriptEvent::Type::Clock: o << "clock " << Clock::formatIso(e.clock); break;
     }
     return o.str();

@@ -1,7 +1,7 @@
 #pragma once
 // Input scripts: one event a line, `#` comments, frames counted from 0.
 //   <frame> key down|up <KEY>      <frame> press|move <finger> <x> <y>   <frame> release <finger>
-//   <frame> tap <object path>      <frame> app pause|resume|quit         <frame> clock <ISO 8601>
+//   <frame> tap <object path>      <frame> app pause|resume|quit|kill  <frame> clock <ISO 8601>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace nl {
 class Engine;
 
 struct ScriptEvent {
-    enum class Type { Key, Press, Move, Release, Tap, AppPause, AppResume, AppQuit, Clock } type;
+    enum class Type { Key, Press, Move, Release, Tap, AppPause, AppResume, AppQuit, AppKill, Clock } type;
     long long frame = 0;
     Key key = Key::A;
     bool down = false;

@@ -1,6 +1,7 @@
 #include "engine/app/session.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -71,6 +72,7 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
     }
 
     engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store));
+    if (engine.store().inUseElsewhere()) return false;  // the store said why
     installSystems(engine, SystemEnv{headless});
     if (headless && !options.screenshot.empty())
         Log::line("--screenshot needs the window; this headless run writes none.");
@@ -120,6 +122,10 @@ void AppSession::apply(const ScriptEvent& e) {
             break;
         case ScriptEvent::Type::AppResume:
             engine.appPause(false);
+            break;
+        case ScriptEvent::Type::AppKill:
+            // The operating system ends the app between two frames: no notice, no close.
+            std::raise(SIGKILL);
             break;
         case ScriptEvent::Type::AppQuit:
             m_quit = true;

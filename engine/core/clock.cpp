@@ -85,8 +85,17 @@ DateTime Clock::now() {
 
 void Clock::setSource(std::function<DateTime()> source) { g_source = std::move(source); }
 
+// The saved text holds four-digit years: a time outside them (a clock gone far wrong) is
+// written as the nearest time the text can hold, so a later start still reads a stamp.
+static DateTime clampToText(DateTime t) {
+    static const DateTime kFirst = *fromCivil(1, 1, 1, 0, 0, 0);
+    static const DateTime kLast = *fromCivil(9999, 12, 31, 23, 59, 59);
+    if (!(t >= kFirst)) return kFirst;  // NaN too
+    return t > kLast ? kLast : t;
+}
+
 std::string Clock::format(DateTime t) {
-    Civil c = toCivil(t);
+    Civil c = toCivil(clampToText(t));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", c.m, c.d, c.y, c.hh, c.mm, c.ss);
     return buf;
@@ -128,7 +137,7 @@ std::optional<DateTime> Clock::parseIso(const std::string& text) {
 }
 
 std::string Clock::formatIso(DateTime t) {
-    Civil c = toCivil(t);
+    Civil c = toCivil(clampToText(t));
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", c.y, c.m, c.d, c.hh, c.mm, c.ss);
     return buf;

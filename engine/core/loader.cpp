@@ -599,6 +599,7 @@ std::string dumpState(Engine& engine) {
     json out = {{"scene", engine.activeSceneName()},
                 {"frame", engine.frameCount()},
                 {"timeScale", engine.time().timeScale},
+                {"screenMaySleep", engine.screenMaySleep()},
                 {"time", engine.time().time},
                 {"unscaledTime", engine.time().unscaledTime},
                 {"objects", std::move(objects)},

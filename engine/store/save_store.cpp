@@ -1,5 +1,6 @@
 #include "engine/store/save_store.hpp"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -38,7 +39,7 @@ constexpr const char* kTypeString = "string";
 
 // Why a file could not be taken as the store. NotAStore files are moved aside; files that
 // merely cannot be used right now (locked, unreadable, no room) are left exactly as they are.
-enum class Failure { None, NotAStore, CannotOpen };
+enum class Failure { None, NotAStore, CannotOpen, InUse };
 
 struct Attempt {
     Failure failure = Failure::None;
@@ -71,7 +72,7 @@ void closeUntouched(sqlite3* db) {
 }
 
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -81,7 +82,7 @@ public:
     }
     sqlite3_stmt* get() const { return m_stmt; }
 
-private:
+  private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
@@ -121,29 +122,31 @@ Attempt checkAndLoad(sqlite3* db, std::map<std::string, SaveStore::Value>& value
         return failed(db, rc);
     if (verdict != "ok") return {Failure::NotAStore, "integrity check: " + verdict};
 
-    Statement tables;
-    if (int rc = tables.prepare(db, "SELECT count(*) FROM sqlite_schema"); rc != SQLITE_OK)
-        return failed(db, rc);
-    if (int rc = sqlite3_step(tables.get()); rc != SQLITE_ROW) return failed(db, rc);
-    fresh = sqlite3_column_int(tables.get(), 0) == 0;
-    if (fresh) return {};
-
-    Statement columns;
-    if (int rc = columns.prepare(db, "SELECT name, pk FROM pragma_table_info('store')");
+    // The file must hold our one table exactly as we make it: a trigger, a view or an index
+    // somebody added would run or weigh on every write we make, so such a file is not ours.
+    Statement schema;
+    if (int rc = schema.prepare(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
         rc != SQLITE_OK)
         return failed(db, rc);
-    std::vector<std::string> names;
-    bool keyIsPrimary = false;
+    int objects = 0;
+    bool ours = false;
     int rc;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(columns.get(), 0);
-        names.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
-        if (names.back() == "key") keyIsPrimary = sqlite3_column_int(columns.get(), 1) == 1;
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+        ++objects;
+        std::string column[4];
+        for (int i = 0; i < 4; ++i)
+            if (const unsigned char* t = sqlite3_column_text(schema.get(), i))
+                column[i] = reinterpret_cast<const char*>(t);
+        ours = column[0] == "table" && column[1] == "store" && column[2] == "store" &&
+               column[3] == kCreateTable;
     }
     if (rc != SQLITE_DONE) return failed(db, rc);
-    if (names.empty()) return {Failure::NotAStore, "it has no store table"};
-    if (names != std::vector<std::string>{"key", "type", "value"} || !keyIsPrimary)
-        return {Failure::NotAStore, "its store table has the wrong columns"};
+    fresh = objects == 0;
+    if (fresh) return {};
+    if (objects != 1 || !ours)
+        return {Failure::NotAStore, objects == 1 ? "its store table is not the one the game makes"
+                                                 : "it holds " + std::to_string(objects) +
+                                                       " schema objects, not only the store table"};
 
     Statement rows;
     if (rc = rows.prepare(db, "SELECT key, type, value FROM store"); rc != SQLITE_OK)
@@ -177,6 +180,23 @@ Attempt checkAndLoad(sqlite3* db, std::map<std::string, SaveStore::Value>& value
     }
     if (rc != SQLITE_DONE) return failed(db, rc);
     return {};
+}
+
+// Any file that is not empty starts with SQLite's 16-byte header; a shorter or different
+// start (a file cut down to a byte, a text file) is not a store, though SQLite would take a
+// file shorter than its header for a new empty one and write over it.
+bool hasDatabaseHeader(const std::string& path, bool& empty) {
+    static const char kHeader[] = "SQLite format 3";  // and its NUL: 16 bytes
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    empty = ec || size == 0;
+    if (empty) return true;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;  // unreadable: opening says why
+    char start[sizeof kHeader] = {};
+    const size_t got = std::fread(start, 1, sizeof start, f);
+    std::fclose(f);
+    return got == sizeof start && std::memcmp(start, kHeader, sizeof kHeader) == 0;
 }
 
 // Anything but a clear "not there" counts as taken, an error while looking included.
@@ -267,13 +287,35 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path) {
         std::map<std::string, Value> values;
         bool fresh = false;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
+        bool empty = false;
+        if (!hasDatabaseHeader(path, empty)) {
+            attempt = {Failure::NotAStore, "it does not begin as a store file does"};
+        } else if (int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
             attempt = failed(db, rc);
             attempt.failure = Failure::CannotOpen;
         } else {
             sqlite3_extended_result_codes(db, 1);
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            // One copy of the game per save: this connection takes the file's lock for as
+            // long as it is open, so that two copies never write over each other's changes.
+            // Set before the first read, so that the log's index lives in this process alone.
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
             attempt = checkAndLoad(db, values, fresh);
+            if (attempt.failure == Failure::None) {
+                int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+                if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK) attempt = failed(db, rc);
+            }
+            if ((attempt.failure != Failure::None) && (sqlite3_errcode(db) & 0xff) == SQLITE_BUSY)
+                attempt = {Failure::InUse, "another copy of the game has it open"};
+        }
+        if (attempt.failure == Failure::InUse) {
+            closeUntouched(db);
+            Log::line("SaveStore: " + path +
+                      " is in use by another copy of the game; close that copy and start again. "
+                      "This copy does not start, so that neither loses the other's progress.");
+            store->m_inUseElsewhere = true;
+            return store;
         }
 
         if (attempt.failure == Failure::None && sqlite3_db_readonly(db, "main") == 1) {
@@ -296,6 +338,12 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path) {
                           " (no write-ahead log on this file system)");
             if (rc == SQLITE_OK)
                 rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            // The log is folded into the file every 16 pages and cut back to 64 KB, so it never
+            // holds more than a little of a nearly full disk.
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db,
+                                  "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536",
+                                  nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK && fresh)
                 rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
             auto stmts = std::make_unique<Statements>();
@@ -410,19 +458,34 @@ bool SaveStore::writePending() {
     if (rc == SQLITE_OK) rc = run(s.commit.get());
     if (rc == SQLITE_OK) return true;
 
-    const std::string message = sqlite3_errmsg(m_db);
+    m_lastFailure = rc;
+    m_lastFailureText = sqlite3_errmsg(m_db);
     if (!sqlite3_get_autocommit(m_db)) run(s.rollback.get());
-    if (!m_commitFailing)
-        Log::line("SaveStore: commit to " + m_path + " failed (" + message +
-                  "); the changes are kept and written with the next commit");
-    m_commitFailing = true;
     return false;
 }
 
 void SaveStore::commit() {
     if (!m_clearPending && m_pending.empty()) return;
     if (m_db) {
-        if (!writePending()) return;
+        bool written = writePending();
+        if (!written && (m_lastFailure & 0xff) == SQLITE_FULL) {
+            // The disk is full: fold the log into the file and empty it, which frees the room
+            // the log held, and try once more. Later frames do the same if need be.
+            if (!m_diskFullSaid)
+                Log::line("SaveStore: the disk is full, so " + m_path +
+                          " could not be saved; freeing the room its log holds and trying "
+                          "again. Free some space on the device if this goes on.");
+            m_diskFullSaid = true;
+            sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            written = writePending();
+        }
+        if (!written) {
+            if (!m_commitFailing)
+                Log::line("SaveStore: commit to " + m_path + " failed (" + m_lastFailureText +
+                          "); the changes are kept and written with the next commit");
+            m_commitFailing = true;
+            return;
+        }
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }

@@ -17,7 +17,7 @@ struct sqlite3;
 namespace nl {
 
 class SaveStore {
-public:
+  public:
     using Value = std::variant<int, float, std::string>;
 
     // Opens (or creates) the store file. A file that is not a valid store is moved aside to
@@ -43,10 +43,14 @@ public:
     // Commits and closes the file; later calls change memory only.
     void close();
 
+    // Another copy of the game holds this file: the store is empty and saves nothing, and the
+    // app must not start on it (it says so and ends).
+    bool inUseElsewhere() const { return m_inUseElsewhere; }
+
     const std::map<std::string, Value>& values() const { return m_values; }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     SaveStore() = default;
     void set(const std::string& key, Value value);
     // One transaction with every queued change; false (rolled back, queue kept) on failure.
@@ -59,6 +63,10 @@ private:
     bool m_clearPending = false;
     // Set while commits fail, so that the failure is logged once rather than every frame.
     bool m_commitFailing = false;
+    bool m_diskFullSaid = false;  // once per open
+    int m_lastFailure = 0;        // of the last commit that failed, and why
+    std::string m_lastFailureText;
+    bool m_inUseElsewhere = false;
     // Prepared statements, kept for the life of the file.
     struct Statements;
     std::unique_ptr<Statements> m_stmts;

@@ -63,13 +63,17 @@ void GameManager::onBegin() {
 // The notice carries no use for its flag here: going to the background and coming back both
 // leave a running level paused, with the statistics saved.
 void GameManager::onAppPause(bool) {
-    if (engine().activeSceneName() == "Main") return;
     loadLevel = hudLoadLevel(engine());
-    if (!loadLevel) return;
+    PlayerCanvas* stats = loadLevel && loadLevel->playerCanvas ? loadLevel->playerCanvas.get()
+                                                               : PlayerCanvas::singleton;
+    // A backgrounded app may be ended without a quit notice: the statistics are saved
+    // wherever it is, the home included (the home objects save themselves).
+    if (stats) stats->Save();
+    if (engine().activeSceneName() == "Main" || !loadLevel) return;
+    // A finished level holds still behind its result screen, whose controls stay in reach; a
+    // pause menu under it could never be closed.
+    if (isLevelComplete || isLevelOver) return;
     loadLevel->PauseGame();
-    if (PlayerCanvas* stats =
-            loadLevel->playerCanvas ? loadLevel->playerCanvas.get() : PlayerCanvas::singleton)
-        stats->Save();
 }
 void GameManager::onDestroy() {
     if (m_instance == this) {

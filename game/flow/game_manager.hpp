@@ -22,7 +22,8 @@ class GameManager : public Component {
 
     void onCreate() override;
     void onBegin() override;
-    // Inside a level: pauses it (pause menu shown) and saves the statistics. Nothing at home.
+    // Saves the statistics; inside a level that is still being played, also pauses it (pause
+    // menu shown).
     void onAppPause(bool paused) override;
     void onDestroy() override;
 

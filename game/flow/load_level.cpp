@@ -7,9 +7,9 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
-#include "game/flow/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/stats/player_canvas.hpp"
 
@@ -155,10 +155,22 @@ bool LoadLevel::muteMenuOpen() const {
 
 // The indicators follow the stored flags only while their menu is open.
 void LoadLevel::onFrame() {
+    keepScreenAwakeDuringPlay();
     if (!muteMenuOpen()) return;
     const SaveStore& store = engine().store();
     show(musicMuted, store.getInt(keys::kMusicMuted) == -1);
     show(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+}
+
+// The screen stays awake while a level is played; the device's own setting applies in the
+// pause menu and on the result screens (and at home, which sets it when it starts).
+void LoadLevel::keepScreenAwakeDuringPlay() {
+    if (engine().activeSceneName() == kHome) return;
+    GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance();
+    const bool held = gm && (gm->isPaused || gm->isLevelComplete || gm->isLevelOver);
+    if (m_screenMaySleep && *m_screenMaySleep == held) return;
+    m_screenMaySleep = held;
+    engine().setScreenMaySleep(held);
 }
 
 void LoadLevel::requestLoad(const std::string& sceneName) {
@@ -253,6 +265,7 @@ void LoadLevel::SkipLevel() {
         Log::line("No Skip is owned; the level is not skipped.");
         return;
     }
+    if (!store.has(keys::kWorld1PlayerLevel)) LevelManager::WriteMissingFirstRunDefaults(store);
     auto n = parseWhole<int>(engine().activeSceneName()).value_or(0);
     // The last level of each world opens nothing: the next world opens by its stars.
     const char* world = nullptr;

@@ -2,6 +2,7 @@
 // LoadLevel: the scene flow of one scene, on its "HUD" object (never kept). In a level it knows
 // the current and next level's names, loads scenes, runs the pause menu and its mute
 // indicators, and the dialogue that spends a skip to pass the level.
+#include <optional>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -73,6 +74,8 @@ class LoadLevel : public Component {
     // A field of the score tracker (levelOverScreen, skipLevelConfirmation, skipLevelText).
     GameObject* scoreTrackerObject(const char* field) const;
     bool muteMenuOpen() const;
+    void keepScreenAwakeDuringPlay();
+    std::optional<bool> m_screenMaySleep;  // as last set in this scene
 
     Ref<AudioManager> audioManager;
 };

@@ -18,7 +18,7 @@ constexpr const char* kGoldGen = "bGoldGen";
 constexpr const char* kRegTimer = "bRegTimer";
 const HomeObjectTraits kBankTraits{"Bank",
                                    {"bUpCost", "bLevel", "bUpRank", "bUpPow", "bUpCap", "bUpTime",
-                                    "bIsUp", "bUpTimer", nullptr, nullptr},
+                                    "bIsUp", "bUpTimer", nullptr, nullptr, "bDateTime"},
                                    100,
                                    500,
                                    false,
@@ -42,11 +42,17 @@ Bank::Bank() = default;
 const HomeObjectTraits& Bank::traits() const { return kBankTraits; }
 
 void Bank::memberCatchUp() {
+    // Every tick that fell due while away is paid, and the next one comes when it would have:
+    // the part of a minute that had passed is kept rather than started afresh.
     currentRegenTime = store().getFloat(kRegTimer) - timeSinceLastOpenedGame;
     int earned = 0;
-    if (timeSinceLastOpenedGame > 0 && goldRegenTimer > 0)
-        earned = goldRegenAmount *
-                 static_cast<int>(std::floor(timeSinceLastOpenedGame / goldRegenTimer));
+    if (timeSinceLastOpenedGame > 0 && goldRegenTimer > 0 && currentRegenTime <= 0) {
+        const double overdue = -static_cast<double>(currentRegenTime);
+        const int ticks = 1 + static_cast<int>(std::floor(overdue / goldRegenTimer));
+        earned = goldRegenAmount * ticks;
+        currentRegenTime =
+            static_cast<float>(-overdue + static_cast<double>(ticks) * goldRegenTimer);
+    }
     const int cap = capacityFor(store().getInt(traits().keys.upSecond));
     savedGoldGenerated = std::min(cap, store().getInt(kGoldGen) + earned);
     store().setInt(kGoldGen, savedGoldGenerated);
@@ -59,7 +65,7 @@ void Bank::memberBegin() {
 
 void Bank::RegenCountdown() {
     if (currentRegenTime > 0) {
-        currentRegenTime -= time().frameDeltaTime;
+        m_regenCountdown.step(currentRegenTime, time().frameDeltaTime);
         UpdateRegenText();
         return;
     }
@@ -67,6 +73,7 @@ void Bank::RegenCountdown() {
     savedGoldGenerated = std::min(capacity(), savedGoldGenerated + goldRegenAmount);
     store().setInt(kGoldGen, savedGoldGenerated);
     currentRegenTime = goldRegenTimer;
+    saveTimers();
     UpdateRegenText();
     UpdateDescription();
 }
@@ -76,6 +83,7 @@ void Bank::UseObject() {
     store().setInt(keys::kCoins, store().getInt(keys::kCoins) + savedGoldGenerated);
     savedGoldGenerated = 0;
     store().setInt(kGoldGen, 0);
+    saveTimers();
     if (mainMenu) mainMenu->UpdateCurrencies();
     UpdateDescription();
 }
@@ -90,9 +98,9 @@ void Bank::GetPrefs() {
     savedGoldGenerated = store().getInt(kGoldGen);
 }
 
-void Bank::SavePrefs() {
-    HomeObject::SavePrefs();
-    store().setFloat(kRegTimer, currentRegenTime);
+void Bank::saveTimers() {
+    HomeObject::saveTimers();
+    store().setFloat(kRegTimer, currentRegenTime + stampLag());
     store().setInt(kGoldGen, savedGoldGenerated);
 }
 

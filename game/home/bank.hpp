@@ -17,7 +17,6 @@ class Bank : public HomeObject {
     void UseObject() override;  // collect the savings
     void ShowObjectWindow() override;
     void GetPrefs() override;
-    void SavePrefs() override;
     void UpdateDescription();
     void RegenCountdown();
     void UpdateRegenText();
@@ -36,9 +35,13 @@ class Bank : public HomeObject {
     int savedGoldGenerated = 0;  // savings waiting to be collected
 
   protected:
+    void saveTimers() override;
     void memberCatchUp() override;
     void memberCountdowns() override { RegenCountdown(); }
     void memberBegin() override;
+
+  private:
+    ExactCountdown m_regenCountdown;
 };
 
 }  // namespace nl

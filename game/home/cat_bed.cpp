@@ -12,13 +12,14 @@
 namespace nl {
 
 namespace {
-const HomeObjectTraits kCatBedTraits{"CatBed",
-                                     {"cbUpCost", "cbLevel", "cbUpRank", "cbUpPow", "cbUpDur",
-                                      "cbUpTime", "cbIsUp", "cbUpTimer", "cbIsOnCd", "cbCdTimer"},
-                                     200,
-                                     200,
-                                     false,
-                                     129600};
+const HomeObjectTraits kCatBedTraits{
+    "CatBed",
+    {"cbUpCost", "cbLevel", "cbUpRank", "cbUpPow", "cbUpDur", "cbUpTime", "cbIsUp", "cbUpTimer",
+     "cbIsOnCd", "cbCdTimer", "cbDateTime"},
+    200,
+    200,
+    false,
+    129600};
 }  // namespace
 
 NL_COMPONENT(CatBed) {
@@ -64,17 +65,18 @@ void CatBed::memberCountdowns() {
 void CatBed::ExpBoostCountdown() {
     if (!(store().getFloat(keys::kExpDuration) > 0)) return;
     if (currentBoostDuration > 0) {
-        currentBoostDuration -= time().frameDeltaTime;
+        m_boostCountdown.step(currentBoostDuration, time().frameDeltaTime);
     } else {
         store().setFloat(keys::kExpDuration, 0);
         currentBoostDuration = 0;
     }
 }
 
-void CatBed::SavePrefs() {
-    HomeObject::SavePrefs();
+void CatBed::saveTimers() {
+    HomeObject::saveTimers();
     // A boost that has run out is stored as none rather than as a negative time.
-    store().setFloat(keys::kExpDuration, std::max(0.0f, currentBoostDuration));
+    store().setFloat(keys::kExpDuration,
+                     currentBoostDuration > 0 ? currentBoostDuration + stampLag() : 0.0f);
 }
 
 }  // namespace nl

@@ -16,7 +16,6 @@ class CatBed : public HomeObject {
 
     void ShowObjectWindow() override;
     void UseObject() override;  // take a nap
-    void SavePrefs() override;
     void ExpBoostCountdown();
     int boostPercent() const { return kBaseBoost + kBoostPerPower * savedUpgradePower; }
     int boostMinutes() const { return kBaseMinutes + savedUpgradeDuration; }
@@ -25,8 +24,12 @@ class CatBed : public HomeObject {
     float currentBoostDuration = 0;  // seconds; 0 or less when no boost runs
 
   protected:
+    void saveTimers() override;
     void memberCatchUp() override;
     void memberCountdowns() override;
+
+  private:
+    ExactCountdown m_boostCountdown;
 };
 
 }  // namespace nl

@@ -5,7 +5,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
-#include "game/flow/level_manager.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {

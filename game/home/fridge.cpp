@@ -12,7 +12,7 @@ namespace nl {
 namespace {
 const HomeObjectTraits kFridgeTraits{"Fridge",
                                      {"fUpCost", "fLevel", "fUpRank", "fUpPow", "fUpSpd", "fUpTime",
-                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer"},
+                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer", "fDateTime"},
                                      Fridge::kFirstUpgradeCost,
                                      100,
                                      false,

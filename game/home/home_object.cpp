@@ -60,11 +60,16 @@ bool HomeObject::isOnCooldown() const {
 void HomeObject::onCreate() {
     if (!mainMenu) mainMenu = MainMenu::above(object());
     stats();
+    // A store that met the levels before it ever met the home has progress but no home
+    // objects yet: they get their first values here, whoever wrote the rest.
+    if (!store().has(traits().keys.level)) SetPrefs();
     CheckTimers();
 }
 
 void HomeObject::CheckTimers() {
-    const TimeAway away = timeAwaySinceSave(store());
+    // Saves from before objects kept their own stamp counted from the shared one.
+    const char* stampKey = store().has(traits().keys.stamp) ? traits().keys.stamp : keys::kDateTime;
+    const TimeAway away = timeAwayFrom(store().getString(stampKey), Clock::now());
     const std::string name = traits().name;
     float seconds = away.seconds;
     if (!away.parsed) {
@@ -82,6 +87,9 @@ void HomeObject::CheckTimers() {
     if (isUpgrading()) currentUpgradeTime = store().getFloat(k.upTimer) - timeSinceLastOpenedGame;
     if (isOnCooldown()) currentCooldownTime = store().getFloat(k.cdTimer) - timeSinceLastOpenedGame;
     memberCatchUp();
+    // The caught-up values and a new stamp go to the store together: a kill before the next
+    // save must not pay the same time away again.
+    saveTimers();
 }
 
 void HomeObject::GetPrefs() {
@@ -108,10 +116,20 @@ void HomeObject::SetPrefs() {
 }
 
 void HomeObject::SavePrefs() {
-    const HomeObjectKeys& k = traits().keys;
     store().setString(keys::kDateTime, Clock::format(Clock::now()));
-    store().setFloat(k.upTimer, currentUpgradeTime);
-    if (k.cdTimer) store().setFloat(k.cdTimer, currentCooldownTime);
+    saveTimers();
+}
+
+void HomeObject::saveTimers() {
+    const HomeObjectKeys& k = traits().keys;
+    const DateTime now = Clock::now();
+    const std::string stamp = Clock::format(now);
+    // The text keeps whole seconds; the times are stored as they stood at that second.
+    const auto stampTime = Clock::parse(stamp);
+    m_stampLag = stampTime && now >= *stampTime ? static_cast<float>(now - *stampTime) : 0.0f;
+    store().setString(k.stamp, stamp);
+    store().setFloat(k.upTimer, currentUpgradeTime + m_stampLag);
+    if (k.cdTimer) store().setFloat(k.cdTimer, currentCooldownTime + m_stampLag);
 }
 
 void HomeObject::saveAfterTimerStart() {
@@ -203,7 +221,7 @@ void HomeObject::IncreaseTime(float time) {
 void HomeObject::UpgradeCountdown() {
     if (!isUpgrading()) return;
     if (currentUpgradeTime > 0) {
-        currentUpgradeTime -= time().frameDeltaTime;
+        m_upgradeCountdown.step(currentUpgradeTime, time().frameDeltaTime);
     } else {
         UpgradeObject();
         show(upgradeLocked, false);
@@ -216,7 +234,7 @@ void HomeObject::UpgradeCountdown() {
 void HomeObject::CooldownCountdown() {
     if (!isOnCooldown()) return;
     if (currentCooldownTime > 0) {
-        currentCooldownTime -= time().frameDeltaTime;
+        m_cooldownCountdown.step(currentCooldownTime, time().frameDeltaTime);
     } else {
         UnlockObject();
         store().setInt(traits().keys.isOnCd, 0);
@@ -295,5 +313,10 @@ void HomeObject::onFrame() {
 }
 
 void HomeObject::onAppQuit() { SavePrefs(); }
+
+// The operating system may end a backgrounded app without a quit notice.
+void HomeObject::onAppPause(bool paused) {
+    if (paused) SavePrefs();
+}
 
 }  // namespace nl

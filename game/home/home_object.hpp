@@ -24,6 +24,21 @@ std::string formatHoursMinutesSeconds(float seconds);
 // "{0:D2}:{1:D2}": minutes (0..59) and seconds, as the bank's gold tick shows them.
 std::string formatMinutesSeconds(float seconds);
 
+// A countdown shown in a float field but counted in double. A float near hours subtracts a
+// sixtieth of a second with a rounding error of up to a tenth of its own size, always the
+// same way, so a timer counted in floats frame by frame runs minutes fast over a day at home.
+// A value written into the field from outside (a catch-up, a start) is taken as it stands.
+struct ExactCountdown {
+    double exact = 0;
+    float last = 0;
+    void step(float& shown, double seconds) {
+        if (shown != last) exact = shown;
+        exact -= seconds;
+        shown = static_cast<float>(exact);
+        last = shown;
+    }
+};
+
 // The saved keys of one member, with its prefix ("b", "cb", "f", "tv").
 struct HomeObjectKeys {
     const char* upCost;
@@ -36,6 +51,9 @@ struct HomeObjectKeys {
     const char* upTimer;
     const char* isOnCd;  // null: the member has no cooldown (the bank)
     const char* cdTimer;
+    // The object's own save stamp: its remaining times count from it, so that a stamp written
+    // elsewhere (the statistics save in the levels too) never moves them.
+    const char* stamp;
 };
 
 // How the members differ.
@@ -89,6 +107,7 @@ class HomeObject : public Component {
     void onBegin() override;
     void onFrame() override;
     void onAppQuit() override;
+    void onAppPause(bool paused) override;
 
     bool isUpgrading() const;   // the stored upgrade flag is exactly 1
     bool isOnCooldown() const;  // the stored cooldown flag is exactly 1
@@ -128,6 +147,13 @@ class HomeObject : public Component {
     // A timer was just started: saves all four objects, so that the stamp and every remaining
     // time agree even if the app is killed before it quits.
     void saveAfterTimerStart();
+    // Writes this object's stamp together with every value that counts from it (remaining
+    // times, the bank's savings), each as it stands at the stamp's whole second. Whatever the
+    // game writes from one stamp on is measured from that stamp at the next start, so nothing
+    // is counted twice or lost, whenever the app is killed.
+    virtual void saveTimers();
+    // Seconds from the stamp just written to now (the stamp keeps whole seconds).
+    float stampLag() const { return m_stampLag; }
     // Member hooks.
     virtual void memberCatchUp() {}
     virtual void memberCountdowns() { CooldownCountdown(); }
@@ -136,6 +162,8 @@ class HomeObject : public Component {
 
   private:
     bool m_prefsLoaded = false;
+    float m_stampLag = 0;
+    ExactCountdown m_upgradeCountdown, m_cooldownCountdown;
 };
 
 }  // namespace nl

@@ -3,12 +3,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
-#include "game/flow/home_navigation.hpp"
 #include "game/flow/load_level.hpp"
 #include "game/home/bank.hpp"
 #include "game/home/cat_bed.hpp"
 #include "game/home/computer.hpp"
 #include "game/home/fridge.hpp"
+#include "game/home/home_navigation.hpp"
 #include "game/home/shop.hpp"
 #include "game/home/tv.hpp"
 #include "game/home/wardrobe.hpp"
@@ -64,6 +64,8 @@ void MainMenu::onCreate() {
         if (GameObject* hud = engine().findIncludingHidden("HUD"))
             loadLevel = hud->getComponent<LoadLevel>();
 }
+
+void MainMenu::onLateFrame() { UpdateCurrencies(); }
 
 MainMenu* MainMenu::above(const GameObject& object) {
     for (const GameObject* o = &object; o; o = o->parent())

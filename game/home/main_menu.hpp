@@ -44,6 +44,9 @@ class MainMenu : public Component {
     void WalkTo(int objectNumber);
 
     void onCreate() override;
+    // The gold and gems display shows the store's figures in every frame, whatever changed
+    // them (a payment, a reward, a collection) and whether or not the shop was ever opened.
+    void onLateFrame() override;
 
     // The menu on this object or the nearest one above it: the home objects' default menu.
     static MainMenu* above(const GameObject& object);

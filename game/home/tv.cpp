@@ -14,13 +14,14 @@
 namespace nl {
 
 namespace {
-const HomeObjectTraits kTVTraits{"TV",
-                                 {"tvUpCost", "tvLevel", "tvUpRank", "tvUpPow", "tvUpSpd",
-                                  "tvUpTime", "tvIsUp", "tvUpTimer", "tvIsOnCd", "tvCdTimer"},
-                                 500,
-                                 200,
-                                 true,
-                                 129600};
+const HomeObjectTraits kTVTraits{
+    "TV",
+    {"tvUpCost", "tvLevel", "tvUpRank", "tvUpPow", "tvUpSpd", "tvUpTime", "tvIsUp", "tvUpTimer",
+     "tvIsOnCd", "tvCdTimer", "tvDateTime"},
+    500,
+    200,
+    true,
+    129600};
 constexpr const char* kRewardedPlacement = "rewardedVideo";
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/ads_manager.hpp"
-#include "game/flow/level_manager.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {

@@ -155,6 +155,10 @@ void PlayerCanvas::Load() {
         nextLevelUpAmount = store.getFloat(keys::kNextLevel);
     }
     RefreshXP();
+
+    // The starting statistics are saved at once, marker included: a game killed before its
+    // first quit must not start over as a first start-up, while the gold it earned is kept.
+    if (isFirstStartup) Save();
 }
 
 void PlayerCanvas::AddXP(float value) {

@@ -37,14 +37,11 @@ void firstStart(const test::Scratch& dir, int coins, int gems) {
 
 const nlohmann::json& component(const nlohmann::json& dump, const std::string& path,
                                 const char* type) {
-    static const nlohmann::json none;
-    const nlohmann::json* o = test::dumpObject(dump, path);
-    return o ? (*o)["components"][type] : none;
+    return test::dumpComponent(dump, path, type);
 }
 
 bool active(const nlohmann::json& dump, const std::string& path) {
-    const nlohmann::json* o = test::dumpObject(dump, path);
-    return o && (*o)["active"].get<bool>();
+    return test::dumpActive(dump, path);
 }
 
 TEST(HomeFlow, TappingTheFridgeFromTheUpperFloorTakesTheStairsAndOpensIt) {

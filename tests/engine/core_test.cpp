@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -305,6 +307,28 @@ TEST(MathTest, MoveTowardLandsExactlyOnTheGoal) {
     EXPECT_EQ(moveToward(Vec3(1, 1, 0), Vec3(3, 4, 0), 0.0f), Vec3(1, 1, 0));
     EXPECT_TRUE(approxEqual(Vec3(1, 1, 1), Vec3(1, 1, 1.000005f)));
     EXPECT_FALSE(approxEqual(Vec3(1, 1, 1), Vec3(1, 1, 1.00002f)));
+}
+
+// A clock gone past the four-digit years (or before them) still writes a stamp a later start
+// reads back: the nearest one the text can hold.
+TEST(ClockTest, AClockBeyondYear9999WritesAReadableStamp) {
+    const DateTime last = *Clock::parseIso("9999-12-31T23:59:59Z");
+    struct Case {
+        DateTime t;
+        const char* text;
+    } cases[] = {
+        {last, "12/31/9999 23:59:59"},
+        {last + 1, "12/31/9999 23:59:59"},
+        {last + 400.0 * 365 * 86400, "12/31/9999 23:59:59"},
+        {-1e18, "01/01/0001 00:00:00"},
+        {std::nan(""), "01/01/0001 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Clock::format(c.t), c.text);
+        EXPECT_TRUE(Clock::parse(Clock::format(c.t)).has_value());
+        EXPECT_TRUE(Clock::parseIso(Clock::formatIso(c.t)).has_value());
+    }
 }
 
 TEST(ClockTest, FormatAndParseTheSavedDateTime) {

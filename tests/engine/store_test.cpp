@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +51,7 @@ bool sameBits(const SaveStore::Value& a, const SaveStore::Value& b) {
 }
 
 class SaveStoreFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/nl-store-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -158,7 +161,9 @@ TEST_F(SaveStoreFile, RemoveAndRemoveAllReachTheFile) {
         EXPECT_FALSE(store->has("b"));
         store->remove("never there");
         store->commit();
-        EXPECT_EQ(SaveStore::open(file())->values().size(), 3u);
+        store.reset();  // one copy at a time holds the file
+        store = SaveStore::open(file());
+        EXPECT_EQ(store->values().size(), 3u);
 
         // Clear, then sets in the same frame: the clear must not swallow them.
         store->setInt("c", 2);
@@ -179,20 +184,45 @@ TEST_F(SaveStoreFile, RemoveAndRemoveAllReachTheFile) {
 }
 
 TEST_F(SaveStoreFile, UncommittedWritesAreReadFromMemoryButAreNotOnDisk) {
-    auto store = SaveStore::open(file());
-    store->setInt("x", 1);
-    store->commit();
-    store->setInt("x", 2);
-    store->setInt("y", 3);
-    EXPECT_EQ(store->getInt("x"), 2);
-    EXPECT_EQ(store->getInt("y"), 3);
-
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SaveStore::open(file());
+        store->setInt("x", 1);
+        store->commit();
+        store->setInt("x", 2);
+        store->setInt("y", 3);
+        const bool readsMemory = store->getInt("x") == 2 && store->getInt("y") == 3;
+        _exit(readsMemory ? 0 : 1);  // ends without a commit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "uncommitted writes are read back from memory";
     auto reader = SaveStore::open(file());
     EXPECT_EQ(reader->getInt("x"), 1);
     EXPECT_FALSE(reader->has("y"));
+}
 
-    store->commit();
-    EXPECT_EQ(SaveStore::open(file())->getInt("x"), 2);
+// One copy of the game per save: a second one opening the same file is refused, reads
+// nothing and writes nothing, so neither copy loses the other's changes.
+TEST_F(SaveStoreFile, ASecondCopyOnTheSameFileIsRefusedAndWritesNothing) {
+    auto first = SaveStore::open(file());
+    first->setInt("Coins", 10);
+    first->commit();
+    auto second = SaveStore::open(file());
+    EXPECT_TRUE(second->inUseElsewhere());
+    EXPECT_TRUE(second->values().empty());
+    EXPECT_TRUE(Log::contains("is in use by another copy of the game"));
+    second->setInt("Coins", 99);
+    second->close();
+    first->setInt("Coins", 20);
+    first->close();
+    EXPECT_FALSE(fs::exists(file() + ".corrupt-1"));
+    Log::clear();
+    auto after = SaveStore::open(file());
+    EXPECT_FALSE(after->inUseElsewhere());
+    EXPECT_EQ(after->getInt("Coins"), 20);
 }
 
 TEST_F(SaveStoreFile, CloseCommitsAndLaterChangesStayInMemory) {
@@ -237,29 +267,190 @@ TEST_F(SaveStoreFile, CreatesMissingFolders) {
 }
 
 TEST_F(SaveStoreFile, AFailedCommitKeepsItsChangesAndIsRetried) {
-    auto store = SaveStore::open(file());
-    store->setInt("x", 1);
-    store->commit();
-
-    // Another connection holds the write lock, as a second copy of the game might.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    store->setInt("x", 2);
-    store->setInt("y", 3);
-    store->commit();
-    EXPECT_TRUE(Log::contains("commit to " + file() + " failed"));
-    EXPECT_EQ(store->getInt("x"), 2);
-    store->commit();
-    EXPECT_EQ(Log::lines().size(), 1u) << "a failing commit logs once, not every frame";
-
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    store->commit();
-    EXPECT_TRUE(Log::contains("work again"));
+    // In a child, whose file-size limit makes every write fail for a while, as a full or
+    // failing disk would.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        int failures = 0;
+        auto store = SaveStore::open(file());
+        store->setInt("x", 1);
+        store->commit();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Log::clear();
+        store->setInt("x", 2);
+        store->setInt("y", 3);
+        store->commit();
+        if (!Log::contains("commit to " + file() + " failed")) failures |= 1;
+        if (store->getInt("x") != 2) failures |= 2;
+        store->commit();
+        if (Log::lines().size() != 1u) failures |= 4;  // logged once, not every frame
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        store->commit();
+        if (!Log::contains("work again")) failures |= 8;
+        store->close();
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks, as bits";
     auto reopened = SaveStore::open(file());
     EXPECT_EQ(reopened->getInt("x"), 2);
     EXPECT_EQ(reopened->getInt("y"), 3);
+}
+
+// A disk with little room: a file system under SQLite whose files together may hold only so
+// many bytes; a write that would grow them beyond that fails as a full disk does.
+class SmallDisk {
+  public:
+    explicit SmallDisk(sqlite3_int64 room) : m_room(room) {
+        s_disk = this;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "smalldisk";
+        m_vfs.szOsFile = static_cast<int>(sizeof(File)) + m_real->szOsFile;
+        m_vfs.xOpen = &SmallDisk::open;
+        sqlite3_vfs_register(&m_vfs, 1);  // the default while it lives
+    }
+    ~SmallDisk() {
+        sqlite3_vfs_unregister(&m_vfs);
+        s_disk = nullptr;
+    }
+    // What is not used now, but `bytes`, is taken by others.
+    void fillUpToWithin(sqlite3_int64 bytes) { m_room = m_used + bytes; }
+    int fullWrites() const { return m_fullWrites; }
+
+  private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        sqlite3_int64 size;
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+        File* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        int rc = s_disk->m_real->xOpen(s_disk->m_real, name, file->real, flags, out);
+        if (rc != SQLITE_OK) {
+            file->base.pMethods = nullptr;
+            return rc;
+        }
+        s_disk->m_methods = *file->real->pMethods;
+        s_disk->m_methods.xClose = &SmallDisk::close;
+        s_disk->m_methods.xWrite = &SmallDisk::write;
+        s_disk->m_methods.xTruncate = &SmallDisk::truncate;
+        s_disk->m_methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xRead(real(f), b, n, o);
+        };
+        s_disk->m_methods.xSync = [](sqlite3_file* f, int flags) {
+            return real(f)->pMethods->xSync(real(f), flags);
+        };
+        s_disk->m_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+            return real(f)->pMethods->xFileSize(real(f), size);
+        };
+        s_disk->m_methods.xLock = [](sqlite3_file* f, int l) {
+            return real(f)->pMethods->xLock(real(f), l);
+        };
+        s_disk->m_methods.xUnlock = [](sqlite3_file* f, int l) {
+            return real(f)->pMethods->xUnlock(real(f), l);
+        };
+        s_disk->m_methods.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+            return real(f)->pMethods->xCheckReservedLock(real(f), r);
+        };
+        s_disk->m_methods.xFileControl = [](sqlite3_file* f, int op, void* a) {
+            return real(f)->pMethods->xFileControl(real(f), op, a);
+        };
+        s_disk->m_methods.xSectorSize = [](sqlite3_file* f) {
+            return real(f)->pMethods->xSectorSize(real(f));
+        };
+        s_disk->m_methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return real(f)->pMethods->xDeviceCharacteristics(real(f));
+        };
+        // Exclusive locking keeps the log's index in memory; memory maps would bypass writes.
+        s_disk->m_methods.iVersion = 1;
+        file->base.pMethods = &s_disk->m_methods;
+        file->size = 0;
+        file->real->pMethods->xFileSize(file->real, &file->size);
+        s_disk->m_used += file->size;
+        return SQLITE_OK;
+    }
+    static int close(sqlite3_file* f) {
+        File* file = reinterpret_cast<File*>(f);
+        s_disk->m_used -= file->size;
+        return file->real->pMethods->xClose(file->real);
+    }
+    static int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
+        File* file = reinterpret_cast<File*>(f);
+        const sqlite3_int64 growth = std::max<sqlite3_int64>(0, offset + n - file->size);
+        if (s_disk->m_used + growth > s_disk->m_room) {
+            ++s_disk->m_fullWrites;
+            return SQLITE_FULL;
+        }
+        const int rc = file->real->pMethods->xWrite(file->real, data, n, offset);
+        if (rc == SQLITE_OK) {
+            file->size += growth;
+            s_disk->m_used += growth;
+        }
+        return rc;
+    }
+    static int truncate(sqlite3_file* f, sqlite3_int64 size) {
+        File* file = reinterpret_cast<File*>(f);
+        const int rc = file->real->pMethods->xTruncate(file->real, size);
+        if (rc == SQLITE_OK && size < file->size) {
+            s_disk->m_used -= file->size - size;
+            file->size = size;
+        }
+        return rc;
+    }
+
+    static inline SmallDisk* s_disk = nullptr;
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    sqlite3_io_methods m_methods{};
+    sqlite3_int64 m_room = 0;
+    sqlite3_int64 m_used = 0;
+    int m_fullWrites = 0;
+};
+
+// With little room left on the disk the log must not take the last of it: when a commit
+// finds no room, the store folds the log into the file and empties it, says so plainly, and
+// goes on saving, without a restart.
+TEST_F(SaveStoreFile, ANearlyFullDiskKeepsSavingAndSaysWhy) {
+    // Under 4 MB free: a log left to grow to its default size would fill it.
+    SmallDisk disk(600 * 1024);
+    auto store = SaveStore::open(file());
+    for (int i = 0; i < 20; ++i) store->setString("Level" + std::to_string(i) + "Score", "x");
+    int coins = 0;
+    for (; coins < 1000; ++coins) {
+        store->setInt("Coins", coins);
+        store->commit();
+    }
+    EXPECT_EQ(disk.fullWrites(), 0) << "the log took the last of the room";
+    EXPECT_TRUE(Log::lines().empty()) << Log::lines()[0];
+
+    // The room runs out (the device filled up elsewhere) while the log holds some of it.
+    disk.fillUpToWithin(0);
+    for (; coins < 2000; ++coins) {
+        store->setInt("Coins", coins);
+        store->commit();
+    }
+    EXPECT_GT(disk.fullWrites(), 0) << "the disk never filled: the test shows nothing";
+    EXPECT_TRUE(Log::contains("the disk is full")) << (Log::lines().empty() ? "" : Log::lines()[0]);
+    EXPECT_FALSE(Log::contains("commit to")) << "a frame was not saved: " << Log::lines().back();
+    EXPECT_EQ(Log::lines().size(), 1u) << "said once, not every time";
+    store->close();
+    EXPECT_FALSE(Log::contains("could not be written"));
+    auto reopened = SaveStore::open(file());
+    EXPECT_EQ(reopened->getInt("Coins"), 1999);
+    EXPECT_EQ(reopened->getString("Level19Score"), "x");
 }
 
 TEST_F(SaveStoreFile, AnUnusablePathRunsInMemory) {
@@ -331,6 +522,24 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"RandomBytes",
                     [](const std::string& p) { writeBytes(p, randomBytes(8192, 1)); }},
         CorruptCase{"TextFile", [](const std::string& p) { writeBytes(p, "Coins=100\n"); }},
+        CorruptCase{"OneByte", [](const std::string& p) { writeBytes(p, "x"); }},
+        CorruptCase{"ExtraTrigger",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p,
+                                "CREATE TRIGGER wipe AFTER INSERT ON store BEGIN "
+                                "DELETE FROM store; END");
+                    }},
+        CorruptCase{"ExtraTable",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p, "CREATE TABLE spy (k, v)");
+                    }},
+        CorruptCase{"ExtraIndex",
+                    [](const std::string& p) {
+                        writeRealStore(p);
+                        execSql(p, "CREATE INDEX byType ON store (type)");
+                    }},
         CorruptCase{"TruncatedToHalf",
                     [](const std::string& p) {
                         writeRealStore(p);

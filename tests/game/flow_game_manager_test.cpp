@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -155,12 +156,66 @@ TEST_F(GameFlowTest, AppPauseInALevelPausesItAndSavesTheStatistics) {
     EXPECT_EQ(engine.time().timeScale, 0);
 }
 
-TEST_F(GameFlowTest, AppPauseAtHomeDoesNothing) {
+// On a result screen the level already holds still and the screen's own controls lead on; a
+// pause menu opened under it could never be reached or closed.
+TEST_F(GameFlowTest, AnAppPauseOnAResultScreenSavesButOpensNoPauseMenu) {
+    for (bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "level complete" : "level over");
+        load("7");
+        (complete ? gm().isLevelComplete : gm().isLevelOver) = true;
+        PlayerCanvas::singleton->lives = complete ? 6 : 0;
+        engine.appPause(true);
+        engine.frame(0.02f);
+        EXPECT_FALSE(at("HUD/Pause Menu")->activeSelf());
+        EXPECT_FALSE(gm().isPaused);
+        EXPECT_EQ(engine.store().getInt("PlayerLives"), complete ? 6 : 0);
+        engine.appPause(false);
+        engine.frame(0.02f);
+        EXPECT_FALSE(at("HUD/Pause Menu")->activeSelf());
+    }
+}
+
+// The screen stays awake while a level is played, also after the home (which leaves it to
+// the device) was visited; the pause menu and the result screens leave it to the device.
+TEST_F(GameFlowTest, TheScreenStaysAwakeDuringPlayAfterAVisitHome) {
     load("Main");
+    EXPECT_TRUE(engine.screenMaySleep());
+    load("7");
+    engine.frame(0.02f);
+    EXPECT_FALSE(engine.screenMaySleep());
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool maySleep;
+    } steps[] = {
+        {"pause menu", [&] { hud().PauseGame(); }, true},
+        {"resumed", [&] { hud().ResumeGame(); }, false},
+        {"level complete", [&] { gm().isLevelComplete = true; }, true},
+        {"the next level",
+         [&] {
+             gm().isLevelComplete = false;  // as the level's cat does when it starts
+             load("8");
+         },
+         false},
+        {"home again", [&] { load("Main"); }, true},
+        {"and a level", [&] { load("9"); }, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        engine.frame(0.02f);
+        EXPECT_EQ(engine.screenMaySleep(), s.maySleep);
+    }
+}
+
+TEST_F(GameFlowTest, AppPauseAtHomeSavesWithoutPausing) {
+    load("Main");
+    PlayerCanvas::singleton->lives = 3;
     engine.appPause(true);
     EXPECT_FALSE(gm().isPaused);
     EXPECT_EQ(engine.time().timeScale, 1);
-    EXPECT_FALSE(engine.store().has("isFirstStartup"));
+    EXPECT_EQ(engine.store().getInt("isFirstStartup"), 1);
+    EXPECT_EQ(engine.store().getInt("PlayerLives"), 3);
 }
 
 TEST_F(GameFlowTest, AdvertsAskTheServiceForTheirPlacements) {

@@ -250,6 +250,19 @@ TEST_F(HomeObjects, AKillAfterPayingKeepsTheUpgradeAndItsTimer) {
     EXPECT_NEAR(bank().currentUpgradeTime, 7200 - 600, 0.1);
 }
 
+// An hour at home, frame by frame: every timer has lost an hour, to the frame, whatever its
+// length (a 32-bit countdown near 36 hours rounds each sixtieth of a second by a third).
+TEST_F(HomeObjects, AnHourAtHomeCountsAnHourOffEveryTimer) {
+    firstStart();
+    w.store().setInt("Coins", 1000);
+    catBed().UseObject();     // a 36-hour rest
+    fridge().BeginUpgrade();  // two hours
+    const float rest = catBed().currentCooldownTime, upgrade = fridge().currentUpgradeTime;
+    w.frames(3600 * 60);
+    EXPECT_NEAR(catBed().currentCooldownTime, rest - 3600, 0.05);
+    EXPECT_NEAR(fridge().currentUpgradeTime, upgrade - 3600, 0.05);
+}
+
 TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
     firstStart();
     struct Case {
@@ -261,7 +274,8 @@ TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
         int afterCatchUp;
         int afterFirstFrame;
     } cases[] = {
-        {"10 min 59 s", 5, 30, 0, 659, 15, 16},
+        // Ticks at 30 s, 90 s, ... 630 s: eleven, paid at once; the next at 690 s.
+        {"10 min 59 s", 5, 30, 0, 659, 16, 16},
         {"3 hours at capacity 100", 40, 30, 0, 3 * 3600, 100, 100},
         {"two capacity steps", 0, 30, 2, 4 * 3600, 200, 200},
         {"under a minute", 7, 30, 0, 20, 7, 7},
@@ -272,7 +286,7 @@ TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
         w.store().setInt("bGoldGen", c.saved);
         w.store().setInt("bUpCap", c.capSteps);
         w.store().setFloat("bRegTimer", c.tickLeft);
-        w.store().setString("DateTime", Clock::format(Clock::now()));
+        w.store().setString("bDateTime", Clock::format(Clock::now()));
         w.restart(c.away, /*quitCleanly=*/false);
         EXPECT_EQ(bank().savedGoldGenerated, c.afterCatchUp);
         w.frames();
@@ -283,7 +297,7 @@ TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
     w.store().setInt("bGoldGen", 0);
     w.store().setInt("bUpCap", 2);
     w.store().setFloat("bRegTimer", 30);
-    w.store().setString("DateTime", Clock::format(Clock::now()));
+    w.store().setString("bDateTime", Clock::format(Clock::now()));
     w.restart(0, false);
     w.frames();
     EXPECT_TRUE(w.at("HUD/Home/Bank/Window/CooldownLocked")->activeSelf());  // nothing to collect
@@ -319,13 +333,15 @@ TEST_F(HomeObjects, TheCatBedsNapBoostsThenEndsAndRests) {
               "Take a cat nap, granting 20% bonus experience for 6 minutes.");
     catBed().UseObject();
     EXPECT_EQ(w.store().getInt("ExpBoost"), 20);
-    EXPECT_EQ(w.store().getFloat("ExpDuration"), 360.0f);
+    EXPECT_NEAR(w.store().getFloat("ExpDuration"), 360.0f, 0.05);  // as at the stamp's second
     EXPECT_EQ(w.store().getInt("cbIsOnCd"), 1);
     EXPECT_TRUE(w.at("HUD/Home/CatBed/Window/CooldownLocked")->activeSelf());
     w.frames(2400, 0.1f);  // four minutes at home
     EXPECT_NEAR(catBed().currentBoostDuration, 120, 0.1);
-    w.restart(180);  // the levels: the stored boost holds there; back after three minutes
+    // The levels: the stored boost holds there; back after three minutes it has run out.
     EXPECT_GT(w.store().getFloat("ExpDuration"), 0.0f);
+    w.restart(180);
+    EXPECT_EQ(w.store().getFloat("ExpDuration"), 0.0f);
     w.frames();
     EXPECT_EQ(w.store().getFloat("ExpDuration"), 0.0f);
     // 32-bit countdowns near 36 hours lose a few seconds over thousands of frames.

@@ -91,9 +91,10 @@ TEST_F(PlayerCanvasTest, FirstStartUpGivesTheStartingStatisticsAndWritesThem) {
     EXPECT_EQ(s.getInt("PlayerLives"), 9);
     EXPECT_EQ(s.getInt("PlayerLevel"), 1);
     EXPECT_EQ(s.getFloat("NextLevel"), 20);
-    EXPECT_FALSE(s.has("XP"));
-    EXPECT_FALSE(s.has("MaxHealth"));
-    EXPECT_FALSE(s.has("isFirstStartup"));  // only the first save writes it
+    // Saved at once with the marker: a kill before the first quit keeps this start's progress.
+    EXPECT_EQ(s.getFloat("XP"), 0);
+    EXPECT_EQ(s.getInt("MaxHealth"), 5);
+    EXPECT_EQ(s.getInt("isFirstStartup"), 1);
     EXPECT_TRUE(Log::contains("Either the DateTime was invalid or there wasn't a saved time."));
     EXPECT_EQ(text("Level"), "1");
     EXPECT_EQ(text("XP"), "XP: 0 / 20");

@@ -1,4 +1,6 @@
-#include "game/flow/home_navigation.hpp"
+#include "game/home/home_navigation.hpp"
+
+#include <cmath>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
@@ -54,6 +56,8 @@ NL_COMPONENT(HomeNavigation) {
 namespace {
 constexpr const char* kRunning = "isRunning";
 constexpr const char* kMainScene = "Main";
+// How far from a floor's height the figure may stand and still count as on that floor.
+constexpr float kFloorTolerance = 0.05f;
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
 }  // namespace
 
@@ -124,12 +128,16 @@ void HomeNavigation::faceMainToward(float x) {
 
 void HomeNavigation::SetPlayerMainMoveLocation(int code) {
     GameObject* targets = engine().findIncludingHidden(kTargetsPath);
-    GameObject* point = targets ? targets->child(static_cast<size_t>(code % 10)) : nullptr;
-    if (!playerMain || !point || code < 0) {
+    GameObject* point =
+        targets && code >= 0 ? targets->child(static_cast<size_t>(code % 10)) : nullptr;
+    if (!playerMain || !point) {
         Log::line("HomeNavigation: no walk target for the object code " + std::to_string(code) +
                   ".");
         return;
     }
+    // A walk under way stops where the figure is; the new one is planned from there, so a
+    // second tap never sends the figure along distances measured from somewhere else.
+    stopWalking();
     targetFloor = code / 10;
     const Vec3 target = point->position();
     moveLocation = {target.x, target.y};
@@ -157,7 +165,6 @@ void HomeNavigation::SetPlayerMainMoveLocation(int code) {
     } else {
         playerMainDirection = "none";
         setRunning(playerMain, false);
-        isPlayerMainReady = false;
     }
 }
 
@@ -238,8 +245,29 @@ bool HomeNavigation::legDone() const {
     return moverIdle() && playerMainMovement->isDoneMoving() && isPlayerMainReady;
 }
 
+// Handed over but not started yet (the mover starts in its next frame) counts as busy too.
+bool HomeNavigation::moverBusy() const {
+    return playerMainMovement &&
+           (playerMainMovement->isObjectMoving() || playerMainMovement->startMoving);
+}
+
+void HomeNavigation::stopWalking() {
+    m_route.clear();
+    m_nextWaypoint = 0;
+    m_walking = false;
+    if (!playerMainMovement) return;
+    MovePlayer& mover = *playerMainMovement;
+    if (!mover.isObjectMoving() && !mover.startMoving) return;
+    mover.stopAllTasks();
+    mover.isMoving = false;
+    mover.startMoving = false;
+    mover.doneMoving = true;
+    mover.SetDistanceXY(0, 0);
+}
+
 void HomeNavigation::handOverX(float distance) {
-    playerMainMovement->SetDistanceX(distance);
+    // Y cleared too: a stairs leg cut short must not turn this one into a climb.
+    playerMainMovement->SetDistanceXY(distance, 0);
     playerMainMovement->Move();
     isPlayerMainReady = true;
     isPlayerMainMoving = false;
@@ -258,6 +286,35 @@ void HomeNavigation::arrive() {
     isPlayerMainReady = false;
 }
 
+// The route from where the figure really stands: off the stairs first if it is on them, over
+// the stairs if the object is on the other floor, then along the floor to the object.
+void HomeNavigation::planRoute() {
+    m_route.clear();
+    m_nextWaypoint = 0;
+    m_walking = true;
+    const Vec3 p = playerMain->object().position();
+    if (stairsBottom && stairsTop) {
+        const Vec3 bottom = stairsBottom->position();
+        const Vec3 top = stairsTop->position();
+        const int floor = std::fabs(p.y - bottom.y) <= kFloorTolerance ? 1
+                          : std::fabs(p.y - top.y) <= kFloorTolerance  ? 2
+                                                                       : 0;  // on the stairs
+        const int goal = targetFloor == 1 || targetFloor == 2 ? targetFloor
+                         : floor == 0                         ? 1
+                                                              : floor;
+        if (floor == 0) {
+            const Vec3& end = goal == 2 ? top : bottom;
+            m_route.push_back({{end.x, end.y}, true});
+        } else if (floor != goal) {
+            const Vec3& nearEnd = floor == 1 ? bottom : top;
+            const Vec3& farEnd = floor == 1 ? top : bottom;
+            m_route.push_back({{nearEnd.x, nearEnd.y}, false});
+            m_route.push_back({{farEnd.x, farEnd.y}, true});
+        }
+    }
+    m_route.push_back({{moveLocation.x, 0}, false});
+}
+
 void HomeNavigation::onLateFrame() {
     if (engine().activeSceneName() != kMainScene) return;
     if (shown(worldSelectScreen)) {
@@ -268,41 +325,30 @@ void HomeNavigation::onLateFrame() {
 }
 
 void HomeNavigation::advanceHomeWalk() {
-    if (!playerMainMovement) return;
-    const bool same = currentFloor == targetFloor;
-    const bool up = currentFloor < targetFloor;
-    if (same || !stairsBottom || !stairsTop) {
-        if (isPlayerMainMoving && moverIdle()) {
-            faceMainToward(moveLocation.x);
-            handOverX(moveDistance);
-        } else if (legDone()) {
-            arrive();
+    if (!playerMainMovement || !playerMain || moverBusy()) return;
+    if (isPlayerMainMoving) {
+        isPlayerMainMoving = false;
+        planRoute();
+    }
+    if (!m_walking) return;
+    while (m_nextWaypoint < m_route.size()) {
+        const Waypoint& w = m_route[m_nextWaypoint++];
+        const Vec3 p = playerMain->object().position();
+        const float dx = w.at.x - p.x;
+        if (w.stairs) {
+            const float dy = w.at.y - p.y;
+            if (dx == 0 && dy == 0) continue;
+            faceMainToward(w.at.x);  // the stairs rise from right to left
+            handOverXY(dx, dy);
+            return;
         }
+        if (dx == 0) continue;
+        faceMainToward(w.at.x);
+        handOverX(dx);
         return;
     }
-    // Up: to the bottom of the stairs, climb facing left, then to the object. Down mirrors it.
-    // The stairs rise from right to left.
-    bool& nearFlag = up ? atStairsBottom : atStairsTop;
-    bool& farFlag = up ? atStairsTop : atStairsBottom;
-    if (isPlayerMainMoving && moverIdle()) {
-        faceMainToward((up ? stairsBottom : stairsTop)->position().x);
-        handOverX(stairsMoveDistance);
-        nearFlag = true;
-    } else if (legDone() && nearFlag) {
-        if (up)
-            PlayerMainFaceLeft();
-        else
-            PlayerMainFaceRight();
-        handOverXY(stairsDistanceX, stairsDistanceY);
-        nearFlag = false;
-        farFlag = true;
-    } else if (legDone() && farFlag) {
-        faceMainToward(moveLocation.x);
-        handOverX(moveDistance);
-        farFlag = false;
-    } else if (legDone()) {
-        arrive();
-    }
+    m_walking = false;
+    arrive();
 }
 
 // The level select belongs to the level catalogue (or, in some scenes, the scene flow).

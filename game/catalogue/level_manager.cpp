@@ -1,4 +1,4 @@
-#include "game/flow/level_manager.hpp"
+#include "game/catalogue/level_manager.hpp"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
-#include "game/flow/locked_levels.hpp"
+#include "game/catalogue/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/level/star_manager.hpp"
@@ -160,6 +160,21 @@ void LevelManager::WriteFirstRunDefaults() {
             "first-run values.");
 }
 
+void LevelManager::WriteMissingFirstRunDefaults(SaveStore& store) {
+    // Only what is missing: gold earned in a level before the home was ever seen stays.
+    auto setInt = [&](const char* key, int value) {
+        if (!store.has(key)) store.setInt(key, value);
+    };
+    setInt(keys::kWorld1PlayerLevel, 1);
+    setInt(keys::kWorld2PlayerLevel, 0);
+    setInt(keys::kWorld3PlayerLevel, 0);
+    setInt(keys::kMusicMuted, 1);
+    setInt(keys::kSFXMuted, 1);
+    setInt(keys::kCoins, 0);
+    setInt(kDefaultCharacter, 1);
+    if (!store.has(keys::kActiveChar)) store.setString(keys::kActiveChar, kDefaultCharacter);
+}
+
 int& LevelManager::CountOfWorld(int world) {
     return world == 1 ? world1PlayerLevel : world == 2 ? world2PlayerLevel : world3PlayerLevel;
 }
@@ -172,6 +187,9 @@ void LevelManager::UnlockLevel(int levelName) {
         return;
     }
     SaveStore& store = engine().store();
+    // A level played before the home was ever visited: the counts start where a first run
+    // starts them, so that winning level 1 opens level 2.
+    if (!store.has(keys::kWorld1PlayerLevel)) WriteMissingFirstRunDefaults(store);
 
     if (!scoreTracker) {
         GameObject* hud = engine().find("HUD");

@@ -11,6 +11,7 @@ namespace nl {
 
 class GameObject;
 class LockedLevels;
+class SaveStore;
 class ScoreTracker;
 class StarManager;
 
@@ -22,6 +23,9 @@ class LevelManager : public Component {
     static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // scenes "1".."135"
 
     static LevelManager* Instance() { return m_instance; }
+    // Writes those first-run values that the store lacks (unlock counts, sound, gold, the
+    // default character). For whoever meets a store without them outside the home.
+    static void WriteMissingFirstRunDefaults(SaveStore& store);
 
     // A level (its scene number, 1..135) was completed: keeps the better score and opens the
     // next level of its world when this was the world's last open one.

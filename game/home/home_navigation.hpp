@@ -7,6 +7,7 @@
 // Objects are addressed by a two-digit code: the tens digit is the floor, the units digit the
 // child of "HUD/MainMenuScreen" whose position is the walk's target. Pages by 10 x world + page.
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
@@ -64,7 +65,15 @@ class HomeNavigation : public Component {
     int worldLevelNumber = 0;
 
   private:
+    // A point on the way; `stairs` legs go along the stairs (both axes), the others along X.
+    struct Waypoint {
+        Vec2 at;
+        bool stairs = false;
+    };
     void advanceHomeWalk();
+    void planRoute();
+    void stopWalking();
+    bool moverBusy() const;
     void advanceWorldWalk();
     void PlayerMainFaceRight();
     void PlayerMainFaceLeft();
@@ -81,6 +90,9 @@ class HomeNavigation : public Component {
     static void setRunning(PlayerMain* figure, bool running);
     MainMenu* menu();
 
+    std::vector<Waypoint> m_route;  // the walk under way, planned from where the figure stood
+    size_t m_nextWaypoint = 0;
+    bool m_walking = false;
     Ref<MovePlayer> playerMainMovement;
     Ref<MovePlayer> playerMovement;
     bool m_levelSelectMissing = false;  // said once, not every frame

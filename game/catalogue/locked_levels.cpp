@@ -1,11 +1,11 @@
-#include "game/flow/locked_levels.hpp"
+#include "game/catalogue/locked_levels.hpp"
 
 #include <algorithm>
 
 #include "engine/core/engine.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/flow/level_manager.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {
