@@ -73,9 +73,16 @@ void Player::onBegin() {
     SetHeads();
     InitLayerMasks();
 
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
     circleCollider = object().getComponent<CircleCollider>();
+    bodyCollider = object().getComponent<BoxCollider>();
+    if (bodyCollider) gripFriction = bodyCollider->friction;
+    feet.clear();
+    if (GameObject* f = object().findChild("Feet"))
+        for (size_t i = 0; i < f->childCount(); ++i)
+            if (auto* foot = f->child(i)->getComponent<Collider>()) feet.push_back(foot);
     HUD = engine().find("HUD");
     // The actions normally sit on the cat itself; a scene may name others.
     if (!action) action = object().getComponent<PlayerMovement>();
@@ -116,14 +123,19 @@ void Player::onFrame() {
                 // facing left; a jump and a special key together jump first.
                 if (in.held(Key::D) || in.held(Key::Right)) action->MoveRight();
                 if (in.held(Key::A) || in.held(Key::Left)) action->MoveLeft();
-                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up)) action->Jump();
+                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up))
+                    action->Jump();
                 if ((in.pressed(Key::S) || in.pressed(Key::Down)) && !isSliding) action->Special();
                 if (in.released(Key::D) || in.released(Key::A) || in.released(Key::Left) ||
                     in.released(Key::Right))
                     action->StopRunning();
             }
-            if (rb2d && rb2d->velocity().y < kFallThreshold && !isFalling) SetFalling();
+            // A cat whose feet are on ground is not falling, even where the ground slopes or
+            // tilts away under it, so its next jump is still a jump from the ground.
+            if (rb2d && rb2d->velocity().y < kFallThreshold && !isFalling && !FeetOnGround())
+                SetFalling();
         }
+        StandUpright();
     }
 
     // Keys that work in every state.
@@ -149,8 +161,10 @@ void Player::onContactStay(const Collision& c) {
 }
 
 void Player::onContactExit(const Collision& c) {
-    if (c.other->compareTag("MovingPlatform") && object().parent() == c.other)
+    if (c.other->compareTag("MovingPlatform") && object().parent() == c.other) {
         object().setParent(nullptr, true);
+        StandUpright();
+    }
 }
 
 void Player::onZoneEnter(const Collision& c) {
@@ -183,6 +197,31 @@ void Player::SetGrounded() {
     isFalling = false;
     hasDoubleJumped = false;
     isGrounded = true;
+    StandUpright();
+}
+
+// Only a ride turns the cat (it is the child of what it rides); on its own it stands straight.
+void Player::StandUpright() {
+    if (!object().parent() && object().localRotation() != 0.0f) object().setLocalRotation(0);
+}
+
+bool Player::FeetOnGround() const {
+    for (const Ref<Collider>& foot : feet) {
+        if (!foot) continue;
+        for (const char* tag : {"Platform", "MovingPlatform", "Ramp"})
+            if (foot->isTouchingTag(tag)) return true;
+    }
+    return false;
+}
+
+// The body shape grips the ground so the cat stops where it lands and stands on a slope; a
+// slide lets go of it and glides.
+void Player::SetGrip(bool grip) {
+    if (!bodyCollider) return;
+    const float f = grip ? gripFriction : 0.0f;
+    if (bodyCollider->friction == f) return;
+    bodyCollider->friction = f;
+    bodyCollider->rebuild();
 }
 
 void Player::SetFalling() {
@@ -197,6 +236,7 @@ void Player::SetFalling() {
 void Player::ResetSlide() {
     SetAnim("isSliding", false);
     if (circleCollider) circleCollider->setEnabled(true);
+    SetGrip(true);
     slideTimer = 0;
     if (rb2d) rb2d->setVelocity({0, rb2d->velocity().y});
     isSliding = false;
@@ -217,7 +257,8 @@ void Player::InitPlayerCanvas() {
 void Player::InitLayerMasks() {
     masksContainer = engine().find("Masks");
     if (!masksContainer) return;
-    for (size_t i = 0; i < masksContainer->childCount(); ++i) masks.push_back(masksContainer->child(i));
+    for (size_t i = 0; i < masksContainer->childCount(); ++i)
+        masks.push_back(masksContainer->child(i));
 }
 
 void Player::PrintEvent(std::string s) {

@@ -36,7 +36,8 @@ void play(Player& p, const std::string& clip) {
 }  // namespace
 
 void PlayerMovement::onBegin() {
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
 }
 
@@ -138,6 +139,7 @@ void PlayerMovement::Slide() {
     if (p.isSliding || p.isFalling) return;
     setAnim(p, "isSliding", true);
     if (p.circleCollider) p.circleCollider->setEnabled(false);
+    p.SetGrip(false);
     if (p.rb2d) p.rb2d->addForce(Right() * (p.isFacingRight ? p.jumpSpeed : -p.jumpSpeed));
     p.isSliding = true;
 }
