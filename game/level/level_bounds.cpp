@@ -29,7 +29,7 @@ void LevelBounds::onBegin() {
     const float midY = m_min.y - kZoneDepth + height / 2;
     AddZone("OutLeft", {m_min.x - kZoneDepth / 2, midY}, {kZoneDepth, height + kZoneDepth}, true);
     AddZone("OutRight", {m_max.x + kZoneDepth / 2, midY}, {kZoneDepth, height + kZoneDepth}, true);
-    AddZone("OutBelow", {(m_min.x + m_max.x) / 2, m_min.y - kBelowDrop - kZoneDepth / 2},
+    AddZone("OutBelow", {(m_min.x + m_max.x) / 2, m_min.y + kBottomReach - kZoneDepth / 2},
             {width + 2 * kZoneDepth, kZoneDepth}, true);
     AddZone("Ceiling", {(m_min.x + m_max.x) / 2, m_max.y + kZoneDepth / 2},
             {width + 2 * kZoneDepth, kZoneDepth}, false);
@@ -37,7 +37,7 @@ void LevelBounds::onBegin() {
 }
 
 bool LevelBounds::contains(Vec2 p) const {
-    return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y - kBelowDrop && p.y <= m_max.y;
+    return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y + kBottomReach && p.y <= m_max.y;
 }
 
 void LevelBounds::AddZone(const char* name, Vec2 centre, Vec2 size, bool lethal) {

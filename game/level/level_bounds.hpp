@@ -18,7 +18,9 @@ class LevelBounds : public Component {
 
     static constexpr float kZoneDepth = 6.0f;   // thickness of the lethal zones, units
     static constexpr float kZoneReach = 60.0f;  // how far the end zones reach above the level
-    static constexpr float kBelowDrop = 0.5f;   // the bottom zone starts this far below the view
+    // The bottom zone reaches this far up into the view, so a cat falling out of the level is
+    // still in sight when it dies.
+    static constexpr float kBottomReach = 0.3f;
 
     bool m_closed = false;  // the zones are in place (a level with a bounded camera)
     Vec2 m_min, m_max;      // the level's rectangle
