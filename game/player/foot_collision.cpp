@@ -25,6 +25,15 @@ Player* findPlayer(Engine& engine) {
     return cat ? cat->getComponent<Player>() : nullptr;
 }
 
+namespace {
+// The upward speed of what the foot stands on: a swing's seat or a launch pad rises with the cat.
+float groundRise(const GameObject& other) {
+    const Collider* c = other.getComponent<Collider>();
+    const Rigidbody* body = c ? c->attachedBody() : nullptr;
+    return body ? body->velocity().y : 0.0f;
+}
+}  // namespace
+
 void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other) {
     if (!player) return;
     const float vy = player->rb2d ? player->rb2d->velocity().y : 0.0f;
@@ -32,7 +41,7 @@ void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other)
     // that lifts the cat off still reports its feet on the ground. A rising cat is leaving,
     // not landing, whatever threw it up: its own jump, its air jump past a slope or a tilted
     // platform, or a knockback.
-    if (vy > kLeavingSpeed) return;
+    if (vy - groundRise(other) > kLeavingSpeed) return;
     if (other.compareTag("Platform") || other.compareTag("MovingPlatform")) {
         if ((partnerGrounded || vy == 0.0f) && !player->isHit) player->SetGrounded();
     }
