@@ -73,8 +73,7 @@ void Player::onBegin() {
     SetHeads();
     InitLayerMasks();
 
-    if (GameObject* gm = engine().find("GameManager"))
-        gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
     circleCollider = object().getComponent<CircleCollider>();
     bodyCollider = object().getComponent<BoxCollider>();
@@ -123,8 +122,7 @@ void Player::onFrame() {
                 // facing left; a jump and a special key together jump first.
                 if (in.held(Key::D) || in.held(Key::Right)) action->MoveRight();
                 if (in.held(Key::A) || in.held(Key::Left)) action->MoveLeft();
-                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up))
-                    action->Jump();
+                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up)) action->Jump();
                 if ((in.pressed(Key::S) || in.pressed(Key::Down)) && !isSliding) action->Special();
                 if (in.released(Key::D) || in.released(Key::A) || in.released(Key::Left) ||
                     in.released(Key::Right))
@@ -257,8 +255,7 @@ void Player::InitPlayerCanvas() {
 void Player::InitLayerMasks() {
     masksContainer = engine().find("Masks");
     if (!masksContainer) return;
-    for (size_t i = 0; i < masksContainer->childCount(); ++i)
-        masks.push_back(masksContainer->child(i));
+    for (size_t i = 0; i < masksContainer->childCount(); ++i) masks.push_back(masksContainer->child(i));
 }
 
 void Player::PrintEvent(std::string s) {

@@ -26,7 +26,7 @@ class Rigidbody;
 class SpriteRenderer;
 
 class Player : public Component {
-  public:
+public:
     void onBegin() override;
     void onFrame() override;
     void onContactEnter(const Collision& c) override;
@@ -133,7 +133,7 @@ class Player : public Component {
     float slideTimer = 0.0f;         // seconds the current slide has lasted
     float invulnerableTimer = 0.0f;  // countdown of the window after a hit
 
-  private:
+private:
     void ContactDamage(GameObject& trap);
     void TriggerTrapHit(GameObject& trap);
     void Knockback(const GameObject& trap);

@@ -123,8 +123,7 @@ void Player::DamageFlash() {
 }
 
 void Player::MakeInvisible(bool isInvisible) {
-    for (SpriteRenderer* r : AllPartRenderers())
-        r->color = isInvisible ? kFlashTint : Color::white();
+    for (SpriteRenderer* r : AllPartRenderers()) r->color = isInvisible ? kFlashTint : Color::white();
 }
 
 void Player::SpawnBlood() {

@@ -36,8 +36,7 @@ void play(Player& p, const std::string& clip) {
 }  // namespace
 
 void PlayerMovement::onBegin() {
-    if (GameObject* gm = engine().find("GameManager"))
-        gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
 }
 
