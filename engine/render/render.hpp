@@ -57,6 +57,9 @@ class Camera : public Component {
     Ref<GameObject> target;     // followed when set
     Vec2 followOffset{0, 1.5f};
     float followSpeed = 6.0f;  // 1/s; 0 = snap
+    // However fast the target moves, the glide never lets it come nearer an edge of the view
+    // than this (world units), so a thrown or falling target stays in sight.
+    Vec2 keepInView{1.5f, 1.5f};
     bool useBounds = false;
     Vec2 boundsMin{-1000, -1000};  // world rectangle the view stays inside
     Vec2 boundsMax{1000, 1000};

@@ -95,6 +95,7 @@ NL_COMPONENT(Camera) {
         .field("target", &Camera::target)
         .field("followOffset", &Camera::followOffset)
         .field("followSpeed", &Camera::followSpeed)
+        .field("keepInView", &Camera::keepInView)
         .field("useBounds", &Camera::useBounds)
         .field("boundsMin", &Camera::boundsMin)
         .field("boundsMax", &Camera::boundsMax)
@@ -158,6 +159,11 @@ void Camera::onLateFrame() {
             // Exponential approach: the same glide whatever the frame rate; still at time scale 0.
             float k = 1.0f - std::exp(-followSpeed * time().deltaTime());
             centre = centre + (goal - centre) * k;
+            // The glide lags; the target itself never slips out of the view.
+            const Vec2 t = target->position().xy();
+            const Vec2 slack = viewSize() * 0.5f - keepInView;
+            if (slack.x > 0) centre.x = std::clamp(centre.x, t.x - slack.x, t.x + slack.x);
+            if (slack.y > 0) centre.y = std::clamp(centre.y, t.y - slack.y, t.y + slack.y);
         }
     }
     centre = clampToBounds(centre);

@@ -1,7 +1,5 @@
 #include "game/objects/trap_knockback.hpp"
 
-#include <cmath>
-
 #include "engine/core/game_object.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/player/player.hpp"
@@ -13,32 +11,8 @@ void TrapKnockback(GameObject& trap, Player& player) {
         if (auto* own = trap.getComponent<Collider>()) own->setEnabled(false);
         return;
     }
-    GameObject& cat = player.object();
-    float side;
-    if (cat.position().x <= trap.position().x) {
-        if (player.facing.x < 0) {
-            player.facing.x = -player.facing.x;
-            cat.setLocalScale(player.facing.xy());
-            player.isFacingRight = true;
-        }
-        side = -1;
-    } else {
-        if (player.facing.x > 0) {
-            player.facing.x = -player.facing.x;
-            cat.setLocalScale(player.facing.xy());
-            player.isFacingRight = false;
-        }
-        side = 1;
-    }
-    if (Rigidbody* rb = player.rb2d) {
-        const float a = trap.rotation() * kDegToRad;
-        const Vec2 up{-std::sin(a), std::cos(a)};
-        const Vec2 right{std::cos(a), std::sin(a)};
-        rb->setVelocity({0, 0});
-        rb->addForce(up * (player.knockbackSpeed * 2));
-        rb->addForce(right * (side * player.knockbackSpeed));
-    }
-    player.isStunned = true;
+    // Along the trap's own axes, so a rotated trap throws the cat off its own face.
+    player.ThrowBack(trap, trap.rotation());
 }
 
 }  // namespace nl

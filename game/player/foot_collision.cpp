@@ -25,13 +25,23 @@ Player* findPlayer(Engine& engine) {
     return cat ? cat->getComponent<Player>() : nullptr;
 }
 
+namespace {
+// The upward speed of what the foot stands on: a swing's seat or a launch pad rises with the cat.
+float groundRise(const GameObject& other) {
+    const Collider* c = other.getComponent<Collider>();
+    const Rigidbody* body = c ? c->attachedBody() : nullptr;
+    return body ? body->velocity().y : 0.0f;
+}
+}  // namespace
+
 void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other) {
     if (!player) return;
     const float vy = player->rb2d ? player->rb2d->velocity().y : 0.0f;
     // Overlaps are reported as they stood before a physics step moved the bodies, so the step
-    // that lifts the cat off still reports its feet on the ground. A cat rising from its own
-    // jump is leaving, not landing.
-    if (player->isJumping && vy > 0) return;
+    // that lifts the cat off still reports its feet on the ground. A rising cat is leaving,
+    // not landing, whatever threw it up: its own jump, its air jump past a slope or a tilted
+    // platform, or a knockback.
+    if (vy - groundRise(other) > kLeavingSpeed) return;
     if (other.compareTag("Platform") || other.compareTag("MovingPlatform")) {
         if ((partnerGrounded || vy == 0.0f) && !player->isHit) player->SetGrounded();
     }

@@ -10,6 +10,9 @@ class Player;
 class Engine;
 class GameObject;
 
+// Upward speed, units/s, above which a cat is leaving the ground and its feet do not ground it.
+constexpr float kLeavingSpeed = 0.1f;
+
 // Ground is anything tagged "Platform", "MovingPlatform" or "Ramp".
 bool isGround(const GameObject& other);
 // This object's place among its parent's children.

@@ -76,6 +76,12 @@ void Player::onBegin() {
     if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
     circleCollider = object().getComponent<CircleCollider>();
+    bodyCollider = object().getComponent<BoxCollider>();
+    if (bodyCollider) gripFriction = bodyCollider->friction;
+    feet.clear();
+    if (GameObject* f = object().findChild("Feet"))
+        for (size_t i = 0; i < f->childCount(); ++i)
+            if (auto* foot = f->child(i)->getComponent<Collider>()) feet.push_back(foot);
     HUD = engine().find("HUD");
     // The actions normally sit on the cat itself; a scene may name others.
     if (!action) action = object().getComponent<PlayerMovement>();
@@ -122,8 +128,12 @@ void Player::onFrame() {
                     in.released(Key::Right))
                     action->StopRunning();
             }
-            if (rb2d && rb2d->velocity().y < kFallThreshold && !isFalling) SetFalling();
+            // A cat whose feet are on ground is not falling, even where the ground slopes or
+            // tilts away under it, so its next jump is still a jump from the ground.
+            if (rb2d && rb2d->velocity().y < kFallThreshold && !isFalling && !FeetOnGround())
+                SetFalling();
         }
+        StandUpright();
     }
 
     // Keys that work in every state.
@@ -149,8 +159,10 @@ void Player::onContactStay(const Collision& c) {
 }
 
 void Player::onContactExit(const Collision& c) {
-    if (c.other->compareTag("MovingPlatform") && object().parent() == c.other)
+    if (c.other->compareTag("MovingPlatform") && object().parent() == c.other) {
         object().setParent(nullptr, true);
+        StandUpright();
+    }
 }
 
 void Player::onZoneEnter(const Collision& c) {
@@ -183,6 +195,31 @@ void Player::SetGrounded() {
     isFalling = false;
     hasDoubleJumped = false;
     isGrounded = true;
+    StandUpright();
+}
+
+// Only a ride turns the cat (it is the child of what it rides); on its own it stands straight.
+void Player::StandUpright() {
+    if (!object().parent() && object().localRotation() != 0.0f) object().setLocalRotation(0);
+}
+
+bool Player::FeetOnGround() const {
+    for (const Ref<Collider>& foot : feet) {
+        if (!foot) continue;
+        for (const char* tag : {"Platform", "MovingPlatform", "Ramp"})
+            if (foot->isTouchingTag(tag)) return true;
+    }
+    return false;
+}
+
+// The body shape grips the ground so the cat stops where it lands and stands on a slope; a
+// slide lets go of it and glides.
+void Player::SetGrip(bool grip) {
+    if (!bodyCollider) return;
+    const float f = grip ? gripFriction : 0.0f;
+    if (bodyCollider->friction == f) return;
+    bodyCollider->friction = f;
+    bodyCollider->rebuild();
 }
 
 void Player::SetFalling() {
@@ -197,6 +234,7 @@ void Player::SetFalling() {
 void Player::ResetSlide() {
     SetAnim("isSliding", false);
     if (circleCollider) circleCollider->setEnabled(true);
+    SetGrip(true);
     slideTimer = 0;
     if (rb2d) rb2d->setVelocity({0, rb2d->velocity().y});
     isSliding = false;

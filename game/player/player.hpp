@@ -17,6 +17,7 @@ namespace nl {
 class Animator;
 class AudioManager;
 class CircleCollider;
+class Collider;
 class Door;
 class GameManager;
 class PlayerCanvas;
@@ -62,13 +63,26 @@ public:
     // The level exit: the cat vanishes, game time stops, the level is complete.
     void ExitLevel();
 
+    // A hit that throws the cat: it turns to face the trap, loses its own speed and is thrown
+    // up and away from the trap along the axes turned by `axesDegrees`, leaves the ground and
+    // is stunned. Used by the cat's trigger traps and by solid spike blocks and moving traps.
+    void ThrowBack(const GameObject& trap, float axesDegrees);
+    // Whether either foot touches ground right now.
+    bool FeetOnGround() const;
+    // Stands the cat up straight unless it rides something that may turn.
+    void StandUpright();
+    // The body shape's grip on the ground: on, except while a slide glides.
+    void SetGrip(bool grip);
+
     // Tuning (per scene).
-    float jumpSpeed = 15.0f;      // force of a jump; /1.15 for the air jump, x2 down for a slam
-    float moveSpeed = 1.5f;       // running speed, units per second of game time
-    float knockbackSpeed = 20.0f; // force of a knockback: this sideways, twice this upwards
-    float damageTaken = 0.0f;     // health the traps took in this level (read by the score)
-    Vec3 pos;                     // working copy of the local position for the run steps
-    Vec3 facing;                  // working copy of the local scale; x > 0 faces right
+    float jumpSpeed = 15.0f;  // force of a jump; /1.15 for the air jump, x2 down for a slam
+    float moveSpeed = 1.5f;   // running speed, units per second of game time
+    // Speed a knockback throws the cat up, units/s, whatever its mass: about one body height;
+    // it goes back from the trap by a fifth of this, one or two body widths over the flight.
+    float knockbackSpeed = 4.5f;
+    float damageTaken = 0.0f;  // health the traps took in this level (read by the score)
+    Vec3 pos;                  // working copy of the local position for the run steps
+    Vec3 facing;               // working copy of the local scale; x > 0 faces right
 
     // State flags: who sets and clears each one is part of the contract with the level objects.
     bool isDead = false;
@@ -88,6 +102,8 @@ public:
     Ref<Animator> animator;
     Ref<Rigidbody> rb2d;
     Ref<CircleCollider> circleCollider;  // the shape a slide switches off
+    Ref<Collider> bodyCollider;          // the lower shape, whose grip a slide lets go
+    std::vector<Ref<Collider>> feet;     // the two foot sensors
     Ref<GameManager> gameManager;
     Ref<AudioManager> audioManager;
     Ref<PlayerCanvas> playerCanvas;
@@ -108,9 +124,10 @@ public:
     Template bloodParticle;       // made at the cat on each hit and death, gone after 5 s
     Template bloodSplatTemplate;  // placed on every mask on each hit and death
 
-    static constexpr float kSlideLength = 0.75f;     // seconds of game time a slide lasts
-    static constexpr float kFallThreshold = -0.1f;   // units/s; slower descents are no fall
-    static constexpr float kBloodLifetime = 5.0f;    // seconds the blood particles stay
+    static constexpr float kSlideLength = 0.75f;        // seconds of game time a slide lasts
+    static constexpr float kFallThreshold = -0.1f;      // units/s; slower descents are no fall
+    static constexpr float kBloodLifetime = 5.0f;       // seconds the blood particles stay
+    static constexpr float kKnockbackSideShare = 0.2f;  // sideways speed / upward speed
     static constexpr const char* kSkinPath = "Player/Skins/";
 
     float slideTimer = 0.0f;         // seconds the current slide has lasted
@@ -128,6 +145,7 @@ private:
     float maxInvulnerableTimer = 0.5f;  // seconds of the flashing window after a hit
     float bloodRot = 0.0f;              // degrees last given to the splat template
     bool hasBloodRot = false;           // a turn has been drawn (after the first blood)
+    float gripFriction = 0.0f;          // the body shape's own friction, off during a slide
 
     // Idle, dead, jump heads; ears, arms, legs left then right.
     std::array<Ref<SpriteRenderer>, 3> headSprites;

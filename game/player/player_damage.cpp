@@ -47,7 +47,10 @@ void Player::TriggerTrapHit(GameObject& trap) {
     }
 }
 
-void Player::Knockback(const GameObject& trap) {
+// A trigger trap throws the cat along the cat's own axes.
+void Player::Knockback(const GameObject& trap) { ThrowBack(trap, object().rotation()); }
+
+void Player::ThrowBack(const GameObject& trap, float axesDegrees) {
     const bool leftOfTrap = object().position().x <= trap.position().x;
     // The cat ends facing the trap.
     if (leftOfTrap && facing.x < 0) {
@@ -60,13 +63,17 @@ void Player::Knockback(const GameObject& trap) {
         isFacingRight = false;
     }
     if (rb2d) {
-        const float a = object().rotation() * kDegToRad;
+        // A speed, not a force: a light cat and a heavy one are thrown alike, a short readable
+        // hop up and a step back rather than across the level.
+        const float a = axesDegrees * kDegToRad;
         const Vec2 up{-std::sin(a), std::cos(a)};
         const Vec2 right{std::cos(a), std::sin(a)};
-        rb2d->setVelocity({0, 0});
-        rb2d->addForce(up * (knockbackSpeed * 2));
-        rb2d->addForce(right * (leftOfTrap ? -knockbackSpeed : knockbackSpeed));
+        const float side = (leftOfTrap ? -1.0f : 1.0f) * knockbackSpeed * kKnockbackSideShare;
+        rb2d->setVelocity(up * knockbackSpeed + right * side);
     }
+    // Thrown, the cat is in the air: no first jump until it lands again.
+    isGrounded = false;
+    isJumping = false;
     isStunned = true;
 }
 
@@ -160,9 +167,13 @@ void Player::Respawn() {
         SetAnim(p, false);
     if (rb2d) rb2d->setVelocity({0, 0});
     if (circleCollider) circleCollider->setEnabled(true);
+    SetGrip(true);
     if (respawnPos) {
+        // Back on its own, upright, whatever it was riding when it died.
+        if (object().parent()) object().setParent(nullptr, true);
         object().setPosition(respawnPos->position());
         object().setLocalScale(respawnPos->localScale());
+        object().setRotation(0);
     }
     isInvulnerable = false;
     isStunned = false;

@@ -138,6 +138,7 @@ void PlayerMovement::Slide() {
     if (p.isSliding || p.isFalling) return;
     setAnim(p, "isSliding", true);
     if (p.circleCollider) p.circleCollider->setEnabled(false);
+    p.SetGrip(false);
     if (p.rb2d) p.rb2d->addForce(Right() * (p.isFacingRight ? p.jumpSpeed : -p.jumpSpeed));
     p.isSliding = true;
 }

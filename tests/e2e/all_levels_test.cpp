@@ -29,6 +29,7 @@ struct Result {
     float time = 0;
     float score = 0;
     int maxTime = 0;
+    float tilt = 0;  // the cat's turn at the end, degrees
     std::string pieces;
 };
 
@@ -76,6 +77,9 @@ Result play(int level) {
     for (const json& o : d["objects"]) {
         const std::string path = o["path"];
         if (path == "GameManager") r.complete = o["components"]["GameManager"]["isLevelComplete"];
+        // The cat, wherever it rides.
+        if (o["components"].contains("Player") && (path == "Player" || path.ends_with("/Player")))
+            r.tilt = o.value("rotation", 0.0f);
         if (path == "HUD") {
             r.time = o["components"]["ScoreTracker"]["time"];
             r.score = o["components"]["ScoreTracker"]["score"];
@@ -143,6 +147,7 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
         SCOPED_TRACE("level " + std::to_string(r.level));
         EXPECT_TRUE(r.ran) << "the game did not run the route to its end";
         EXPECT_TRUE(r.complete) << "the route does not reach the open exit";
+        EXPECT_LT(std::fabs(std::remainder(r.tilt, 360.0f)), 0.5f) << "the route ends with the cat tilted";
         // Levels drawn by hand before the generator (1 to 3) are not in the table: they need a star.
         const std::string key = std::to_string(r.level);
         const bool tuned = expected.contains(key);

@@ -23,12 +23,12 @@ TEST_F(SpikeTrapsTest, SpikeBlockTurnsTheCatAndThrowsItAlongTheBlocksOwnAxes) {
         float side;      // where the block stands: +0.4 right of the cat, -0.4 left
         float rotation;  // of the block, degrees
         float facingAfter;
-        Vec2 force;
+        Vec2 throwAxes;  // the throw in the block's axes: back (-1) or on (+1), and up
     } cases[] = {
-        {"from the left, facing the block", 1, 0.4f, 0, 1, {-20, 40}},
-        {"from the left, facing away: turned right", -1, 0.4f, 0, 1, {-20, 40}},
-        {"from the right: turned left, pushed right", 1, -0.4f, 0, -1, {20, 40}},
-        {"a block turned a quarter: its own up and right", 1, 0.4f, 90, 1, {-40, -20}},
+        {"from the left, facing the block", 1, 0.4f, 0, 1, {-1, 1}},
+        {"from the left, facing away: turned right", -1, 0.4f, 0, 1, {-1, 1}},
+        {"from the right: turned left, pushed right", 1, -0.4f, 0, -1, {1, 1}},
+        {"a block turned a quarter: its own up and right", 1, 0.4f, 90, 1, {-1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -47,10 +47,17 @@ TEST_F(SpikeTrapsTest, SpikeBlockTurnsTheCatAndThrowsItAlongTheBlocksOwnAxes) {
         EXPECT_FLOAT_EQ(player->facing.x, c.facingAfter);
         EXPECT_FLOAT_EQ(cat->localScale().x, c.facingAfter);
         EXPECT_EQ(player->isFacingRight, c.facingAfter > 0);
-        EXPECT_EQ(player->rb2d->velocity(), Vec2(0, 0));
-        // Pushed once, though both of the cat's colliders touched the block.
-        EXPECT_NEAR(player->rb2d->m_pendingForce.x, c.force.x, 1e-4f);
-        EXPECT_NEAR(player->rb2d->m_pendingForce.y, c.force.y, 1e-4f);
+        // Thrown at a set speed, whatever the cat weighs: up by its knockback speed and back by
+        // a fifth of it, in the block's own axes; and it is off the ground.
+        const float a = c.rotation * kDegToRad;
+        const Vec2 up{-std::sin(a), std::cos(a)}, right{std::cos(a), std::sin(a)};
+        const float k = player->knockbackSpeed;
+        const Vec2 want =
+            up * (k * c.throwAxes.y) + right * (k * Player::kKnockbackSideShare * c.throwAxes.x);
+        EXPECT_NEAR(player->rb2d->velocity().x, want.x, 0.3f);  // one step of gravity at most
+        EXPECT_NEAR(player->rb2d->velocity().y, want.y, 0.3f);
+        EXPECT_EQ(player->rb2d->m_pendingForce, Vec2(0, 0));
+        EXPECT_FALSE(player->isGrounded);
         EXPECT_FLOAT_EQ(health(), 4);  // the block's TrapStats, taken by the cat itself
     }
 }

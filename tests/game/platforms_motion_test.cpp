@@ -130,6 +130,17 @@ TEST_F(PlatformsTest, ASwingHangingStillStaysStillAndAPushedOneKeepsSwinging) {
     EXPECT_GT(widest, 18);                        // after 10 s the pushes have kept it going
     EXPECT_NEAR(going->position().x, 30, 0.02f);  // on its hinge
     EXPECT_NEAR(going->position().y, 6, 0.02f);
+
+    // And a minute on it swings as wide as it was hung, never wider.
+    float widestLater = 0;
+    for (int i = 0; i < 3600; ++i) {
+        run(1);
+        const float r = std::fabs(std::remainder(going->rotation(), 360.0f));
+        EXPECT_LE(r, 20.5f) << "frame " << i;
+        if (r > 20.5f) break;
+        if (i >= 3300) widestLater = std::max(widestLater, r);
+    }
+    EXPECT_GT(widestLater, 18.5f);
 }
 
 TEST_F(PlatformsTest, OnlyTheObjectsThatStepPerFrameMoveWhileTheGameIsPaused) {

@@ -55,8 +55,13 @@ TEST_F(FeetTest, FeetGroundTheCatByTheirRules) {
         {"one foot over the edge, at rest", "Platform", false, true, 0, false, true, false, false,
          true},
         {"one foot on a ramp, moving", "Ramp", false, true, -3, false, true, false, false, true},
-        {"both feet on a moving platform, carried up", "MovingPlatform", true, true, 1.5f, false,
+        {"both feet on a moving platform, at rest on it", "MovingPlatform", true, true, 0, false,
          true, false, true, true},
+        // A rising cat is leaving the ground, not landing: no ground under it gives the jump back.
+        {"both feet on a platform, rising off it", "Platform", true, true, 1.5f, false, false,
+         false, true, true},
+        {"one foot on a ramp, rising past it", "Ramp", false, true, 1.5f, false, false, false,
+         false, true},
         {"hurt, landing on the left foot: still hurt", "Platform", true, false, 0, true, false,
          true, false, false},
         {"hurt, landing on the right foot: hurt no more, its flag waits", "Platform", false, true,
@@ -91,28 +96,48 @@ TEST_F(FeetTest, FeetGroundTheCatByTheirRules) {
     }
 }
 
-// The cat cannot stand still on a ramp (its shapes have no friction), so it slides down
-// and its fall detection marks it as falling every frame; yet a single foot on the ramp grounds
-// it at every physics step, which gives it its jumps back.
-TEST_F(FeetTest, OneFootOnARampGroundsTheCatWhileItSlidesDown) {
+// The cat's body grips the ground: landed on a ramp it stands where it landed and does not
+// creep down, stays grounded, and its jump from the slope is a jump from the ground; the air
+// jump comes second, and the slope under its rising feet never gives it a third.
+TEST_F(FeetTest, TheCatStandsOnARampAndJumpsFromItAsFromTheGround) {
     placeCat({6, 5.5f});
     player->hasDoubleJumped = true;  // it used its air jump on the way down
-    run(2);
-    ASSERT_FALSE(left->isGrounded || right->isGrounded);
-    for (int i = 0; i < 120 && !right->isGrounded; ++i) run(1);
-    ASSERT_TRUE(right->isGrounded) << "the cat never landed on the ramp";
-    run(10);
-    EXPECT_TRUE(right->isGrounded);
-    EXPECT_FALSE(left->isGrounded);  // the downhill foot hangs above the slope
-    EXPECT_LT(player->rb2d->velocity().y, -0.1f);
-    EXPECT_LT(player->rb2d->velocity().x, 0.0f);
+    for (int i = 0; i < 120 && !player->isGrounded; ++i) run(1);
+    ASSERT_TRUE(player->isGrounded) << "the cat never landed on the ramp";
+    run(30);
+    const Vec3 landed = cat->position();
+    run(120);
+    EXPECT_NEAR(cat->position().x, landed.x, 0.01f);
+    EXPECT_NEAR(cat->position().y, landed.y, 0.01f);
+    EXPECT_TRUE(player->isGrounded);
+    EXPECT_FALSE(player->isFalling);
     EXPECT_FALSE(player->hasDoubleJumped);
-    EXPECT_FALSE(player->isJumping);
+    EXPECT_FLOAT_EQ(cat->rotation(), 0);  // on its own the cat stands straight on a slope
 
-    // And again at every step while it keeps sliding.
-    player->hasDoubleJumped = true;
-    run(3);
+    // A ground jump, then the air jump on the way down; presses after that do nothing until the
+    // cat is down again: the slope under its rising feet never gives its jumps back.
+    moves->Jump();
+    EXPECT_TRUE(player->isJumping);
     EXPECT_FALSE(player->hasDoubleJumped);
+    int airJumps = 0;
+    bool down = false;
+    for (int i = 0; i < 200 && !down; ++i) {
+        run(1);
+        if (player->isFalling && !player->hasDoubleJumped && airJumps == 0) {
+            moves->Jump();
+            ++airJumps;
+            ASSERT_TRUE(player->hasDoubleJumped);
+        } else if (airJumps) {
+            if (player->rb2d->velocity().y > 0.1f) {
+                EXPECT_FALSE(player->isGrounded) << "frame " << i;
+                EXPECT_TRUE(player->hasDoubleJumped) << "frame " << i;
+            }
+            down = player->isGrounded;
+            moves->Jump();
+        }
+    }
+    EXPECT_EQ(airJumps, 1);
+    EXPECT_TRUE(down);
 }
 
 TEST_F(FeetTest, TheCatRidesAMovingPlatformAndLeavesItByJumping) {

@@ -9,6 +9,7 @@ import base64
 import copy
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -94,8 +95,10 @@ class Fixtures(unittest.TestCase):
                     types = [c["type"] for c in piece.get("components", [])]
                     if types and len(set(types)) == len(types):  # two of one type keep their order
                         piece["components"] = list(reversed(piece.get("components", [])))
-            text = json.dumps(shuffled, sort_keys=True).replace('"maxTime": 80.0', '"maxTime": 80')
-            self.assertIn('"maxTime": 80,', text)
+            text = json.dumps(shuffled, sort_keys=True)
+            clock = re.search(r'"maxTime": (\d+)\.0,', text).group(1)  # the level's clock, a whole number
+            text = text.replace(f'"maxTime": {clock}.0,', f'"maxTime": {clock},')
+            self.assertIn(f'"maxTime": {clock},', text)
             write(path, text)
             self.assertTrue(convert.same_scene(path, scene))
             placed = next(o for o in shuffled["objects"] if "position" in o)

@@ -1,0 +1,339 @@
+// The monkey player: seeded random input on every level, with the invariants a player relies on
+// checked after every frame. Runs, jumps both ways, slides, idles, pauses and resumes, holds both
+// run keys, and puts thumbs on the on-screen buttons. Seed 0 plays as a new player would: hold
+// right and jump now and then.
+//
+// Budget: NL_MONKEY_SEEDS seeds of NL_MONKEY_FRAMES frames per level (3 x 2400; under the
+// sanitizers 1 x 600). NL_MONKEY_ONLY="LEVEL:SEED" replays one run, as a failure names it.
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/app/options.hpp"
+#include "engine/app/script.hpp"
+#include "engine/app/session.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "game/flow/game_manager.hpp"
+#include "game/level/level_bounds.hpp"
+#include "game/player/player.hpp"
+#include "game/stats/player_canvas.hpp"
+
+namespace nl {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultSeeds = 1, kDefaultFrames = 600;
+#else
+constexpr int kDefaultSeeds = 3, kDefaultFrames = 2400;
+#endif
+
+int envInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+constexpr float kCatHeight = 0.86f;  // feet to the top of the head
+constexpr float kMaxLives = 9;
+constexpr int kGraceFrames = 3;  // frames a transient state may last (see below)
+constexpr float kSlack = 0.05f;  // units
+
+// Random input, one stretch of one kind at a time.
+class Monkey {
+  public:
+    Monkey(Engine& engine, int level, int seed)
+        : m_engine(engine),
+          m_rng(static_cast<unsigned>(level * 7919 + seed * 104729 + 1)),
+          m_plain(seed == 0) {}
+
+    // Feeds this frame's input to the engine.
+    void play() {
+        if (--m_left <= 0) next();
+        switch (m_kind) {
+            case Kind::Run:
+            case Kind::JumpAlong:
+                if (chance(m_kind == Kind::JumpAlong ? 1.0f / 10 : 1.0f / 45)) tapKey(Key::Space);
+                if (!m_plain && chance(1.0f / 120)) tapKey(Key::S);
+                break;
+            case Kind::Thumbs:
+                if (chance(1.0f / 30)) tapButton("HUD/Controls/JumpButton");
+                if (chance(1.0f / 90)) tapButton("HUD/Controls/SpecialButton");
+                break;
+            case Kind::Pause:
+                if (m_left == m_length) tapButton("HUD/ControllerBar/PauseButton");
+                if (m_left == 1) tapButton("HUD/Pause Menu/ResumeButton");
+                break;
+            default:
+                break;
+        }
+    }
+
+  private:
+    enum class Kind { Run, JumpAlong, Idle, Slide, BothKeys, Thumbs, Pause };
+
+    bool chance(float p) { return std::uniform_real_distribution<float>(0, 1)(m_rng) < p; }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    void setKey(Key k, bool down) {
+        Input& in = m_engine.input();
+        if (in.held(k) != down) in.keyEvent(k, down);
+    }
+    void tapKey(Key k) {
+        // Down and up between two frames count as a press this frame and a release the next.
+        m_engine.input().keyEvent(k, true);
+        m_engine.input().keyEvent(k, false);
+    }
+    std::optional<Vec2> centreOf(const std::string& path) {
+        ControlLocator locate = controlLocator();
+        return locate ? locate(m_engine, path) : std::nullopt;
+    }
+    void tapButton(const std::string& path) {
+        if (auto c = centreOf(path)) {
+            m_engine.input().pointerEvent({PointerInput::Type::Press, 2, *c});
+            m_engine.input().pointerEvent({PointerInput::Type::Release, 2, *c});
+        }
+    }
+    void thumb(bool down, const std::string& path) {
+        Input& in = m_engine.input();
+        if (!down) {
+            if (m_thumbDown) in.pointerEvent({PointerInput::Type::Release, 1, m_thumbAt});
+            m_thumbDown = false;
+            return;
+        }
+        if (auto c = centreOf(path)) {
+            in.pointerEvent(
+                {m_thumbDown ? PointerInput::Type::Move : PointerInput::Type::Press, 1, *c});
+            m_thumbAt = *c;
+            m_thumbDown = true;
+        }
+    }
+
+    void next() {
+        setKey(Key::D, false);
+        setKey(Key::A, false);
+        thumb(false, "");
+        if (m_plain) {
+            // Hold right; jump now and then.
+            m_kind = Kind::Run;
+            m_length = between(60, 240);
+            setKey(Key::D, true);
+        } else {
+            const int roll = between(0, 99);
+            m_kind = roll < 34   ? Kind::Run
+                     : roll < 46 ? Kind::JumpAlong
+                     : roll < 58 ? Kind::Idle
+                     : roll < 68 ? Kind::Slide
+                     : roll < 74 ? Kind::BothKeys
+                     : roll < 94 ? Kind::Thumbs
+                                 : Kind::Pause;
+            m_length = between(10, 150);
+            const bool right = chance(0.75f);
+            switch (m_kind) {
+                case Kind::Run:
+                case Kind::JumpAlong:
+                    setKey(right ? Key::D : Key::A, true);
+                    break;
+                case Kind::Slide:
+                    tapKey(Key::S);
+                    if (chance(0.5f)) setKey(right ? Key::D : Key::A, true);
+                    break;
+                case Kind::BothKeys:
+                    setKey(Key::D, true);
+                    setKey(Key::A, true);
+                    break;
+                case Kind::Thumbs:
+                    thumb(true, right ? "HUD/Controls/RightButton" : "HUD/Controls/LeftButton");
+                    break;
+                case Kind::Pause:
+                    m_length = between(8, 60);
+                    break;
+                default:
+                    break;
+            }
+        }
+        m_left = m_length;
+    }
+
+    Engine& m_engine;
+    std::mt19937 m_rng;
+    bool m_plain;
+    Kind m_kind = Kind::Idle;
+    int m_length = 0, m_left = 0;
+    bool m_thumbDown = false;
+    Vec2 m_thumbAt;
+};
+
+struct RunResult {
+    long long frames = 0;
+    int violations = 0;
+    std::string first;  // the first violation, with what replays it
+};
+
+bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Whether the cat's body centre lies inside a solid box of fixed ground (the level's ground, walls
+// and belts are boxes; a belt's zone on the same object is no solid). Movers are left out: one
+// that steps into the cat presses it for a few frames before the physics pushes it clear.
+bool insideSolid(Engine& engine, const GameObject& cat) {
+    const float a = cat.rotation() * kDegToRad;
+    const Vec2 centre = cat.position().xy() + Vec2{-std::sin(a), std::cos(a)} * 0.2f;
+    for (GameObject* o : PhysicsWorld::of(engine).overlapCircle(centre, 0.02f)) {
+        if (o == &cat || !o->compareTag("Platform")) continue;
+        if (const Rigidbody* rb = o->getComponent<Rigidbody>();
+            rb && rb->bodyType != BodyType::Static)
+            continue;
+        const Vec2 local = o->toLocal(centre);
+        for (const BoxCollider* box : o->getComponents<BoxCollider>()) {
+            if (box->isTrigger || !box->isActiveAndEnabled()) continue;
+            const Vec2 d = local - box->offset;
+            if (std::fabs(d.x) < box->size.x / 2 && std::fabs(d.y) < box->size.y / 2) return true;
+        }
+    }
+    return false;
+}
+
+RunResult playLevel(int level, int seed, int frames) {
+    RunResult r;
+    Options options;
+    options.headless = true;
+    options.scene = std::to_string(level);
+    options.seed = static_cast<unsigned>(seed + 1);
+    options.now = "2026-12-20T10:00:00Z";
+    AppSession session;
+    std::ostringstream where;
+    where << "level " << level << " seed " << seed;
+    if (!session.setUp(options, true, AppSession::ClockMode::Frames, "") ||
+        !session.loadFirstScene()) {
+        r.violations = 1;
+        r.first = where.str() + ": the level does not load";
+        return r;
+    }
+    Engine& engine = session.engine();
+    Monkey monkey(engine, level, seed);
+    int outsideFor = 0, insideFor = 0;  // frames in a row
+    // NL_MONKEY_TRACE="FROM:TO" prints the cat's state over those frames of a replayed run.
+    long long traceFrom = -1, traceTo = -2;
+    if (const char* t = std::getenv("NL_MONKEY_TRACE"))
+        if (std::sscanf(t, "%lld:%lld", &traceFrom, &traceTo) != 2) traceFrom = -1;
+    auto fail = [&](long long frame, const std::string& what) {
+        if (r.violations++ == 0) {
+            std::ostringstream s;
+            s << where.str() << " frame " << frame << ": " << what
+              << " (replay: NL_MONKEY_ONLY=" << level << ":" << seed << ")";
+            r.first = s.str();
+        }
+    };
+    for (long long f = 0; f < frames; ++f) {
+        monkey.play();
+        engine.frame(1.0f / 60.0f);
+        ++r.frames;
+        GameObject* cat = engine.find("Player");
+        GameManager* gm = GameManager::Instance();
+        if (!cat || !gm) {
+            fail(f, "the cat or the game manager is gone");
+            break;
+        }
+        if (gm->isLevelComplete || gm->isLevelOver) break;
+        Player* p = cat->getComponent<Player>();
+        const Vec3 pos = cat->position();
+        if (f >= traceFrom && f <= traceTo)
+            std::printf(
+                "frame %lld: (%.3f, %.3f) rot %.1f dead %d grounded %d hit %d sliding %d scale "
+                "%.1f\n",
+                f, pos.x, pos.y, cat->rotation(), p->isDead, p->isGrounded, p->isHit, p->isSliding,
+                engine.time().timeScale);
+        if (!finite(pos)) {
+            fail(f, "the cat's position is not a number");
+            break;
+        }
+        if (PlayerCanvas* stats = p->GetPlayerCanvas()) {
+            if (stats->GetLives() < 0 || stats->GetLives() > kMaxLives)
+                fail(f, "lives out of range");
+            if (stats->GetHealth() < 0 || stats->GetHealth() > stats->GetMaxHealth() + 1e-3f)
+                fail(f, "health out of range");
+        }
+        if (p->isDead) {  // dead and about to respawn: wherever it fell
+            outsideFor = insideFor = 0;
+            continue;
+        }
+        if (auto* bounds = cat->getComponent<LevelBounds>(); bounds && bounds->m_closed) {
+            const Vec2 c = pos.xy();
+            // A zone hears of a body a physics step or two after it arrives, and a mover that steps
+            // into the cat presses it into the ground until the physics pushes it clear: a few
+            // frames of grace for each.
+            const bool outside = c.x < bounds->m_min.x - kSlack || c.x > bounds->m_max.x + kSlack ||
+                                 c.y < bounds->m_min.y + LevelBounds::kBottomReach - kSlack ||
+                                 c.y > bounds->m_max.y + kSlack;
+            outsideFor = outside ? outsideFor + 1 : 0;
+            if (outsideFor > kGraceFrames)
+                fail(f, "alive outside the level at (" + std::to_string(c.x) + ", " +
+                            std::to_string(c.y) + ")");
+        } else {
+            fail(f, "the level is not closed");
+            break;
+        }
+        insideFor = insideSolid(engine, *cat) ? insideFor + 1 : 0;
+        if (insideFor > kGraceFrames)
+            fail(f, "inside solid ground at (" + std::to_string(pos.x) + ", " +
+                        std::to_string(pos.y) + ")");
+        if (p->isGrounded && !cat->parent() && std::fabs(cat->rotation()) > 0.5f)
+            fail(f, "grounded on its own but tilted by " + std::to_string(cat->rotation()));
+        if (Camera* camera = activeCamera(engine)) {
+            const Vec2 s = camera->worldToScreen(pos.xy() + Vec2{0, kCatHeight / 2});
+            if (s.x < 0 || s.x > Renderer::kLogicalWidth || s.y < 0 ||
+                s.y > Renderer::kLogicalHeight)
+                fail(f, "alive but off screen at (" + std::to_string(pos.x) + ", " +
+                            std::to_string(pos.y) + "), the view centred on (" +
+                            std::to_string(camera->object().position().x) + ", " +
+                            std::to_string(camera->object().position().y) + ")");
+        }
+    }
+    return r;
+}
+
+class MonkeyPlayer : public ::testing::TestWithParam<int> {};
+
+TEST_P(MonkeyPlayer, EveryLevelOfTheWorldHoldsItsInvariants) {
+    const int world = GetParam();
+    const int seeds = envInt("NL_MONKEY_SEEDS", kDefaultSeeds);
+    const int frames = envInt("NL_MONKEY_FRAMES", kDefaultFrames);
+    int onlyLevel = 0, onlySeed = -1;
+    if (const char* only = std::getenv("NL_MONKEY_ONLY"))
+        if (std::sscanf(only, "%d:%d", &onlyLevel, &onlySeed) != 2) onlyLevel = 0;
+    Log::setEcho(false);
+    int runs = 0, violations = 0;
+    long long played = 0;
+    std::vector<std::string> failures;
+    for (int level = (world - 1) * 45 + 1; level <= world * 45; ++level) {
+        if (onlyLevel && level != onlyLevel) continue;
+        for (int seed = 0; seed < seeds || (onlyLevel && seed <= onlySeed); ++seed) {
+            if (onlyLevel && seed != onlySeed) continue;
+            const RunResult r = playLevel(level, seed, frames);
+            ++runs;
+            played += r.frames;
+            violations += r.violations;
+            if (r.violations)
+                failures.push_back(r.first + " [" + std::to_string(r.violations) + " frames]");
+        }
+    }
+    Log::setEcho(true);
+    std::printf("monkey, world %d: %d runs, %lld frames, %d violations\n", world, runs, played,
+                violations);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_EQ(violations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, MonkeyPlayer, ::testing::Values(1, 2, 3));
+
+}  // namespace
+}  // namespace nl
