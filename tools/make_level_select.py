@@ -70,7 +70,9 @@ CREAM = [1, 0.965, 0.89, 1]
 INK = [0.165, 0.129, 0.22, 1]
 GOLD = [1, 0.824, 0.247, 1]
 PANEL = [0.302, 0.243, 0.4, 0.94]
-SHADE = [0.106, 0.082, 0.149, 0.97]  # a lock overlay: what lies under it reads as closed
+# A lock overlay hides what it covers outright (no ghost of a number or label shows through)
+# and takes the taps there, which pass on to the button it sits on.
+SHADE = [0.106, 0.082, 0.149, 1]
 WHITE = [1, 1, 1, 1]
 # One colour per world for its buttons and headings: meadow, dusk city, frost.
 WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
@@ -189,7 +191,7 @@ def level_button(n, world, index):
         label("Number", str(n), 40, (150, 56), (0, -16), INK, bold=True),
         star_row("Slots", "ui/icon_star_empty", [0.165, 0.129, 0.22, 0.45]),
     ])
-    lock = obj("Lock", [rect((150, 110), ray=False), image("ui/button_disabled", SHADE)], [
+    lock = obj("Lock", [rect((150, 110)), image("ui/button_disabled", SHADE)], [
         obj("Icon", [rect((52, 52), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
     ])
     # Hidden until the level is open; each mark is shown by the level's best score.
@@ -302,16 +304,16 @@ def page_entry(world, p):
               (0, 0), INK, bold=True),
     ]
     if i > 0:
-        if i == 3 or i == 6:
-            quota = QUOTA_WORLD2 if i == 3 else QUOTA_WORLD3
+        if world > 0 and (world == 2 or p == 0):
+            # A world opens by stars: its first page prints the quota the game reads; world 3's
+            # pages open together, so its other pages print the same quota.
+            quota = QUOTA_WORLD2 if world == 1 else QUOTA_WORLD3
             need = [label("Number", str(quota), 34, (90, 48), (24, 0), GOLD, bold=True),
                     obj("Icon", [rect((40, 40), (-36, 0), ray=False),
                                  image("ui/icon_star_filled", GOLD, aspect=True)])]
-        elif world == 2:
-            need = [label("Hint", "with page 1", 22, (200, 40), (0, 0), CREAM)]
         else:
             need = [label("Hint", "clear %d levels" % (p * PER_PAGE), 22, (200, 40), (0, 0), CREAM)]
-        children.append(obj("Lock", [rect(ENTRY_SIZE, ray=False), image("ui/panel_inner", SHADE)], [
+        children.append(obj("Lock", [rect(ENTRY_SIZE), image("ui/panel_inner", SHADE)], [
             obj("Need", [rect((220, 48), (30, 0), ray=False)], need),
             obj("Icon", [rect((56, 56), (-118, 0), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
         ]))
@@ -326,7 +328,7 @@ def page_entry(world, p):
 
 def world_select():
     headings = [label("World%dTitle" % (w + 1), "World %d\n%s" % (w + 1, WORLD_NAMES[w]), 32, (340, 84),
-                      ((w - 1) * 380, -246), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
+                      ((w - 1) * 380, -226), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
     entries = [page_entry(w, p) for w in range(WORLDS) for p in range(PAGES)]
     return obj("WorldSelectScreen", [rect((0, 0), stretch=True, ray=False)], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])], [
@@ -340,7 +342,7 @@ def world_select():
         ]),
         # Top right, clear of the line the cat walks along.
         obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
-            label("Text", "0/3", 32, (150, 48), (24, 0), bold=True),
+            label("Text", "0/405", 32, (150, 48), (24, 0), bold=True),
             obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
         ]),
         icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),

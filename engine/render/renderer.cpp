@@ -2,6 +2,9 @@
 // sprites by sorting layer) and then the UI canvases on top.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -49,13 +52,6 @@ void fillOpaque(SDL_Renderer* r, const SDL_FRect& d) {
 }
 
 SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
-
-// The largest 16:9 rectangle centred in the output: the world is letterboxed into it.
-SDL_FRect worldViewport(Vec2 out) {
-    float scale = std::min(out.x / Renderer::kLogicalWidth, out.y / Renderer::kLogicalHeight);
-    float w = Renderer::kLogicalWidth * scale, h = Renderer::kLogicalHeight * scale;
-    return {std::floor((out.x - w) * 0.5f), std::floor((out.y - h) * 0.5f), w, h};
-}
 
 // How a Button shows on its Image: its own sprites when given, else a darker or faded tint.
 void buttonLook(const Button* b, std::string& sprite, Color& color) {
@@ -122,6 +118,28 @@ std::vector<SDL_Vertex> radialFan(const SDL_FRect& d, const SDL_Rect* src, int t
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
+namespace {
+// Whether drawing through the GPU pays. Without one, SDL's accelerated renderer is OpenGL on a
+// software rasteriser: a second copy of every frame and some 60 MB of libraries for nothing.
+// NL_RENDERER=software or =gpu overrides the guess.
+bool gpuPresent() {
+    if (const char* choice = std::getenv("NL_RENDERER"); choice && *choice) {
+        std::string_view c = choice;
+        if (c == "software") return false;
+        if (c == "gpu") return true;
+    }
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Linux offers its GPUs as DRM devices; a machine without /dev/dri/card* has none.
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("card", 0) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+}  // namespace
+
 NL_SYSTEM(Renderer, 900) {
     auto& r = engine.addService<Renderer>(engine);
     if (!env.headless) r.open(Renderer::defaultConfig());
@@ -153,6 +171,15 @@ bool Renderer::open(const WindowConfig& config) {
         return false;
     }
     m_ownsVideo = true;
+    const bool software = config.software || !gpuPresent();
+    if (software) {
+        // Drawing in software, present through the window system's own shared-memory picture:
+        // SDL would otherwise hand every frame to OpenGL, which without a GPU is a second
+        // software rasteriser doing a copy.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (!config.software) Log::line("No GPU found; drawing in software.");
+    }
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     Uint32 flags =
@@ -164,14 +191,10 @@ bool Renderer::open(const WindowConfig& config) {
         Log::line(std::string("The window cannot be made (") + SDL_GetError() + ").");
         return false;
     }
-    // Drawing in software, present through the window system's own shared-memory picture:
-    // SDL would otherwise hand every frame to OpenGL, which without a GPU is a second software
-    // rasteriser doing a copy.
-    if (config.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    Uint32 rflags = config.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (config.vsync && !config.software) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    Uint32 rflags = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (config.vsync && !software) rflags |= SDL_RENDERER_PRESENTVSYNC;
     m_sdl = SDL_CreateRenderer(m_window, -1, rflags);
-    if (!m_sdl && !config.software) {
+    if (!m_sdl && !software) {
         Log::line(std::string("No accelerated renderer (") + SDL_GetError() +
                   "); drawing in software.");
         m_sdl = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
@@ -195,10 +218,7 @@ Vec2 Renderer::outputSize() const {
     return {float(w), float(h)};
 }
 
-Vec2 Renderer::canvasSize() const {
-    Vec2 out = outputSize();
-    return {kLogicalHeight * out.x / out.y, float(kLogicalHeight)};
-}
+Vec2 Renderer::canvasSize() const { return canvasForScreen(outputSize()); }
 
 Vec2 Renderer::windowToCanvas(Vec2 p) const {
     int w = kLogicalWidth, h = kLogicalHeight;
@@ -208,9 +228,47 @@ Vec2 Renderer::windowToCanvas(Vec2 p) const {
     return {p.x * canvas.x / w, p.y * canvas.y / h};
 }
 
-Vec2 canvasSize(Engine& engine) {
-    if (auto* r = engine.service<Renderer>(); r && r->isOpen()) return r->canvasSize();
+namespace {
+// The screen's shape where no window tells it.
+class ScreenShape : public System {
+  public:
+    Vec2 pixels{float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+};
+}  // namespace
+
+void setScreenSize(Engine& engine, Vec2 pixels) {
+    if (pixels.x < 1 || pixels.y < 1) return;
+    auto* shape = engine.service<ScreenShape>();
+    if (!shape) shape = &engine.addService<ScreenShape>();
+    shape->pixels = pixels;
+}
+
+Vec2 screenSize(Engine& engine) {
+    if (auto* r = engine.service<Renderer>(); r && r->isOpen()) return r->outputSize();
+    if (auto* shape = engine.service<ScreenShape>()) return shape->pixels;
     return {float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+}
+
+bool isUpright(Engine& engine) {
+    Vec2 s = screenSize(engine);
+    return s.y > s.x;
+}
+
+Vec2 canvasForScreen(Vec2 px) {
+    const float w = Renderer::kLogicalWidth, h = Renderer::kLogicalHeight;
+    if (px.x <= 0 || px.y <= 0) return {w, h};
+    if (px.x * h >= px.y * w) return {h * px.x / px.y, h};  // 16:9 or wider: room at the sides
+    return {w, w * px.y / px.x};                            // narrower: room above and below
+}
+
+Vec2 canvasSize(Engine& engine) { return canvasForScreen(screenSize(engine)); }
+
+Rect safeArea(Engine& engine) {
+    Vec2 c = canvasSize(engine);
+    // A quarter of the extra width, up to 60 units a side: clear of a notch and of rounded
+    // corners at 19.5:9 to 21:9, and no inset at all at 16:9 and narrower.
+    float inset = std::clamp((c.x - Renderer::kLogicalWidth) * 0.25f, 0.0f, 60.0f);
+    return {inset, 0, c.x - 2 * inset, c.y};
 }
 
 void Renderer::render() {
@@ -240,14 +298,15 @@ void Renderer::draw() {
 
 void Renderer::drawWorld() {
     SpriteAtlas& atlas = m_assets->atlas;
+    // The world fills the whole window: a wider or taller screen shows more of it, at the
+    // same scale, never stretched.
     Vec2 out = outputSize();
-    SDL_FRect vp = worldViewport(out);
-    SDL_Rect clip{int(vp.x), int(vp.y), int(std::ceil(vp.w)), int(std::ceil(vp.h))};
-    SDL_RenderSetClipRect(m_sdl, &clip);
+    SDL_FRect vp{0, 0, out.x, out.y};
 
     Camera* cam = activeCamera(m_engine);
     Vec2 centre = cam ? cam->object().position().xy() : Vec2{};
-    float viewHeight = cam ? cam->viewSize().y : kDefaultViewHeight;
+    float viewHeight =
+        cam ? cam->viewSize().y : kDefaultViewHeight * canvasSize().y / kLogicalHeight;
     Color bg = cam ? cam->background : Color{0, 0, 0, 1};
     SDL_SetRenderDrawColor(m_sdl, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     fillOpaque(m_sdl, vp);
@@ -519,7 +578,7 @@ void Renderer::drawUi() {
         if (root && !root->isDestroyed()) collectCanvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-    UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / kLogicalHeight, m_drawn};
+    UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / canvasSize().y, m_drawn};
     for (const Canvas* c : canvases) pass.node(c->object());
 }
 

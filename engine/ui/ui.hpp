@@ -24,14 +24,31 @@ struct Rect {
     Vec2 centre() const { return {x + w / 2, y + h / 2}; }
 };
 
-// The size of every canvas in logical units: 720 high and as wide as the window's aspect
-// gives ({720 * width / height, 720}); 1280 x 720 without a window (headless, tests). Pointer
-// positions arrive in these units. Defined by the renderer, which knows the window.
+// The screen the game is shown on, in pixels. The window app's renderer knows its window and
+// answers from it; without a window (headless runs, tests, layout checks) the shape is set here
+// (--window WxH), 1280 x 720 unless set.
+void setScreenSize(Engine& engine, Vec2 pixels);
+Vec2 screenSize(Engine& engine);
+// Held upright (taller than wide): the game is made for a phone on its side.
+bool isUpright(Engine& engine);
+
+// The size of every canvas in logical units. The layout is made for 1280 x 720; a screen of
+// another shape adds room rather than cutting any: wider than 16:9 it is 720 high and wider
+// (1600 x 720 at 20:9), narrower it is 1280 wide and taller (1280 x 960 at 4:3). Pointer
+// positions arrive in these units.
 Vec2 canvasSize(Engine& engine);
+// The canvas for a screen of this many pixels.
+Vec2 canvasForScreen(Vec2 pixels);
+// The part of the canvas that controls keep to: wide phones round their corners and cut a
+// notch into one side, so beyond 16:9 the left and right edges are kept clear.
+Rect safeArea(Engine& engine);
 
 class Canvas : public Component {
 public:
     int sortOrder = 0;
+    // Its children anchor to the safe area instead of the whole screen (on-screen buttons,
+    // bars along the edges); full-screen panels and backgrounds keep the whole screen.
+    bool safeArea = false;
 };
 
 class UiRect : public Component {
@@ -44,7 +61,8 @@ public:
     bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
 
     // Where this rectangle sits on the screen: anchored within the nearest ancestor's UiRect,
-    // or within the whole canvas when there is none (or when this object is the Canvas).
+    // or within the whole canvas when there is none (its safe area when the Canvas asks for
+    // one; the Canvas object itself always covers the whole screen).
     Rect screenRect() const;
     // The same placement inside a given parent rectangle.
     Rect rectIn(const Rect& parent) const;
@@ -119,7 +137,15 @@ public:
     // Routes one pointer event now (input() does this for each of the frame's events).
     void route(const PointerInput& event);
 
-private:
+    // The screen that covers everything while the screen is upright: the game is played on
+    // its side, and says so rather than squeezing its layout. It takes every tap; the apps
+    // pause the game meanwhile. A kept object, made the first time it is needed.
+    static constexpr const char* kTurnPrompt = "TurnPhonePrompt";
+    static constexpr int kTurnPromptOrder = 1000000;  // above every scene's canvases
+
+  private:
+    void showTurnPrompt(bool shown);
+
     Engine& m_engine;
     struct FingerState {
         Ref<GameObject> pressed;
@@ -127,6 +153,7 @@ private:
         Vec2 position;
     };
     std::map<int, FingerState> m_fingers;
+    Ref<GameObject> m_prompt;
 };
 
 }  // namespace nl

@@ -4,7 +4,9 @@
 
 namespace nl {
 
-NL_COMPONENT(Canvas) { r.field("sortOrder", &Canvas::sortOrder); }
+NL_COMPONENT(Canvas) {
+    r.field("sortOrder", &Canvas::sortOrder).field("safeArea", &Canvas::safeArea);
+}
 
 NL_COMPONENT(UiRect) {
     r.field("anchorMin", &UiRect::anchorMin)
@@ -55,7 +57,10 @@ Rect UiRect::screenRect() const {
     Rect whole{0, 0, canvas.x, canvas.y};
     if (object().getComponent<Canvas>()) return whole;
     for (GameObject* up = object().parent(); up; up = up->parent()) {
-        if (up->getComponent<Canvas>()) break;
+        if (auto* c = up->getComponent<Canvas>()) {
+            if (c->safeArea) return rectIn(safeArea(engine()));
+            break;
+        }
         if (auto* r = up->getComponent<UiRect>()) return rectIn(r->screenRect());
     }
     return rectIn(whole);

@@ -585,7 +585,7 @@ TEST_F(Drawn, ANegativeXScaleMirrorsUiImagesAboutTheirPivot) {
     EXPECT_EQ(at(1010, 360), 0u);
 }
 
-TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
+TEST_F(Drawn, AWiderWindowWidensTheCanvasAndShowsMoreWorld) {
     Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
     test::QuietLog quiet;
     bool opened = open(1600, 720);
@@ -596,9 +596,12 @@ TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
     ASSERT_TRUE(engine.loadSceneNow("Demo"));
     drawFrame();
     EXPECT_EQ(canvasSize(engine), Vec2(1600, 720));
-    EXPECT_EQ(at(100, 360), 0u);         // bar left of the 1280-wide world
-    EXPECT_EQ(at(1500, 360), 0u);        // and right of it
-    EXPECT_EQ(at(800, 360), 0x73b3f2u);  // the world's sky in the middle
+    // No bars: the world runs to both edges at the same scale, showing more of it.
+    EXPECT_EQ(at(100, 360), 0x73b3f2u);
+    EXPECT_EQ(at(1500, 360), 0x73b3f2u);
+    EXPECT_EQ(at(800, 360), 0x73b3f2u);
+    EXPECT_FLOAT_EQ(engine.find("Main Camera")->getComponent<Camera>()->viewSize().x,
+                    engine.find("Main Camera")->getComponent<Camera>()->viewSize().y * 1600 / 720);
     // The play button is anchored to the top-right corner of the whole window.
     Rect play = engine.find("Canvas/PlayButton")->getComponent<UiRect>()->screenRect();
     EXPECT_FLOAT_EQ(play.x + play.w, 1600 - 40);
