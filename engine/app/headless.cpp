@@ -22,11 +22,12 @@ int runHeadless(const Options& options) {
     if (!session.loadFirstScene()) {
         code = 1;
     } else {
-        // A phone held upright waits, paused, for the player to turn it, as the window does.
-        if (isUpright(engine)) engine.appPause(true);
         long long limit = options.frames >= 0 ? options.frames : kMaxFrames;
         for (long long f = 0; f < limit && !engine.quitRequested(); ++f) {
             if (!session.applyDue(f)) break;
+            // A phone held upright waits, paused, for the player to turn it, as the window
+            // does; told once the scene has had its first frame and can pause.
+            if (f == 1 && isUpright(engine)) engine.appPause(true);
             engine.frame(static_cast<float>(options.frameTime));
         }
         engine.appQuit();

@@ -96,7 +96,6 @@ int runWindow(const Options& options) {
     if (!session.loadFirstScene()) {
         code = 1;
     } else {
-        events.checkShape();
         const Uint64 freq = SDL_GetPerformanceFrequency();
         Uint64 last = SDL_GetPerformanceCounter();
         double deadline = 0;  // seconds since `start` by which the next frame should begin
@@ -107,6 +106,8 @@ int runWindow(const Options& options) {
             if (engine.quitRequested() || !session.applyDue(f)) break;
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) events.handle(ev, f);
+            // The shape the window opened in, once the scene has had a frame to set up.
+            if (f == 1) events.checkShape();
             if (events.closed()) break;
             if (engine.screenMaySleep() != screenMaySleep) {
                 screenMaySleep = engine.screenMaySleep();

@@ -24,7 +24,8 @@ class WindowEvents {
     void handle(const SDL_Event& event, long long frame);
 
     // The window's shape as it stands: a window turned upright pauses the app until it is
-    // turned back (the UI shows why meanwhile). The app calls it once the first scene is in.
+    // turned back (the UI shows why meanwhile). The app calls it once the first scene has run
+    // a frame; size changes call it too.
     void checkShape();
 
     bool closed() const { return m_closed; }
