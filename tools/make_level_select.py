@@ -97,12 +97,14 @@ def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False
     return {"type": "UiRect", "fields": fields}
 
 
-def image(sprite=None, color=WHITE, aspect=False):
+def image(sprite=None, color=WHITE, aspect=False, cover=False):
     fields = {"color": color}
     if sprite:
         fields["sprite"] = sprite
     if aspect:
         fields["preserveAspect"] = True
+    if cover:  # a backdrop over the whole screen: cropped to its shape, never stretched
+        fields["cover"] = True
     return {"type": "Image", "fields": fields}
 
 
@@ -225,7 +227,7 @@ def world_panel(world):
             for p in range(PAGES)]
     return obj("World%d" % (world + 1), [
         rect((0, 0), stretch=True, ray=False),
-        image("bg/world%d" % (world + 1), [1, 1, 1, 0.55]),
+        image("bg/world%d" % (world + 1), [1, 1, 1, 0.55], cover=True),
     ], [page(world, p) for p in range(PAGES)] + [
         label("Title", "World %d - %s" % (world + 1, WORLD_NAMES[world]), 44, (800, 60), (0, 44),
               CREAM, bold=True, anchor=(0.5, 0)),
@@ -332,7 +334,7 @@ def world_select():
     entries = [page_entry(w, p) for w in range(WORLDS) for p in range(PAGES)]
     return obj("WorldSelectScreen", [rect((0, 0), stretch=True, ray=False)], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])], [
-            obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3])]),
+            obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3], cover=True)]),
             label("Title", "Choose a page", 48, (700, 64), (0, 44), CREAM, bold=True, anchor=(0.5, 0)),
         ] + headings),
         obj("WorldsScrollView", [rect((1160, 470), (0, 24), ray=False)], [

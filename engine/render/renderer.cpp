@@ -434,6 +434,20 @@ struct UiPass {
             d = {d.x + (d.w - w) * 0.5f, d.y + (d.h - h) * 0.5f, w, h};
         }
         SDL_Rect src = s ? s->src : SDL_Rect{0, 0, 1, 1};
+        if (s && img.cover && !img.preserveAspect && !s->sliced() && d.w > 0 && d.h > 0) {
+            // Cut the sprite to the rectangle's shape about its middle: a backdrop made for
+            // 16:9 keeps its proportions on a 4:3 or a 21:9 screen.
+            float want = d.w / d.h, have = float(src.w) / float(src.h);
+            if (have > want) {
+                int w = std::max(1, int(std::lround(src.h * want)));
+                src.x += (src.w - w) / 2;
+                src.w = w;
+            } else if (have < want) {
+                int h = std::max(1, int(std::lround(src.w / want)));
+                src.y += (src.h - h) / 2;
+                src.h = h;
+            }
+        }
         float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
         // A sliced sprite fills by drawing the filled part whole, so a bar keeps its round ends.
         bool crop = !(s && s->sliced());

@@ -87,7 +87,8 @@ public:
     Color color;
     float fillAmount = 1.0f;  // 0..1 of the image shown, by fillMethod
     FillMethod fillMethod = FillMethod::None;
-    bool preserveAspect = false;
+    bool preserveAspect = false;  // the whole sprite, shrunk to fit inside the rectangle
+    bool cover = false;           // the sprite fills the rectangle, cropped rather than stretched
     std::string sortingLayer;  // "Hidden" hides it like a sprite
 };
 

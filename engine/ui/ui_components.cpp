@@ -31,6 +31,7 @@ NL_COMPONENT(Image) {
         .field("fillAmount", &Image::fillAmount)
         .field("fillMethod", &Image::fillMethod, {"None", "Horizontal", "Vertical", "Radial"})
         .field("preserveAspect", &Image::preserveAspect)
+        .field("cover", &Image::cover)
         .field("sortingLayer", &Image::sortingLayer);
 }
 

@@ -117,11 +117,11 @@ void UiSystem::showTurnPrompt(bool shown) {
         auto* mrect = message->addComponent<UiRect>();
         mrect->anchorMin = {0, 0.5f};
         mrect->anchorMax = {1, 0.5f};
-        mrect->size = {-160, 400};
+        mrect->size = {-160, 600};
         mrect->raycastTarget = false;
         auto* text = message->addComponent<Text>();
-        text->text = "Turn your phone on its side to play\n\nThe game waits, paused.";
-        text->fontSize = 56;
+        text->text = "Turn your phone\non its side to play\n\nThe game waits, paused.";
+        text->fontSize = 84;
         text->bold = true;
     }
     if (prompt->activeSelf() != shown) prompt->setActive(shown);
