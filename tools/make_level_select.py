@@ -79,7 +79,7 @@ WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
 WORLD_NAMES = ["Garden", "Rooftops", "Snowfields"]
 
 
-def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None):
+def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None, safe=False):
     # Only what differs from a UiRect's defaults (centred, 100 x 100) is written.
     fields = {}
     if stretch:
@@ -94,6 +94,8 @@ def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False
         fields["size"] = list(size)
     if ray is not None:
         fields["raycastTarget"] = ray
+    if safe:  # along the screen's edge: kept clear of notches and rounded corners
+        fields["safeArea"] = True
     return {"type": "UiRect", "fields": fields}
 
 
@@ -168,8 +170,8 @@ def label(name, s, size, size_box, offset=(0, 0), color=CREAM, bold=False, ancho
     return obj(name, [rect(size_box, offset, anchor=anchor, ray=False), text(s, size, color, bold)])
 
 
-def icon_button(name, sprite, callback, size, offset, anchor, arg=None):
-    return obj(name, [rect(size, offset, anchor=anchor), image("ui/button_normal", CREAM),
+def icon_button(name, sprite, callback, size, offset, anchor, arg=None, safe=False):
+    return obj(name, [rect(size, offset, anchor=anchor, safe=safe), image("ui/button_normal", CREAM),
                       button(callback, arg)],
                [obj("Icon", [rect((size[0] * 0.6, size[1] * 0.6), ray=False),
                              image(sprite, INK, aspect=True)])])
@@ -231,7 +233,7 @@ def world_panel(world):
     ], [page(world, p) for p in range(PAGES)] + [
         label("Title", "World %d - %s" % (world + 1, WORLD_NAMES[world]), 44, (800, 60), (0, 44),
               CREAM, bold=True, anchor=(0.5, 0)),
-        obj("Tabs", [rect((420, 64), (-240, -56), anchor=(1, 1), ray=False)], tabs),
+        obj("Tabs", [rect((420, 64), (-240, -56), anchor=(1, 1), ray=False, safe=True)], tabs),
     ], active=(world == 0))
 
 
@@ -243,7 +245,7 @@ def level_select():
     ], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])],
             [world_panel(w) for w in range(WORLDS)]),
-        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0), safe=True),
     ])
 
 
@@ -343,11 +345,11 @@ def world_select():
             ]),
         ]),
         # Top right, clear of the line the cat walks along.
-        obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
+        obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0), safe=True), image("ui/panel_inner", PANEL)], [
             label("Text", "0/405", 32, (150, 48), (24, 0), bold=True),
             obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
         ]),
-        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0), safe=True),
     ])
 
 

@@ -45,10 +45,7 @@ Rect safeArea(Engine& engine);
 
 class Canvas : public Component {
 public:
-    int sortOrder = 0;
-    // Its children anchor to the safe area instead of the whole screen (on-screen buttons,
-    // bars along the edges); full-screen panels and backgrounds keep the whole screen.
-    bool safeArea = false;
+  int sortOrder = 0;
 };
 
 class UiRect : public Component {
@@ -59,10 +56,14 @@ public:
     Vec2 offset;                  // from the anchor point to the pivot, logical units
     Vec2 size{100, 100};          // added to the anchored span
     bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
+    // Anchored within the screen's safe area (safeArea below) instead of its parent: for what
+    // sits along the screen's edges (touch buttons, bars, badges), clear of notches and rounded
+    // corners. Full-screen panels and backdrops leave it off and cover the whole screen.
+    bool safeArea = false;
 
     // Where this rectangle sits on the screen: anchored within the nearest ancestor's UiRect,
-    // or within the whole canvas when there is none (its safe area when the Canvas asks for
-    // one; the Canvas object itself always covers the whole screen).
+    // or within the whole canvas when there is none (or when this object is the Canvas), or
+    // within the safe area when it asks for that.
     Rect screenRect() const;
     // The same placement inside a given parent rectangle.
     Rect rectIn(const Rect& parent) const;

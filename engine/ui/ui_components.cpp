@@ -4,9 +4,7 @@
 
 namespace nl {
 
-NL_COMPONENT(Canvas) {
-    r.field("sortOrder", &Canvas::sortOrder).field("safeArea", &Canvas::safeArea);
-}
+NL_COMPONENT(Canvas) { r.field("sortOrder", &Canvas::sortOrder); }
 
 NL_COMPONENT(UiRect) {
     r.field("anchorMin", &UiRect::anchorMin)
@@ -14,7 +12,8 @@ NL_COMPONENT(UiRect) {
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
         .field("size", &UiRect::size)
-        .field("raycastTarget", &UiRect::raycastTarget);
+        .field("raycastTarget", &UiRect::raycastTarget)
+        .field("safeArea", &UiRect::safeArea);
 }
 
 NL_COMPONENT(Text) {
@@ -57,11 +56,9 @@ Rect UiRect::screenRect() const {
     Vec2 canvas = canvasSize(engine());
     Rect whole{0, 0, canvas.x, canvas.y};
     if (object().getComponent<Canvas>()) return whole;
+    if (safeArea) return rectIn(nl::safeArea(engine()));
     for (GameObject* up = object().parent(); up; up = up->parent()) {
-        if (auto* c = up->getComponent<Canvas>()) {
-            if (c->safeArea) return rectIn(safeArea(engine()));
-            break;
-        }
+        if (up->getComponent<Canvas>()) break;
         if (auto* r = up->getComponent<UiRect>()) return rectIn(r->screenRect());
     }
     return rectIn(whole);

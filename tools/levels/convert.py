@@ -297,8 +297,8 @@ class Converter:
             {"prefab": "Singletons"},
             hud,
             # The touch buttons on a canvas of their own under the HUD, so the result and pause
-            # panels cover them and take their taps; kept to the safe area of notched phones.
-            {"name": "TouchControls", "components": [{"type": "Canvas", "fields": {"sortOrder": 8, "safeArea": True}}],
+            # panels cover them and take their taps.
+            {"name": "TouchControls", "components": [{"type": "Canvas", "fields": {"sortOrder": 8}}],
              "children": [{"prefab": "Controls"}]},
             {"name": "Main Camera", "components": [{"type": "Camera", "fields": {
                 "target": "Player", "viewHeight": 8, "followOffset": [0, 1.5], "useBounds": True,
