@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/systems.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "support.hpp"
@@ -44,6 +45,32 @@ TEST(AffordableButton, AButtonThePlayerCannotPayForIsDisabled) {
         engine.frame(1.0f / 60);
         EXPECT_TRUE(button->interactable) << c.price;
     }
+}
+
+// The shipped home: with too little gold every home object's upgrade button is disabled, and it
+// lights up once the gold is there.
+TEST(AffordableButton, TheHomesUpgradeButtonsFollowTheGold) {
+    test::QuietLog quiet;
+    Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
+    for (int coins : {0, 100000}) {
+        Engine engine;
+        installSystems(engine, SystemEnv{true});
+        ASSERT_TRUE(engine.loadSceneNow("Main"));
+        for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);  // the first start's defaults
+        engine.store().setInt("Coins", coins);
+        for (const char* object : {"BankObject", "CatBedObject", "TVObject"}) {
+            const std::string window = std::string("HUD/MainMenuScreen/") + object + "/Window";
+            GameObject* w = engine.findIncludingHidden(window);
+            ASSERT_TRUE(w) << window;
+            w->setActive(true);
+            engine.frame(1.0f / 60);
+            auto* button = engine.find(window + "/UpgradeButton")->getComponent<Button>();
+            EXPECT_EQ(button->interactable, coins > 0) << object << " with " << coins;
+            w->setActive(false);
+        }
+        engine.clear();
+    }
+    Engine::setAssetDir("");
 }
 
 }  // namespace
