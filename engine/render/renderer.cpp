@@ -51,6 +51,41 @@ void fillOpaque(SDL_Renderer* r, const SDL_FRect& d) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
+// A scaled copy cut to the part that lands inside `out`: the software renderer scales a copy
+// that reaches past the window's edge into a picture of its whole size first, which for a
+// backdrop larger than the window is megabytes a frame.
+void copyInside(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& d,
+                const SDL_FRect& out) {
+    float x0 = std::max(d.x, out.x), y0 = std::max(d.y, out.y);
+    float x1 = std::min(d.x + d.w, out.x + out.w), y1 = std::min(d.y + d.h, out.y + out.h);
+    if (x1 <= x0 || y1 <= y0 || d.w <= 0 || d.h <= 0) return;
+    if (x0 == d.x && y0 == d.y && x1 == d.x + d.w && y1 == d.y + d.h) {
+        SDL_RenderCopyF(r, t, &src, &d);
+        return;
+    }
+    const float kx = src.w / d.w, ky = src.h / d.h;  // source pixels per output pixel
+    SDL_Rect cut{src.x + int(std::floor((x0 - d.x) * kx)), src.y + int(std::floor((y0 - d.y) * ky)),
+                 0, 0};
+    cut.w = std::max(1, int(std::ceil((x1 - d.x) * kx)) - (cut.x - src.x));
+    cut.h = std::max(1, int(std::ceil((y1 - d.y) * ky)) - (cut.y - src.y));
+    cut.w = std::min(cut.w, src.x + src.w - cut.x);
+    cut.h = std::min(cut.h, src.y + src.h - cut.y);
+    // The output rectangle of exactly the source pixels kept, so the scale stays the same.
+    SDL_FRect to{d.x + (cut.x - src.x) / kx, d.y + (cut.y - src.y) / ky, cut.w / kx, cut.h / ky};
+    SDL_RenderCopyF(r, t, &cut, &to);
+}
+
+// A sprite neither turned nor mirrored takes the plain copy, cut to the window: the software
+// renderer makes a scaled and a turned copy of the picture for every turned or mirrored draw,
+// and a scaled copy of all of one that reaches past the window's edge.
+void copySprite(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& d,
+                double angle, const SDL_FPoint* pivot, int flip, const SDL_FRect& out) {
+    if (angle == 0 && flip == SDL_FLIP_NONE && src)
+        copyInside(r, t, *src, d, out);
+    else
+        SDL_RenderCopyExF(r, t, src, &d, angle, pivot, static_cast<SDL_RendererFlip>(flip));
+}
+
 SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
 // How a Button shows on its Image: its own sprites when given, else a darker or faded tint.
@@ -318,7 +353,7 @@ void Renderer::drawWorld() {
                     vp.y + (vp.h - s.pixels.y * scale) * 0.5f, s.pixels.x * scale,
                     s.pixels.y * scale};
         prepareTexture(s, Color::white());
-        SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
+        copyInside(m_sdl, s.texture, s.src, d, vp);
     }
 
     const float unit = vp.h / viewHeight;  // pixels per world unit
@@ -352,8 +387,7 @@ void Renderer::drawWorld() {
         if (!sr->tiled || s.placeholder) {
             SDL_FRect d{std::round(at.x - px * w), std::round(at.y - py * h), w, h};
             SDL_FPoint pivot{px * w, py * h};
-            SDL_RenderCopyExF(m_sdl, s.texture, &s.src, &d, angle, &pivot,
-                              static_cast<SDL_RendererFlip>(flip));
+            copySprite(m_sdl, s.texture, &s.src, d, angle, &pivot, flip, vp);
             continue;
         }
         // Tiled: whole tiles from the bottom-left corner, the last row and column cut short.
@@ -380,8 +414,7 @@ void Renderer::drawWorld() {
                 float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
                 SDL_FRect d{std::round(at.x + rx - colW * 0.5f),
                             std::round(at.y + ry - rowH * 0.5f), colW, rowH};
-                SDL_RenderCopyExF(m_sdl, s.texture, &src, &d, angle, nullptr,
-                                  static_cast<SDL_RendererFlip>(flip));
+                copySprite(m_sdl, s.texture, &src, d, angle, nullptr, flip, vp);
             }
         }
     }

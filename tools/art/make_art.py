@@ -2008,7 +2008,13 @@ def make_backgrounds():
     add("bg/world1", bg_world1())
     add("bg/world2", bg_world2())
     add("bg/world3", bg_world3())
+    # The home is shown with its stairs on the left: stored that way round, so the scene draws
+    # it with a plain copy. A mirrored full-screen draw costs software renderers a scaled and a
+    # turned copy of the whole picture every frame.
     cv, anchors = bg_home()
+    cv = cv.flipped()
+    for key in ("stairsBottom", "stairsTop"):
+        anchors[key] = [cv.w - anchors[key][0], anchors[key][1]]
     add("bg/home", cv, anchors=anchors)
 
 
