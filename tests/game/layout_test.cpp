@@ -162,6 +162,17 @@ class Layout : public ::testing::Test {
         }
         return all;
     }
+    std::vector<std::string> levels(int world) {
+        std::vector<std::string> faults;
+        for (int level = 45 * (world - 1) + 1; level <= 45 * world; ++level) {
+            for (auto* states : {&levelWonStates, &levelLostStates}) {
+                auto found = check(std::to_string(level), (*states)());
+                faults.insert(faults.end(), found.begin(), found.end());
+            }
+            if (faults.size() > 40) break;  // enough to go on
+        }
+        return faults;
+    }
     static void run(Engine& e, int frames) {
         for (int i = 0; i < frames; ++i) e.frame(1.0f / 60);
     }
@@ -175,8 +186,12 @@ class Layout : public ::testing::Test {
     }
 };
 
-TEST_F(Layout, TheStartUpScreenHoldsAtEveryShape) {
-    auto faults = check("StartUp", {{"start", [](Engine&) {}}});
+TEST_F(Layout, TheStartUpScreenAndTheShowcasesHoldAtEveryShape) {
+    std::vector<std::string> faults;
+    for (const char* scene : {"StartUp", "Demo", "HazardShowcase", "PlatformShowcase"}) {
+        auto found = check(scene, {{"start", [](Engine&) {}}});
+        faults.insert(faults.end(), found.begin(), found.end());
+    }
     EXPECT_TRUE(faults.empty()) << join(faults);
 }
 
@@ -189,15 +204,20 @@ TEST_F(Layout, TheHomeAndItsWindowsHoldAtEveryShape) {
     EXPECT_TRUE(faults.empty()) << join(faults);
 }
 
-TEST_F(Layout, EveryLevelHoldsAtEveryShapePlayingPausedWonAndLost) {
-    std::vector<std::string> faults;
-    for (int level = 1; level <= 135; ++level) {
-        for (auto* states : {&levelWonStates, &levelLostStates}) {
-            auto found = check(std::to_string(level), (*states)());
-            faults.insert(faults.end(), found.begin(), found.end());
-        }
-        if (faults.size() > 40) break;  // enough to go on
-    }
+// Every level of a world, playing, paused, won and lost. One test a world, so they run side by
+// side.
+TEST_F(Layout, World1LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(1);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+TEST_F(Layout, World2LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(2);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+TEST_F(Layout, World3LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(3);
     EXPECT_TRUE(faults.empty()) << join(faults);
 }
 
