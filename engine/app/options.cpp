@@ -8,8 +8,7 @@
 namespace nl {
 
 const char* usage() {
-    return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now "
-           "ISO8601]\n"
+    return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now ISO8601]\n"
            "                 [--seed N] [--input FILE] [--dump FILE] [--frame-time SECONDS]\n"
            "                 [--screenshot FILE] [--record FILE] [--assets DIR] [--window WxH]\n";
 }

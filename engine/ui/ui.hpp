@@ -45,7 +45,7 @@ Rect safeArea(Engine& engine);
 
 class Canvas : public Component {
 public:
-  int sortOrder = 0;
+    int sortOrder = 0;
 };
 
 class UiRect : public Component {
@@ -56,7 +56,7 @@ public:
     Vec2 offset;                  // from the anchor point to the pivot, logical units
     Vec2 size{100, 100};          // added to the anchored span
     bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
-    // Anchored within the screen's safe area (safeArea below) instead of its parent: for what
+    // Anchored within the screen's safe area (safeArea() above) instead of its parent: for what
     // sits along the screen's edges (touch buttons, bars, badges), clear of notches and rounded
     // corners. Full-screen panels and backdrops leave it off and cover the whole screen.
     bool safeArea = false;
