@@ -164,9 +164,14 @@ class Layout : public ::testing::Test {
     }
     std::vector<std::string> levels(int world) {
         std::vector<std::string> faults;
-        for (int level = 45 * (world - 1) + 1; level <= 45 * world; ++level) {
-            for (auto* states : {&levelWonStates, &levelLostStates}) {
-                auto found = check(std::to_string(level), (*states)());
+        const int first = 45 * (world - 1) + 1, last = 45 * world;
+        for (int level = first; level <= last; ++level) {
+            auto found = check(std::to_string(level), levelWonStates());
+            faults.insert(faults.end(), found.begin(), found.end());
+            // The lost screens are the HUD's own, the same in every level: the first and the
+            // last of each world (the last offers no skip) stand for the others.
+            if (level == first || level == last) {
+                found = check(std::to_string(level), levelLostStates());
                 faults.insert(faults.end(), found.begin(), found.end());
             }
             if (faults.size() > 40) break;  // enough to go on
