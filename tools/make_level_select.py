@@ -70,7 +70,9 @@ CREAM = [1, 0.965, 0.89, 1]
 INK = [0.165, 0.129, 0.22, 1]
 GOLD = [1, 0.824, 0.247, 1]
 PANEL = [0.302, 0.243, 0.4, 0.94]
-SHADE = [0.106, 0.082, 0.149, 0.97]  # a lock overlay: what lies under it reads as closed
+# A lock overlay hides what it covers outright (no ghost of a number or label shows through)
+# and takes the taps there, which pass on to the button it sits on.
+SHADE = [0.106, 0.082, 0.149, 1]
 WHITE = [1, 1, 1, 1]
 # One colour per world for its buttons and headings: meadow, canyon, frost.
 WORLD_TINT = [[0.62, 0.86, 0.52, 1], [0.98, 0.7, 0.45, 1], [0.62, 0.8, 0.98, 1]]
@@ -81,7 +83,7 @@ with open(os.path.join(ROOT, "assets", "sprites", "sprites.json"), encoding="utf
 WORLD_NAMES = [_worlds["world%d" % (w + 1)] for w in range(WORLDS)]
 
 
-def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None):
+def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False, ray=None, safe=False):
     # Only what differs from a UiRect's defaults (centred, 100 x 100) is written.
     fields = {}
     if stretch:
@@ -96,15 +98,19 @@ def rect(size, offset=(0, 0), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=False
         fields["size"] = list(size)
     if ray is not None:
         fields["raycastTarget"] = ray
+    if safe:  # along the screen's edge: kept clear of notches and rounded corners
+        fields["safeArea"] = True
     return {"type": "UiRect", "fields": fields}
 
 
-def image(sprite=None, color=WHITE, aspect=False):
+def image(sprite=None, color=WHITE, aspect=False, cover=False):
     fields = {"color": color}
     if sprite:
         fields["sprite"] = sprite
     if aspect:
         fields["preserveAspect"] = True
+    if cover:  # a backdrop over the whole screen: cropped to its shape, never stretched
+        fields["cover"] = True
     return {"type": "Image", "fields": fields}
 
 
@@ -168,8 +174,8 @@ def label(name, s, size, size_box, offset=(0, 0), color=CREAM, bold=False, ancho
     return obj(name, [rect(size_box, offset, anchor=anchor, ray=False), text(s, size, color, bold)])
 
 
-def icon_button(name, sprite, callback, size, offset, anchor, arg=None):
-    return obj(name, [rect(size, offset, anchor=anchor), image("ui/button_normal", CREAM),
+def icon_button(name, sprite, callback, size, offset, anchor, arg=None, safe=False):
+    return obj(name, [rect(size, offset, anchor=anchor, safe=safe), image("ui/button_normal", CREAM),
                       button(callback, arg)],
                [obj("Icon", [rect((size[0] * 0.6, size[1] * 0.6), ray=False),
                              image(sprite, INK, aspect=True)])])
@@ -193,7 +199,7 @@ def level_button(n, world, index):
         label("Number", str(n), 40, (150, 56), (0, -16), INK, bold=True),
         star_row("Slots", "ui/icon_star_empty", [0.165, 0.129, 0.22, 0.45]),
     ])
-    lock = obj("Lock", [rect((150, 110), ray=False), image("ui/button_disabled", SHADE)], [
+    lock = obj("Lock", [rect((150, 110)), image("ui/button_disabled", SHADE)], [
         obj("Icon", [rect((52, 52), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
     ])
     # Hidden until the level is open; each mark is shown by the level's best score.
@@ -227,11 +233,11 @@ def world_panel(world):
             for p in range(PAGES)]
     return obj("World%d" % (world + 1), [
         rect((0, 0), stretch=True, ray=False),
-        image("bg/world%d" % (world + 1), [1, 1, 1, 0.55]),
+        image("bg/world%d" % (world + 1), [1, 1, 1, 0.55], cover=True),
     ], [page(world, p) for p in range(PAGES)] + [
         label("Title", "World %d - %s" % (world + 1, WORLD_NAMES[world]), 44, (800, 60), (0, 44),
               CREAM, bold=True, anchor=(0.5, 0)),
-        obj("Tabs", [rect((420, 64), (-240, -56), anchor=(1, 1), ray=False)], tabs),
+        obj("Tabs", [rect((420, 64), (-240, -56), anchor=(1, 1), ray=False, safe=True)], tabs),
     ], active=(world == 0))
 
 
@@ -243,7 +249,7 @@ def level_select():
     ], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])],
             [world_panel(w) for w in range(WORLDS)]),
-        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0), safe=True),
     ])
 
 
@@ -306,16 +312,16 @@ def page_entry(world, p):
               (0, 0), INK, bold=True),
     ]
     if i > 0:
-        if i == 3 or i == 6:
-            quota = QUOTA_WORLD2 if i == 3 else QUOTA_WORLD3
+        if world > 0 and (world == 2 or p == 0):
+            # A world opens by stars: its first page prints the quota the game reads; world 3's
+            # pages open together, so its other pages print the same quota.
+            quota = QUOTA_WORLD2 if world == 1 else QUOTA_WORLD3
             need = [label("Number", str(quota), 34, (90, 48), (24, 0), GOLD, bold=True),
                     obj("Icon", [rect((40, 40), (-36, 0), ray=False),
                                  image("ui/icon_star_filled", GOLD, aspect=True)])]
-        elif world == 2:
-            need = [label("Hint", "with page 1", 22, (200, 40), (0, 0), CREAM)]
         else:
             need = [label("Hint", "clear %d levels" % (p * PER_PAGE), 22, (200, 40), (0, 0), CREAM)]
-        children.append(obj("Lock", [rect(ENTRY_SIZE, ray=False), image("ui/panel_inner", SHADE)], [
+        children.append(obj("Lock", [rect(ENTRY_SIZE), image("ui/panel_inner", SHADE)], [
             obj("Need", [rect((220, 48), (30, 0), ray=False)], need),
             obj("Icon", [rect((56, 56), (-118, 0), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
         ]))
@@ -330,11 +336,11 @@ def page_entry(world, p):
 
 def world_select():
     headings = [label("World%dTitle" % (w + 1), "World %d\n%s" % (w + 1, WORLD_NAMES[w]), 32, (340, 84),
-                      ((w - 1) * 380, -246), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
+                      ((w - 1) * 380, -226), WORLD_TINT[w], bold=True) for w in range(WORLDS)]
     entries = [page_entry(w, p) for w in range(WORLDS) for p in range(PAGES)]
     return obj("WorldSelectScreen", [rect((0, 0), stretch=True, ray=False)], [
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])], [
-            obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3])]),
+            obj("Picture", [rect((0, 0), stretch=True, ray=False), image("bg/home", [1, 1, 1, 0.3], cover=True)]),
             label("Title", "Choose a page", 48, (700, 64), (0, 44), CREAM, bold=True, anchor=(0.5, 0)),
         ] + headings),
         obj("WorldsScrollView", [rect((1160, 470), (0, 24), ray=False)], [
@@ -343,11 +349,11 @@ def world_select():
             ]),
         ]),
         # Top right, clear of the line the cat walks along.
-        obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0)), image("ui/panel_inner", PANEL)], [
-            label("Text", "0/3", 32, (150, 48), (24, 0), bold=True),
+        obj("TotalStars", [rect((240, 52), (-150, 44), anchor=(1, 0), safe=True), image("ui/panel_inner", PANEL)], [
+            label("Text", "0/405", 32, (150, 48), (24, 0), bold=True),
             obj("Icon", [rect((44, 44), (-80, 0), ray=False), image("ui/icon_star_filled", GOLD, aspect=True)]),
         ]),
-        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0)),
+        icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0), safe=True),
     ])
 
 

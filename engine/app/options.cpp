@@ -1,6 +1,8 @@
 #include "engine/app/options.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace nl {
@@ -9,6 +11,7 @@ const char* usage() {
     return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now ISO8601]\n"
            "                 [--seed N] [--input FILE] [--dump FILE] [--frame-time SECONDS]\n"
            "                 [--screenshot FILE] [--record FILE] [--assets DIR] [--map FILE]\n"
+           "                 [--window WxH]\n"
            "       ninelives --list-components\n";
 }
 
@@ -61,6 +64,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.screenshot)) return std::nullopt;
         } else if (a == "--record") {
             if (!value(o.record)) return std::nullopt;
+        } else if (a == "--window") {
+            if (!value(v)) return std::nullopt;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 160 || h < 160 ||
+                w > 16384 || h > 16384) {
+                error = "--window takes a size such as 2400x1080 (160 to 16384 each way), not \"" +
+                        v + "\"";
+                return std::nullopt;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--assets") {
             if (!value(o.assets)) return std::nullopt;
         } else if (a == "--map") {
@@ -88,6 +103,13 @@ std::string defaultStorePath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/ninelives/save.db";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/ninelives/save.db";
     return "ninelives-save.db";
+}
+
+std::string windowSizePath(const std::string& storePath) {
+    std::filesystem::path p(storePath);
+    return (p.has_parent_path() ? p.parent_path() / "window.txt"
+                                : std::filesystem::path("window.txt"))
+        .string();
 }
 
 }  // namespace nl

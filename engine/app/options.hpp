@@ -20,6 +20,8 @@ struct Options {
     std::string assets;      // asset folder override
     bool listComponents = false;  // print every component and its fields as JSON, then end
     std::string map;         // window: the level map the scene was converted from; a key reloads it
+    int windowWidth = 0;     // --window WxH: the window's size (headless: the screen's shape);
+    int windowHeight = 0;    // 0 = the size the window had last time (headless: 1280 x 720)
 };
 
 // Parses argv; on an error returns nullopt and sets `error` to a line for the user.
@@ -28,6 +30,8 @@ const char* usage();
 
 // The default save file: $XDG_DATA_HOME/ninelives/save.db or ~/.local/share/ninelives/save.db.
 std::string defaultStorePath();
+// Where the window app remembers its size between runs: window.txt beside the save file.
+std::string windowSizePath(const std::string& storePath);
 
 constexpr const char* kStartUpScene = "StartUp";
 

@@ -1,6 +1,7 @@
 // The window app: an SDL window that shows the game at 60 frames a second and feeds it the
 // keyboard, the mouse and touches, and the operating system's pause and quit notices.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <SDL.h>
@@ -28,6 +29,30 @@ bool writeRecording(const std::string& path, std::vector<ScriptEvent> events, lo
     out << endFrame << " app quit\n";
     return static_cast<bool>(out);
 }
+// The size the window had when the player last closed it, if it was remembered.
+bool readWindowSize(const std::string& path, int& w, int& h) {
+    std::ifstream in(path);
+    int rw = 0, rh = 0;
+    if (!(in >> rw >> rh) || rw < 160 || rh < 160 || rw > 16384 || rh > 16384) return false;
+    w = rw;
+    h = rh;
+    return true;
+}
+
+void writeWindowSize(const std::string& path, SDL_Window* window) {
+    // A fullscreen or maximised window says nothing about the size the player chose.
+    if (!window ||
+        (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)))
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w < 160 || h < 160) return;
+    std::error_code ec;
+    std::filesystem::path p(path);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << w << " " << h << "\n";
+}
 }  // namespace
 
 int runWindow(const Options& options) {
@@ -41,6 +66,17 @@ int runWindow(const Options& options) {
     // so that it plays the same every time and its recording plays back exactly.
     bool fixedFrames =
         !options.input.empty() || !options.record.empty() || !options.screenshot.empty();
+    // --window WxH, else the size the player left the window at (a scripted or photographed
+    // run neither reads nor changes that).
+    const std::string sizeFile =
+        windowSizePath(options.store.empty() ? defaultStorePath() : options.store);
+    Renderer::WindowConfig& config = Renderer::defaultConfig();
+    if (options.windowWidth > 0) {
+        config.width = options.windowWidth;
+        config.height = options.windowHeight;
+    } else if (!fixedFrames) {
+        readWindowSize(sizeFile, config.width, config.height);
+    }
     if (!session.setUp(options, false,
                        fixedFrames ? AppSession::ClockMode::Frames : AppSession::ClockMode::Wall,
                        defaultStorePath()))
@@ -72,6 +108,8 @@ int runWindow(const Options& options) {
             if (engine.quitRequested() || !session.applyDue(f)) break;
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) events.handle(ev, f);
+            // The shape the window opened in, once the scene has had a frame to set up.
+            if (f == 1) events.checkShape();
             if (events.closed()) break;
             if (engine.screenMaySleep() != screenMaySleep) {
                 screenMaySleep = engine.screenMaySleep();
@@ -98,6 +136,7 @@ int runWindow(const Options& options) {
         }
         engine.appQuit();
         SDL_EnableScreenSaver();
+        if (!fixedFrames) writeWindowSize(sizeFile, renderer->window());
     }
     if (!options.screenshot.empty() && options.frames > 0 && !renderer->screenshotWritten())
         code = code ? code : 1;

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace nl {
 namespace {
@@ -112,6 +113,9 @@ void WindowEvents::window(const SDL_WindowEvent& w) {
         case SDL_WINDOWEVENT_CLOSE:
             m_closed = true;
             break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            checkShape();
+            break;
         case SDL_WINDOWEVENT_LEAVE:
             // The mouse left the window: nothing is hovered any more.
             if (!(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
@@ -122,12 +126,14 @@ void WindowEvents::window(const SDL_WindowEvent& w) {
     }
 }
 
-// The app is paused while any reason holds (minimised, unfocused, backgrounded); the
+void WindowEvents::checkShape() { setPause(m_upright, isUpright(m_engine)); }
+
+// The app is paused while any reason holds (minimised, unfocused, backgrounded, upright); the
 // components hear of it once as it starts and once as it ends.
 void WindowEvents::setPause(bool& reason, bool on) {
-    bool before = m_minimised || m_unfocused || m_background;
+    bool before = m_minimised || m_unfocused || m_background || m_upright;
     reason = on;
-    bool after = m_minimised || m_unfocused || m_background;
+    bool after = m_minimised || m_unfocused || m_background || m_upright;
     if (before == after) return;
     m_engine.appPause(after);
     note(event(after ? ScriptEvent::Type::AppPause : ScriptEvent::Type::AppResume));

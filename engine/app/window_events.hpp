@@ -23,6 +23,11 @@ class WindowEvents {
     // One SDL event, arriving before frame `frame` runs.
     void handle(const SDL_Event& event, long long frame);
 
+    // The window's shape as it stands: a window turned upright pauses the app until it is
+    // turned back (the UI shows why meanwhile). The app calls it once the first scene has run
+    // a frame; size changes call it too.
+    void checkShape();
+
     bool closed() const { return m_closed; }
     bool minimised() const { return m_minimised; }
     const std::vector<ScriptEvent>& recorded() const { return m_recorded; }
@@ -40,7 +45,7 @@ class WindowEvents {
     bool m_record;
     long long m_frame = 0;
     bool m_closed = false;
-    bool m_minimised = false, m_unfocused = false, m_background = false;
+    bool m_minimised = false, m_unfocused = false, m_background = false, m_upright = false;
     std::map<SDL_FingerID, int> m_fingers;
     std::vector<ScriptEvent> m_recorded;
 };

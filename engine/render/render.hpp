@@ -76,10 +76,11 @@ class Camera : public Component {
     void onCreate() override;
     void onLateFrame() override;
     // World point to logical screen point (origin top left, y down) and back. The world view
-    // is Renderer::kLogicalWidth x kLogicalHeight logical units, letterboxed into the window.
+    // fills the canvas (canvasSize in ui.hpp), so the whole window shows world.
     Vec2 worldToScreen(Vec2 world) const;
     Vec2 screenToWorld(Vec2 screen) const;
-    // World units across and up the view.
+    // World units across and up the view: viewHeight high on a 16:9 screen, as much more
+    // world beside it or above it as a wider or narrower screen has room for.
     Vec2 viewSize() const;
     // Moves straight to the target (with its offset) and into the bounds.
     void snapToTarget();
@@ -167,7 +168,7 @@ class AnimatorCue : public Component {
 };
 
 // The renderer system: draws the world and the UI each frame (window app only). Without a
-// window (headless, tests) it draws nothing and the canvas is kLogicalWidth x kLogicalHeight.
+// window (headless, tests) it draws nothing and the screen is what setScreenSize gave.
 class Renderer : public System {
   public:
     static constexpr int kLogicalWidth = 1280;
@@ -201,7 +202,7 @@ class Renderer : public System {
     void draw();
     void present();
 
-    // Output size in pixels; the logical canvas; the letterboxed world view in pixels.
+    // Output size in pixels; the logical canvas (canvasForScreen of the output).
     Vec2 outputSize() const;
     Vec2 canvasSize() const;
     // A point in window coordinates (as SDL's mouse events give them) in canvas units.

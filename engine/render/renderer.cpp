@@ -2,6 +2,9 @@
 // sprites by sorting layer) and then the UI canvases on top.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -48,14 +51,42 @@ void fillOpaque(SDL_Renderer* r, const SDL_FRect& d) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
-SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
-
-// The largest 16:9 rectangle centred in the output: the world is letterboxed into it.
-SDL_FRect worldViewport(Vec2 out) {
-    float scale = std::min(out.x / Renderer::kLogicalWidth, out.y / Renderer::kLogicalHeight);
-    float w = Renderer::kLogicalWidth * scale, h = Renderer::kLogicalHeight * scale;
-    return {std::floor((out.x - w) * 0.5f), std::floor((out.y - h) * 0.5f), w, h};
+// A scaled copy cut to the part that lands inside `out`: the software renderer scales a copy
+// that reaches past the window's edge into a picture of its whole size first, which for a
+// backdrop larger than the window is megabytes a frame.
+void copyInside(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect& src, const SDL_FRect& d,
+                const SDL_FRect& out) {
+    float x0 = std::max(d.x, out.x), y0 = std::max(d.y, out.y);
+    float x1 = std::min(d.x + d.w, out.x + out.w), y1 = std::min(d.y + d.h, out.y + out.h);
+    if (x1 <= x0 || y1 <= y0 || d.w <= 0 || d.h <= 0) return;
+    if (x0 == d.x && y0 == d.y && x1 == d.x + d.w && y1 == d.y + d.h) {
+        SDL_RenderCopyF(r, t, &src, &d);
+        return;
+    }
+    const float kx = src.w / d.w, ky = src.h / d.h;  // source pixels per output pixel
+    SDL_Rect cut{src.x + int(std::floor((x0 - d.x) * kx)), src.y + int(std::floor((y0 - d.y) * ky)),
+                 0, 0};
+    cut.w = std::max(1, int(std::ceil((x1 - d.x) * kx)) - (cut.x - src.x));
+    cut.h = std::max(1, int(std::ceil((y1 - d.y) * ky)) - (cut.y - src.y));
+    cut.w = std::min(cut.w, src.x + src.w - cut.x);
+    cut.h = std::min(cut.h, src.y + src.h - cut.y);
+    // The output rectangle of exactly the source pixels kept, so the scale stays the same.
+    SDL_FRect to{d.x + (cut.x - src.x) / kx, d.y + (cut.y - src.y) / ky, cut.w / kx, cut.h / ky};
+    SDL_RenderCopyF(r, t, &cut, &to);
 }
+
+// A sprite neither turned nor mirrored takes the plain copy, cut to the window: the software
+// renderer makes a scaled and a turned copy of the picture for every turned or mirrored draw,
+// and a scaled copy of all of one that reaches past the window's edge.
+void copySprite(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& d,
+                double angle, const SDL_FPoint* pivot, int flip, const SDL_FRect& out) {
+    if (angle == 0 && flip == SDL_FLIP_NONE && src)
+        copyInside(r, t, *src, d, out);
+    else
+        SDL_RenderCopyExF(r, t, src, &d, angle, pivot, static_cast<SDL_RendererFlip>(flip));
+}
+
+SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
 // How a Button shows on its Image: its own sprites when given, else a darker or faded tint.
 void buttonLook(const Button* b, std::string& sprite, Color& color) {
@@ -122,6 +153,28 @@ std::vector<SDL_Vertex> radialFan(const SDL_FRect& d, const SDL_Rect* src, int t
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
+namespace {
+// Whether drawing through the GPU pays. Without one, SDL's accelerated renderer is OpenGL on a
+// software rasteriser: a second copy of every frame and some 60 MB of libraries for nothing.
+// NL_RENDERER=software or =gpu overrides the guess.
+bool gpuPresent() {
+    if (const char* choice = std::getenv("NL_RENDERER"); choice && *choice) {
+        std::string_view c = choice;
+        if (c == "software") return false;
+        if (c == "gpu") return true;
+    }
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Linux offers its GPUs as DRM devices; a machine without /dev/dri/card* has none.
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().rfind("card", 0) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+}  // namespace
+
 NL_SYSTEM(Renderer, 900) {
     auto& r = engine.addService<Renderer>(engine);
     if (!env.headless) r.open(Renderer::defaultConfig());
@@ -153,6 +206,15 @@ bool Renderer::open(const WindowConfig& config) {
         return false;
     }
     m_ownsVideo = true;
+    const bool software = config.software || !gpuPresent();
+    if (software) {
+        // Drawing in software, present through the window system's own shared-memory picture:
+        // SDL would otherwise hand every frame to OpenGL, which without a GPU is a second
+        // software rasteriser doing a copy.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        if (!config.software) Log::line("No GPU found; drawing in software.");
+    }
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     Uint32 flags =
@@ -164,14 +226,10 @@ bool Renderer::open(const WindowConfig& config) {
         Log::line(std::string("The window cannot be made (") + SDL_GetError() + ").");
         return false;
     }
-    // Drawing in software, present through the window system's own shared-memory picture:
-    // SDL would otherwise hand every frame to OpenGL, which without a GPU is a second software
-    // rasteriser doing a copy.
-    if (config.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    Uint32 rflags = config.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (config.vsync && !config.software) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    Uint32 rflags = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (config.vsync && !software) rflags |= SDL_RENDERER_PRESENTVSYNC;
     m_sdl = SDL_CreateRenderer(m_window, -1, rflags);
-    if (!m_sdl && !config.software) {
+    if (!m_sdl && !software) {
         Log::line(std::string("No accelerated renderer (") + SDL_GetError() +
                   "); drawing in software.");
         m_sdl = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
@@ -195,10 +253,7 @@ Vec2 Renderer::outputSize() const {
     return {float(w), float(h)};
 }
 
-Vec2 Renderer::canvasSize() const {
-    Vec2 out = outputSize();
-    return {kLogicalHeight * out.x / out.y, float(kLogicalHeight)};
-}
+Vec2 Renderer::canvasSize() const { return canvasForScreen(outputSize()); }
 
 Vec2 Renderer::windowToCanvas(Vec2 p) const {
     int w = kLogicalWidth, h = kLogicalHeight;
@@ -208,9 +263,47 @@ Vec2 Renderer::windowToCanvas(Vec2 p) const {
     return {p.x * canvas.x / w, p.y * canvas.y / h};
 }
 
-Vec2 canvasSize(Engine& engine) {
-    if (auto* r = engine.service<Renderer>(); r && r->isOpen()) return r->canvasSize();
+namespace {
+// The screen's shape where no window tells it.
+class ScreenShape : public System {
+  public:
+    Vec2 pixels{float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+};
+}  // namespace
+
+void setScreenSize(Engine& engine, Vec2 pixels) {
+    if (pixels.x < 1 || pixels.y < 1) return;
+    auto* shape = engine.service<ScreenShape>();
+    if (!shape) shape = &engine.addService<ScreenShape>();
+    shape->pixels = pixels;
+}
+
+Vec2 screenSize(Engine& engine) {
+    if (auto* r = engine.service<Renderer>(); r && r->isOpen()) return r->outputSize();
+    if (auto* shape = engine.service<ScreenShape>()) return shape->pixels;
     return {float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+}
+
+bool isUpright(Engine& engine) {
+    Vec2 s = screenSize(engine);
+    return s.y > s.x;
+}
+
+Vec2 canvasForScreen(Vec2 px) {
+    const float w = Renderer::kLogicalWidth, h = Renderer::kLogicalHeight;
+    if (px.x <= 0 || px.y <= 0) return {w, h};
+    if (px.x * h >= px.y * w) return {h * px.x / px.y, h};  // 16:9 or wider: room at the sides
+    return {w, w * px.y / px.x};                            // narrower: room above and below
+}
+
+Vec2 canvasSize(Engine& engine) { return canvasForScreen(screenSize(engine)); }
+
+Rect safeArea(Engine& engine) {
+    Vec2 c = canvasSize(engine);
+    // A quarter of the extra width, up to 60 units a side: clear of a notch and of rounded
+    // corners at 19.5:9 to 21:9, and no inset at all at 16:9 and narrower.
+    float inset = std::clamp((c.x - Renderer::kLogicalWidth) * 0.25f, 0.0f, 60.0f);
+    return {inset, 0, c.x - 2 * inset, c.y};
 }
 
 void Renderer::render() {
@@ -269,14 +362,15 @@ void Renderer::drawBackgroundLayers(const Camera& cam, const SDL_FRect& vp, floa
 
 void Renderer::drawWorld() {
     SpriteAtlas& atlas = m_assets->atlas;
+    // The world fills the whole window: a wider or taller screen shows more of it, at the
+    // same scale, never stretched.
     Vec2 out = outputSize();
-    SDL_FRect vp = worldViewport(out);
-    SDL_Rect clip{int(vp.x), int(vp.y), int(std::ceil(vp.w)), int(std::ceil(vp.h))};
-    SDL_RenderSetClipRect(m_sdl, &clip);
+    SDL_FRect vp{0, 0, out.x, out.y};
 
     Camera* cam = activeCamera(m_engine);
     Vec2 centre = cam ? cam->object().position().xy() : Vec2{};
-    float viewHeight = cam ? cam->viewSize().y : kDefaultViewHeight;
+    float viewHeight =
+        cam ? cam->viewSize().y : kDefaultViewHeight * canvasSize().y / kLogicalHeight;
     Color bg = cam ? cam->background : Color{0, 0, 0, 1};
     SDL_SetRenderDrawColor(m_sdl, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     fillOpaque(m_sdl, vp);
@@ -288,7 +382,7 @@ void Renderer::drawWorld() {
                     vp.y + (vp.h - s.pixels.y * scale) * 0.5f, s.pixels.x * scale,
                     s.pixels.y * scale};
         prepareTexture(s, Color::white());
-        SDL_RenderCopyF(m_sdl, s.texture, &s.src, &d);
+        copyInside(m_sdl, s.texture, s.src, d, vp);
     }
 
     const float unit = vp.h / viewHeight;  // pixels per world unit
@@ -323,8 +417,7 @@ void Renderer::drawWorld() {
         if (!sr->tiled || s.placeholder) {
             SDL_FRect d{std::round(at.x - px * w), std::round(at.y - py * h), w, h};
             SDL_FPoint pivot{px * w, py * h};
-            SDL_RenderCopyExF(m_sdl, s.texture, &s.src, &d, angle, &pivot,
-                              static_cast<SDL_RendererFlip>(flip));
+            copySprite(m_sdl, s.texture, &s.src, d, angle, &pivot, flip, vp);
             continue;
         }
         // Tiled: whole tiles from the bottom-left corner, the last row and column cut short.
@@ -351,8 +444,7 @@ void Renderer::drawWorld() {
                 float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
                 SDL_FRect d{std::round(at.x + rx - colW * 0.5f),
                             std::round(at.y + ry - rowH * 0.5f), colW, rowH};
-                SDL_RenderCopyExF(m_sdl, s.texture, &src, &d, angle, nullptr,
-                                  static_cast<SDL_RendererFlip>(flip));
+                copySprite(m_sdl, s.texture, &src, d, angle, nullptr, flip, vp);
             }
         }
     }
@@ -405,6 +497,20 @@ struct UiPass {
             d = {d.x + (d.w - w) * 0.5f, d.y + (d.h - h) * 0.5f, w, h};
         }
         SDL_Rect src = s ? s->src : SDL_Rect{0, 0, 1, 1};
+        if (s && img.cover && !img.preserveAspect && !s->sliced() && d.w > 0 && d.h > 0) {
+            // Cut the sprite to the rectangle's shape about its middle: a backdrop made for
+            // 16:9 keeps its proportions on a 4:3 or a 21:9 screen.
+            float want = d.w / d.h, have = float(src.w) / float(src.h);
+            if (have > want) {
+                int w = std::max(1, int(std::lround(src.h * want)));
+                src.x += (src.w - w) / 2;
+                src.w = w;
+            } else if (have < want) {
+                int h = std::max(1, int(std::lround(src.w / want)));
+                src.y += (src.h - h) / 2;
+                src.h = h;
+            }
+        }
         float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
         // A sliced sprite fills by drawing the filled part whole, so a bar keeps its round ends.
         bool crop = !(s && s->sliced());
@@ -560,7 +666,7 @@ void Renderer::drawUi() {
         if (root && !root->isDestroyed()) collectCanvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-    UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / kLogicalHeight, m_drawn};
+    UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / canvasSize().y, m_drawn};
     for (const Canvas* c : canvases) pass.node(c->object());
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace nl {
 namespace {
@@ -27,8 +28,6 @@ void unlist(std::vector<T*>& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
     if (it != list.end()) list.erase(it);
 }
-
-constexpr float kAspect = float(Renderer::kLogicalWidth) / float(Renderer::kLogicalHeight);
 }  // namespace
 
 int sortingLayerIndex(const std::string& layer) {
@@ -120,8 +119,10 @@ Camera* activeCamera(const Engine& engine) {
 }
 
 Vec2 Camera::viewSize() const {
+    // viewHeight is the height of the 1280 x 720 layout; another shape shows more world beside
+    // or above it at the same scale, as the canvas gains room.
     float h = viewHeight > 0 ? viewHeight : 1.0f;
-    return {h * kAspect, h};
+    return canvasSize(object().engine()) * (h / Renderer::kLogicalHeight);
 }
 
 Vec2 Camera::clampToBounds(Vec2 c) const {
@@ -172,16 +173,16 @@ void Camera::onLateFrame() {
 
 Vec2 Camera::worldToScreen(Vec2 world) const {
     Vec2 c = object().position().xy();
-    float unit = Renderer::kLogicalHeight / viewSize().y;  // logical units per world unit
-    return {Renderer::kLogicalWidth * 0.5f + (world.x - c.x) * unit,
-            Renderer::kLogicalHeight * 0.5f - (world.y - c.y) * unit};
+    Vec2 canvas = canvasSize(object().engine());
+    float unit = canvas.y / viewSize().y;  // logical units per world unit
+    return {canvas.x * 0.5f + (world.x - c.x) * unit, canvas.y * 0.5f - (world.y - c.y) * unit};
 }
 
 Vec2 Camera::screenToWorld(Vec2 screen) const {
     Vec2 c = object().position().xy();
-    float unit = Renderer::kLogicalHeight / viewSize().y;
-    return {c.x + (screen.x - Renderer::kLogicalWidth * 0.5f) / unit,
-            c.y - (screen.y - Renderer::kLogicalHeight * 0.5f) / unit};
+    Vec2 canvas = canvasSize(object().engine());
+    float unit = canvas.y / viewSize().y;
+    return {c.x + (screen.x - canvas.x * 0.5f) / unit, c.y - (screen.y - canvas.y * 0.5f) / unit};
 }
 
 }  // namespace nl

@@ -24,10 +24,24 @@ struct Rect {
     Vec2 centre() const { return {x + w / 2, y + h / 2}; }
 };
 
-// The size of every canvas in logical units: 720 high and as wide as the window's aspect
-// gives ({720 * width / height, 720}); 1280 x 720 without a window (headless, tests). Pointer
-// positions arrive in these units. Defined by the renderer, which knows the window.
+// The screen the game is shown on, in pixels. The window app's renderer knows its window and
+// answers from it; without a window (headless runs, tests, layout checks) the shape is set here
+// (--window WxH), 1280 x 720 unless set.
+void setScreenSize(Engine& engine, Vec2 pixels);
+Vec2 screenSize(Engine& engine);
+// Held upright (taller than wide): the game is made for a phone on its side.
+bool isUpright(Engine& engine);
+
+// The size of every canvas in logical units. The layout is made for 1280 x 720; a screen of
+// another shape adds room rather than cutting any: wider than 16:9 it is 720 high and wider
+// (1600 x 720 at 20:9), narrower it is 1280 wide and taller (1280 x 960 at 4:3). Pointer
+// positions arrive in these units.
 Vec2 canvasSize(Engine& engine);
+// The canvas for a screen of this many pixels.
+Vec2 canvasForScreen(Vec2 pixels);
+// The part of the canvas that controls keep to: wide phones round their corners and cut a
+// notch into one side, so beyond 16:9 the left and right edges are kept clear.
+Rect safeArea(Engine& engine);
 
 class Canvas : public Component {
 public:
@@ -42,9 +56,14 @@ public:
     Vec2 offset;                  // from the anchor point to the pivot, logical units
     Vec2 size{100, 100};          // added to the anchored span
     bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
+    // Anchored within the screen's safe area (safeArea() above) instead of its parent: for what
+    // sits along the screen's edges (touch buttons, bars, badges), clear of notches and rounded
+    // corners. Full-screen panels and backdrops leave it off and cover the whole screen.
+    bool safeArea = false;
 
     // Where this rectangle sits on the screen: anchored within the nearest ancestor's UiRect,
-    // or within the whole canvas when there is none (or when this object is the Canvas).
+    // or within the whole canvas when there is none (or when this object is the Canvas), or
+    // within the safe area when it asks for that.
     Rect screenRect() const;
     // The same placement inside a given parent rectangle.
     Rect rectIn(const Rect& parent) const;
@@ -70,7 +89,8 @@ public:
     Color color;
     float fillAmount = 1.0f;  // 0..1 of the image shown, by fillMethod
     FillMethod fillMethod = FillMethod::None;
-    bool preserveAspect = false;
+    bool preserveAspect = false;  // the whole sprite, shrunk to fit inside the rectangle
+    bool cover = false;           // the sprite fills the rectangle, cropped rather than stretched
     std::string sortingLayer;  // "Hidden" hides it like a sprite
 };
 
@@ -120,7 +140,15 @@ public:
     // Routes one pointer event now (input() does this for each of the frame's events).
     void route(const PointerInput& event);
 
-private:
+    // The screen that covers everything while the screen is upright: the game is played on
+    // its side, and says so rather than squeezing its layout. It takes every tap; the apps
+    // pause the game meanwhile. A kept object, made the first time it is needed.
+    static constexpr const char* kTurnPrompt = "TurnPhonePrompt";
+    static constexpr int kTurnPromptOrder = 1000000;  // above every scene's canvases
+
+  private:
+    void showTurnPrompt(bool shown);
+
     Engine& m_engine;
     struct FingerState {
         Ref<GameObject> pressed;
@@ -128,6 +156,7 @@ private:
         Vec2 position;
     };
     std::map<int, FingerState> m_fingers;
+    Ref<GameObject> m_prompt;
 };
 
 }  // namespace nl

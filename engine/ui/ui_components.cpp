@@ -12,7 +12,8 @@ NL_COMPONENT(UiRect) {
         .field("pivot", &UiRect::pivot)
         .field("offset", &UiRect::offset)
         .field("size", &UiRect::size)
-        .field("raycastTarget", &UiRect::raycastTarget);
+        .field("raycastTarget", &UiRect::raycastTarget)
+        .field("safeArea", &UiRect::safeArea);
 }
 
 NL_COMPONENT(Text) {
@@ -30,6 +31,7 @@ NL_COMPONENT(Image) {
         .field("fillAmount", &Image::fillAmount)
         .field("fillMethod", &Image::fillMethod, {"None", "Horizontal", "Vertical", "Radial"})
         .field("preserveAspect", &Image::preserveAspect)
+        .field("cover", &Image::cover)
         .field("sortingLayer", &Image::sortingLayer);
 }
 
@@ -55,6 +57,7 @@ Rect UiRect::screenRect() const {
     Vec2 canvas = canvasSize(engine());
     Rect whole{0, 0, canvas.x, canvas.y};
     if (object().getComponent<Canvas>()) return whole;
+    if (safeArea) return rectIn(nl::safeArea(engine()));
     for (GameObject* up = object().parent(); up; up = up->parent()) {
         if (up->getComponent<Canvas>()) break;
         if (auto* r = up->getComponent<UiRect>()) return rectIn(r->screenRect());

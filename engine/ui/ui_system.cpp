@@ -99,7 +99,36 @@ GameObject* UiSystem::controlAt(Vec2 point) const {
     return hit;
 }
 
+void UiSystem::showTurnPrompt(bool shown) {
+    GameObject* prompt = m_prompt.get();
+    if (!prompt) {
+        if (!shown) return;
+        prompt = m_engine.createObject(kTurnPrompt);
+        m_prompt = prompt;
+        m_engine.keepAcrossLoads(prompt);
+        prompt->addComponent<Canvas>()->sortOrder = kTurnPromptOrder;
+        GameObject* panel = m_engine.createObject("Panel", prompt);
+        auto* rect = panel->addComponent<UiRect>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 1};
+        rect->size = {0, 0};
+        panel->addComponent<Image>()->color = {0.1f, 0.09f, 0.16f, 1};
+        GameObject* message = m_engine.createObject("Message", panel);
+        auto* mrect = message->addComponent<UiRect>();
+        mrect->anchorMin = {0, 0.5f};
+        mrect->anchorMax = {1, 0.5f};
+        mrect->size = {-160, 600};
+        mrect->raycastTarget = false;
+        auto* text = message->addComponent<Text>();
+        text->text = "Turn your phone\non its side to play\n\nThe game waits, paused.";
+        text->fontSize = 84;
+        text->bold = true;
+    }
+    if (prompt->activeSelf() != shown) prompt->setActive(shown);
+}
+
 void UiSystem::input() {
+    showTurnPrompt(isUpright(m_engine));
     // A copy: a hook may feed the input (a test, a script) while the events are walked.
     std::vector<PointerInput> events = m_engine.input().pointerEvents();
     for (const PointerInput& e : events) route(e);

@@ -177,8 +177,10 @@ void StarManager::SetWorldStars() {
             const int n = p < counts.size() ? counts[p] : 0;
             setText((*texts[w - 1])[p], std::to_string(n) + "/" + std::to_string(maxLevelStars));
         }
-    // Three stars for every open level.
-    setText(totalStarsText, std::to_string(starCounter) + "/" + std::to_string(3 * (w1 + w2 + w3)));
+    // Against the stars the whole game holds: counted against the open levels only, a first
+    // start read "0/3" beside quotas of 60 and 150 stars.
+    setText(totalStarsText,
+            std::to_string(starCounter) + "/" + std::to_string(3 * LevelManager::kLevelCount));
 
     auto lockAt = [](std::vector<Ref<GameObject>>& v, size_t i) -> Ref<GameObject> {
         return i < v.size() ? v[i] : Ref<GameObject>();

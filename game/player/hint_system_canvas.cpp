@@ -38,6 +38,14 @@ void placeAt(GameObject& o, Vec2 screenPoint) {
     r->offset = {screenPoint.x - parent.x, screenPoint.y - parent.y};
 }
 
+// A UI object's size on the screen (nothing for none).
+Vec2 sizeOf(GameObject* o) {
+    const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
+    if (!r) return {};
+    Rect on = r->screenRect();
+    return {on.w, on.h};
+}
+
 Text* firstText(GameObject& o) { return o.getComponentInChildren<Text>(true); }
 }  // namespace
 
@@ -67,8 +75,10 @@ void HintSystemCanvas::DisplayDefaultHint(const std::string& hintText, Vec3 mess
         m_owl = engine().instantiate(m_owlTemplate, parent);
         if (m_owl) {
             m_owl->setLocalRotation(0);
-            const Vec2 owlAt{messagePos.x + kOwlOffset.x * kUiUnitsPerWorldUnit,
-                             messagePos.y - kOwlOffset.y * kUiUnitsPerWorldUnit};
+            const Vec2 window = sizeOf(m_defaultHintWindow.get());
+            const Vec2 owl = sizeOf(m_owl.get());
+            const Vec2 owlAt{messagePos.x - window.x / 2 - owl.x / 2 + kOwlOverlap,
+                             messagePos.y + window.y / 2 - owl.y / 2};
             placeAt(*m_owl, owlAt);
         }
     }

@@ -22,9 +22,9 @@ public:
     void DisplayDefaultHint(const std::string& hintText, Vec3 messagePos, GameObject* objectToHighlight);
     void ResumePlay();
 
-    // The owl sits below and left of the window, as far as it used to in world units.
-    static constexpr float kUiUnitsPerWorldUnit = 100.0f;
-    static constexpr Vec2 kOwlOffset{-1.2f, -0.8f};  // world units, y up
+    // The owl stands at the window's lower left corner, beside it rather than on it, so it
+    // never hides the message: it overlaps the window's rim by this much (logical units).
+    static constexpr float kOwlOverlap = 16.0f;
 
     // Per scene.
     Ref<GameObject> m_defaultHintWindow;

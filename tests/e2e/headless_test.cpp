@@ -50,6 +50,9 @@ TEST(HeadlessApp, BadArgumentsAndBadScriptsAreRefusedWithACode) {
         {{"--headless", "--input", bad}, 2},
         {{"--headless", "--input", dir.path("missing.txt")}, 2},
         {{"--headless", "--scene", "NoSuchScene", "--frames", "1"}, 1},
+        {{"--headless", "--window", "wide"}, 2},
+        {{"--headless", "--window", "100x100"}, 2},
+        {{"--headless", "--window", "2400x1080x2"}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(test::runGame(c.args), c.code) << c.args.back();
 }

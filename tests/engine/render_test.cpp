@@ -13,6 +13,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/systems.hpp"
 #include "engine/ui/ui.hpp"
 #include "support.hpp"
 
@@ -368,6 +369,45 @@ TEST(Renderer, HeadlessCanvasIsTheLogicalScreen) {
     EXPECT_EQ(canvasSize(engine), Vec2(1280, 720));
 }
 
+// The layout is made for 1280 x 720; other shapes add room, never cut any, and the camera shows
+// more world at the same scale. A view wider than the level stays on it.
+TEST(Renderer, EveryScreenShapeAddsRoomAndTheCameraShowsMoreWorldInsideTheBounds) {
+    struct Case {
+        Vec2 pixels, canvas, view;
+        float inset;                                        // safe-area margin at each side
+    } cases[] = {{{1440, 1080}, {1280, 960}, {16, 12}, 0},  // 4:3
+                 {{1920, 1080}, {1280, 720}, {16, 9}, 0},   // 16:9
+                 {{2400, 1080}, {1600, 720}, {20, 9}, 60},  // 20:9
+                 {{2520, 1080}, {1680, 720}, {21, 9}, 60},  // 21:9
+                 {{1080, 2400}, {1280, 2844.444f}, {16, 35.5556f}, 0}};  // upright
+    for (const Case& c : cases) {
+        Engine engine;
+        setScreenSize(engine, c.pixels);
+        ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+          {"name": "Player", "position": [-39, 0]},
+          {"name": "Cam", "components": [{"type": "Camera", "fields": {
+              "target": "Player", "followOffset": [0, 0], "followSpeed": 0, "viewHeight": 9,
+              "useBounds": true, "boundsMin": [-40, -20], "boundsMax": [40, 20]}}]}]})",
+                                             "s.json"));
+        engine.frame(1.0f / 60);
+        const std::string shape =
+            std::to_string(int(c.pixels.x)) + "x" + std::to_string(int(c.pixels.y));
+        EXPECT_NEAR(canvasSize(engine).x, c.canvas.x, 0.01) << shape;
+        EXPECT_NEAR(canvasSize(engine).y, c.canvas.y, 0.01) << shape;
+        auto* cam = engine.find("Cam")->getComponent<Camera>();
+        EXPECT_NEAR(cam->viewSize().x, c.view.x, 1e-3) << shape;
+        EXPECT_NEAR(cam->viewSize().y, c.view.y, 1e-3) << shape;
+        // The cat by the level's left end: the view's left edge stops at the bound, however
+        // wide the view.
+        EXPECT_NEAR(cam->object().position().x - c.view.x / 2, -40, 1e-3) << shape;
+        // Screen and world meet at the canvas's edges.
+        EXPECT_NEAR(cam->worldToScreen({-40, 0}).x, 0, 1e-2) << shape;
+        EXPECT_NEAR(safeArea(engine).x, c.inset, 1e-3) << shape;
+        EXPECT_NEAR(safeArea(engine).w, c.canvas.x - 2 * c.inset, 1e-2) << shape;
+        EXPECT_EQ(isUpright(engine), c.pixels.y > c.pixels.x) << shape;
+    }
+}
+
 // ---------------------------------------------------------------- the window's events
 
 // SDL events as the window app gets them, fed straight in: no display needed.
@@ -644,7 +684,7 @@ TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
     EXPECT_EQ(at(800, 600), red);   // and the next copy from 720
 }
 
-TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
+TEST_F(Drawn, AWiderWindowWidensTheCanvasAndShowsMoreWorld) {
     Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
     test::QuietLog quiet;
     bool opened = open(1600, 720);
@@ -655,13 +695,51 @@ TEST_F(Drawn, AWiderWindowWidensTheCanvasAndPillarboxesTheWorld) {
     ASSERT_TRUE(engine.loadSceneNow("Demo"));
     drawFrame();
     EXPECT_EQ(canvasSize(engine), Vec2(1600, 720));
-    EXPECT_EQ(at(100, 360), 0u);         // bar left of the 1280-wide world
-    EXPECT_EQ(at(1500, 360), 0u);        // and right of it
-    EXPECT_EQ(at(800, 360), 0x73b3f2u);  // the world's sky in the middle
+    // No bars: the world runs to both edges at the same scale, showing more of it.
+    EXPECT_EQ(at(100, 360), 0x73b3f2u);
+    EXPECT_EQ(at(1500, 360), 0x73b3f2u);
+    EXPECT_EQ(at(800, 360), 0x73b3f2u);
+    EXPECT_FLOAT_EQ(engine.find("Main Camera")->getComponent<Camera>()->viewSize().x,
+                    engine.find("Main Camera")->getComponent<Camera>()->viewSize().y * 1600 / 720);
     // The play button is anchored to the top-right corner of the whole window.
     Rect play = engine.find("Canvas/PlayButton")->getComponent<UiRect>()->screenRect();
     EXPECT_FLOAT_EQ(play.x + play.w, 1600 - 40);
     EXPECT_NE(at(1500, 140), 0u);
+    Engine::setAssetDir("");
+}
+
+// Level 1 on the wide phones: the world runs to both edges, no bars.
+TEST(DrawnLevel, LevelOneFillsTheWidthOfWidePhones) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+    Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets");
+    for (Vec2 size : {Vec2{2400, 1080}, Vec2{2520, 1080}}) {
+        test::QuietLog quiet;
+        Engine engine;
+        installSystems(engine, SystemEnv{true});
+        auto* renderer = engine.service<Renderer>();
+        ASSERT_TRUE(renderer);
+        Renderer::WindowConfig config;
+        config.width = int(size.x);
+        config.height = int(size.y);
+        config.hidden = true;
+        config.software = true;
+        config.vsync = false;
+        config.resizable = false;
+        ASSERT_TRUE(renderer->open(config));
+        ASSERT_TRUE(engine.loadSceneNow("1"));
+        for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
+        renderer->draw();
+        const int w = int(size.x), h = int(size.y);
+        std::vector<Uint32> pixels(size_t(w) * size_t(h));
+        SDL_RenderReadPixels(renderer->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB888,
+                             pixels.data(), w * 4);
+        // Down both edge columns every pixel is world or UI: none is the black of a bar.
+        int black = 0;
+        for (int x : {0, 3, w - 4, w - 1})
+            for (int y = 0; y < h; y += 8) black += (pixels[size_t(y) * w + x] & 0xffffff) == 0;
+        EXPECT_EQ(black, 0) << w << "x" << h;
+        engine.clear();
+    }
     Engine::setAssetDir("");
 }
 

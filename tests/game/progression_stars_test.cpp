@@ -58,8 +58,8 @@ TEST_F(StarsTest, SavedScoresShowStarMarksByTheLevelSelectsThresholds) {
     EXPECT_EQ(text("HUD/LevelSelectScreen/Background/World1/Page1/StarCount/Text"),
               std::to_string(total) + "/45");
     EXPECT_EQ(text("HUD/LevelSelectScreen/Background/World1/Page2/StarCount/Text"), "0/45");
-    // The total's denominator counts the open levels: three stars for each of 10.
-    EXPECT_EQ(text("HUD/WorldSelectScreen/TotalStars/Text"), std::to_string(total) + "/30");
+    // The total counts against every star of the game, open levels or not: 3 x 135.
+    EXPECT_EQ(text("HUD/WorldSelectScreen/TotalStars/Text"), std::to_string(total) + "/405");
 }
 
 TEST_F(StarsTest, LevelsOfEveryWorldShowTheirStars) {

@@ -2117,7 +2117,13 @@ def make_backgrounds():
         add("bg/world%d" % n, sky())
         add("bg/world%d_far" % n, trim_top(far()))
         add("bg/world%d_near" % n, trim_top(near()))
+    # The home is shown with its stairs on the left: stored that way round, so the scene draws
+    # it with a plain copy. A mirrored full-screen draw costs software renderers a scaled and a
+    # turned copy of the whole picture every frame.
     cv, anchors = bg_home()
+    cv = cv.flipped()
+    for key in ("stairsBottom", "stairsTop"):
+        anchors[key] = [cv.w - anchors[key][0], anchors[key][1]]
     add("bg/home", cv, anchors=anchors)
 
 

@@ -308,6 +308,10 @@ class Converter:
         objects = [
             {"prefab": "Singletons"},
             hud,
+            # The touch buttons on a canvas of their own under the HUD, so the result and pause
+            # panels cover them and take their taps.
+            {"name": "TouchControls", "components": [{"type": "Canvas", "fields": {"sortOrder": 8}}],
+             "children": [{"prefab": "Controls"}]},
             {"name": "Main Camera", "components": [{"type": "Camera", "fields": {
                 "target": "Player", "viewHeight": 8, "followOffset": [0, 1.5], "useBounds": True,
                 "boundsMin": [fmt(x0), fmt(y0 + 1)], "boundsMax": [fmt(x0 + w_units), fmt(y0 + h_units)],

@@ -1,0 +1,254 @@
+// Every scene's UI at the shapes of the screens the game runs on, from a 4:3 tablet to a 21:9
+// phone and a phone held upright: no shown control covered, no text hidden or spilling out of
+// its rectangle, nothing off the screen. Each scene is put through the states a player sees
+// (the home with each window, the shop's tabs, the world and level select; a level playing,
+// paused, won, lost, and asking about a skip).
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/systems.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/game_manager.hpp"
+#include "layout_check.hpp"
+#include "support.hpp"
+
+namespace nl {
+namespace {
+
+struct Shape {
+    const char* name;
+    int w, h;
+};
+constexpr Shape kShapes[] = {{"4:3", 1440, 1080},
+                             {"16:9", 1920, 1080},
+                             {"20:9", 2400, 1080},
+                             {"21:9", 2520, 1080},
+                             {"upright", 1080, 2400}};
+
+// One player-visible state: what to do to reach it from the one before.
+struct State {
+    const char* name;
+    std::function<void(Engine&)> reach;
+};
+
+void call(Engine& e, const std::string& path, const char* component, const char* method,
+          const Arg& arg = {}) {
+    GameObject* o = e.findIncludingHidden(path);
+    ASSERT_TRUE(o) << path;
+    ASSERT_TRUE(e.invoke(o, component, method, arg)) << path << " " << component << "." << method;
+}
+
+State homeWindow(const char* name, const char* object, const char* component) {
+    return {name, [=](Engine& e) {
+                call(e, std::string("HUD/MainMenuScreen/") + object, component, "ShowObjectWindow");
+            }};
+}
+
+std::vector<State> homeStates() {
+    const std::string shop = "HUD/MainMenuScreen/WardrobeObject/ShopScreen";
+    const std::string menu = "HUD/MainMenuScreen";
+    std::vector<State> s = {
+        {"home", [](Engine&) {}},
+        homeWindow("bank", "BankObject", "Bank"),
+        homeWindow("cat bed", "CatBedObject", "CatBed"),
+        homeWindow("fridge", "FridgeObject", "Fridge"),
+        homeWindow("TV", "TVObject", "TV"),
+        {"advert question", [=](Engine& e) { call(e, menu, "MainMenu", "PromptAdConfirmation"); }},
+        {"computer",
+         [=](Engine& e) {
+             call(e, menu, "MainMenu", "CloseWatchAdWindow");
+             call(e, menu + "/ComputerObject", "Computer", "ShowObjectWindow");
+         }},
+        {"controls", [=](Engine& e) { call(e, menu, "MainMenu", "ShowControls"); }},
+        {"options", [=](Engine& e) { call(e, menu, "MainMenu", "ShowOptions"); }},
+        {"credits", [=](Engine& e) { call(e, menu, "MainMenu", "ShowCredits"); }},
+        {"shop",
+         [=](Engine& e) {
+             call(e, menu, "MainMenu", "BackButton");
+             call(e, menu + "/WardrobeObject", "Wardrobe", "ShowObjectWindow");
+         }},
+        {"shop accessories", [=](Engine& e) { call(e, shop, "Shop", "AccessoriesButton"); }},
+        {"shop other", [=](Engine& e) { call(e, shop, "Shop", "OtherButton"); }},
+        {"shop themes", [=](Engine& e) { call(e, shop, "Shop", "ThemeButton"); }},
+        {"shop purchase",
+         [=](Engine& e) {
+             call(e, shop, "Shop", "CloseThemesWindow");
+             call(e, shop, "Shop", "CharactersButton");
+             call(e, shop, "Shop", "PurchaseItem", Arg(std::string("Mocha")));
+         }},
+        {"world select",
+         [=](Engine& e) {
+             call(e, shop, "Shop", "CancelPurchase");
+             call(e, menu, "MainMenu", "CloseWindows");
+             call(e, menu, "MainMenu", "ShowWorldSelect");
+         }},
+    };
+    for (int world = 1; world <= 3; ++world)
+        for (int page = 1; page <= 3; ++page)
+            s.push_back({"level select", [=](Engine& e) {
+                             call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(10 * world + page));
+                         }});
+    for (int i = 1; i <= 4; ++i)
+        s.push_back({"upgrade question", [=](Engine& e) {
+                         call(e, menu, "MainMenu", "HomeButton");
+                         call(e, menu, "MainMenu", "PromptUpgradeConfirmation", Arg(i));
+                     }});
+    return s;
+}
+
+// A level is checked twice from its start: once won, once lost.
+std::vector<State> levelWonStates() {
+    return {
+        {"playing", [](Engine&) {}},
+        {"paused",
+         [](Engine& e) {
+             if (GameObject* hints = e.find("HintSystem"))
+                 e.invoke(hints, "HintSystemCanvas", "ResumePlay");
+             call(e, "HUD", "LoadLevel", "PauseGame");
+         }},
+        {"won",
+         [](Engine& e) {
+             call(e, "HUD", "LoadLevel", "ResumeGame");
+             GameManager::Instance()->isLevelComplete = true;
+         }},
+    };
+}
+
+std::vector<State> levelLostStates() {
+    return {
+        {"lost",
+         [](Engine& e) {
+             if (GameObject* hints = e.find("HintSystem"))
+                 e.invoke(hints, "HintSystemCanvas", "ResumePlay");
+             e.store().setInt("Skip", 3);
+             GameManager::Instance()->isLevelOver = true;
+         }},
+        {"skip question", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowSkipLevel"); }},
+    };
+}
+
+class Layout : public ::testing::Test {
+  protected:
+    void SetUp() override { Engine::setAssetDir(std::string(NL_SOURCE_DIR) + "/assets"); }
+    void TearDown() override { Engine::setAssetDir(""); }
+
+    // Loads the scene fresh at each shape, walks it through the states and gathers the faults.
+    std::vector<std::string> check(const std::string& scene, const std::vector<State>& states,
+                                   const std::function<void(Engine&)>& prepare = {}) {
+        std::vector<std::string> all;
+        for (const Shape& shape : kShapes) {
+            test::QuietLog quiet;
+            Engine engine;
+            installSystems(engine, SystemEnv{true});
+            setScreenSize(engine, {float(shape.w), float(shape.h)});
+            if (prepare) prepare(engine);
+            EXPECT_TRUE(engine.loadSceneNow(scene)) << scene;
+            run(engine, 5);
+            test::LayoutCheck check(engine);
+            for (const State& state : states) {
+                state.reach(engine);
+                run(engine, 3);
+                auto found = check.faults(scene + " " + state.name + " at " + shape.name);
+                all.insert(all.end(), found.begin(), found.end());
+                if (shape.h > shape.w) break;  // upright: the turn prompt stands over all
+            }
+            engine.clear();
+        }
+        return all;
+    }
+    std::vector<std::string> levels(int world) {
+        std::vector<std::string> faults;
+        const int first = 45 * (world - 1) + 1, last = 45 * world;
+        for (int level = first; level <= last; ++level) {
+            auto found = check(std::to_string(level), levelWonStates());
+            faults.insert(faults.end(), found.begin(), found.end());
+            // The lost screens are the HUD's own, the same in every level: the first and the
+            // last of each world (the last offers no skip) stand for the others.
+            if (level == first || level == last) {
+                found = check(std::to_string(level), levelLostStates());
+                faults.insert(faults.end(), found.begin(), found.end());
+            }
+            if (faults.size() > 40) break;  // enough to go on
+        }
+        return faults;
+    }
+    static void run(Engine& e, int frames) {
+        for (int i = 0; i < frames; ++i) e.frame(1.0f / 60);
+    }
+    static std::string join(const std::vector<std::string>& lines) {
+        std::string s;
+        const size_t shown = std::getenv("NL_LAYOUT_ALL") ? lines.size() : 40;
+        for (size_t i = 0; i < lines.size() && i < shown; ++i) s += lines[i] + "\n";
+        if (lines.size() > shown)
+            s += "... and " + std::to_string(lines.size() - shown) + " more\n";
+        return s;
+    }
+};
+
+TEST_F(Layout, TheStartUpScreenAndTheShowcasesHoldAtEveryShape) {
+    std::vector<std::string> faults;
+    for (const char* scene : {"StartUp", "Demo", "HazardShowcase", "PlatformShowcase"}) {
+        auto found = check(scene, {{"start", [](Engine&) {}}});
+        faults.insert(faults.end(), found.begin(), found.end());
+    }
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+TEST_F(Layout, TheHomeAndItsWindowsHoldAtEveryShape) {
+    // Gold enough for some things and not others, so both looks of the shop's slots show.
+    auto faults = check("Main", homeStates(), [](Engine& e) {
+        e.store().setInt("Coins", 1500);
+        e.store().setInt("Gems", 20);
+    });
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+// Every level of a world, playing, paused, won and lost. One test a world, so they run side by
+// side.
+TEST_F(Layout, World1LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(1);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+TEST_F(Layout, World2LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(2);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+TEST_F(Layout, World3LevelsHoldAtEveryShapePlayingPausedWonAndLost) {
+    auto faults = levels(3);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+// Turned upright, the game covers its screen with the turn prompt, which takes every tap.
+TEST_F(Layout, UprightTheTurnPromptCoversTheScreenAndTakesTheTaps) {
+    test::QuietLog quiet;
+    Engine engine;
+    installSystems(engine, SystemEnv{true});
+    setScreenSize(engine, {1080, 2400});
+    ASSERT_TRUE(engine.loadSceneNow("1"));
+    run(engine, 3);
+    GameObject* prompt = engine.find(UiSystem::kTurnPrompt);
+    ASSERT_TRUE(prompt);
+    UiSystem& ui = *engine.service<UiSystem>();
+    Vec2 screen = canvasSize(engine);
+    for (Vec2 p : {Vec2{10, 10}, screen * 0.5f, Vec2{screen.x - 10, screen.y - 10}}) {
+        GameObject* hit = ui.controlAt(p);
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(hit == prompt || hit->parent() == prompt) << hit->name();
+    }
+    // Turned back, it goes and the level's own controls take the taps again.
+    setScreenSize(engine, {2400, 1080});
+    run(engine, 1);
+    EXPECT_FALSE(engine.find(UiSystem::kTurnPrompt));
+    engine.clear();
+}
+
+}  // namespace
+}  // namespace nl
