@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -102,6 +103,15 @@ public:
     // Any object (hidden too) by path from the root, as references in scene files use.
     GameObject* findIncludingHidden(const std::string& path) const;
     GameObject* findWithTag(const std::string& tag) const;
+    // Counts changes to what find() can see (objects made, freed, destroyed, shown, hidden,
+    // renamed, re-parented); find() answers from memory while it stands still.
+    void treeChanged() { ++m_treeVersion; }
+    // Watched objects (GameObject::watch) moved, re-parented or destroyed since the last call,
+    // each once, in the order they changed, go to `out` (its old content is dropped); the list
+    // starts empty again.
+    void takeChangedObjects(std::vector<GameObject*>& out);
+    void noteChanged(GameObject* object) { m_changed.push_back(object); }
+    void forgetChanged(GameObject* object);
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     std::vector<GameObject*> roots() const;  // scene roots, then kept ones
 
@@ -164,6 +174,7 @@ public:
     void stopTasks(Component* owner);
 
 private:
+    GameObject* findUncached(const std::string& nameOrPath) const;
     void runBegin();
     void runHook(std::vector<Component*>& list, void (Component::*hook)());
     void runTasks();
@@ -180,10 +191,14 @@ private:
 
     std::string m_sceneName;
     SceneSettings m_settings;
+    std::vector<GameObject*> m_changed;  // before the objects: they leave it as they go
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<std::unique_ptr<GameObject>> m_kept;
     std::map<std::string, std::unique_ptr<GameObject>> m_prefabs;
     std::optional<std::string> m_pendingLoad;
+    uint64_t m_treeVersion = 1;
+    mutable uint64_t m_findVersion = 0;  // the tree m_found was filled for
+    mutable std::unordered_map<std::string, GameObject*> m_found;
 
     std::vector<Component*> m_all;  // every live component, creation order
     std::vector<Component*> m_beginList, m_frameList, m_lateList, m_physicsList;

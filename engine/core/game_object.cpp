@@ -10,11 +10,30 @@ namespace nl {
 GameObject::GameObject(Engine& engine, std::string name)
     : m_engine(&engine), m_name(std::move(name)), m_life(std::make_shared<char>(0)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    if (m_changeNoted) m_engine->forgetChanged(this);
+}
+
+void GameObject::countWatch(int delta) {
+    m_watched += delta;
+    for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += delta;
+}
+
+void GameObject::noteChanged() {
+    if (m_changeNoted) return;
+    m_changeNoted = true;
+    m_engine->noteChanged(this);
+}
+
+void GameObject::setName(std::string name) {
+    m_name = std::move(name);
+    m_engine->treeChanged();
+}
 
 void GameObject::setActive(bool active) {
     if (m_active == active) return;
     m_active = active;
+    m_engine->treeChanged();
     refreshActive(m_parent ? m_parent->m_activeInHierarchy : true);
 }
 
@@ -53,7 +72,10 @@ std::string GameObject::path() const {
     return m_parent ? m_parent->path() + "/" + m_name : m_name;
 }
 
-void GameObject::touch() { ++m_transformVersion; }
+void GameObject::touch() {
+    ++m_transformVersion;
+    if (m_watchedBelow) noteChanged();
+}
 
 Vec3 GameObject::position() const {
     if (!m_parent) return m_localPosition;
@@ -132,18 +154,24 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
 }
 
 GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child) {
+    m_engine->treeChanged();
     child->m_parent = this;
     child->m_activeInHierarchy = child->m_active && m_activeInHierarchy;
+    if (child->m_watchedBelow)
+        for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += child->m_watchedBelow;
     m_children.push_back(std::move(child));
     return m_children.back().get();
 }
 
 std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
+    m_engine->treeChanged();
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->get() == child) {
             auto out = std::move(*it);
             m_children.erase(it);
             out->m_parent = nullptr;
+            if (out->m_watchedBelow)
+                for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow -= out->m_watchedBelow;
             return out;
         }
     }
@@ -182,6 +210,7 @@ Component* GameObject::addComponentByType(const std::string& typeName) {
 void GameObject::destroyComponent(Component* c) {
     if (!c || c->m_object != this || c->m_destroyed) return;
     c->m_destroyed = true;
+    if (m_watched) noteChanged();
     m_engine->componentLiveChanged(c);
     m_engine->markComponentDestroyed(c);
 }

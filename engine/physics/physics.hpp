@@ -141,6 +141,7 @@ class Collider : public Component {
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
     bool m_listens = false;              // any component there besides physics ones
+    bool m_check = false;                // on a child: its placement may have changed
 };
 
 class BoxCollider : public Collider {

@@ -27,6 +27,7 @@ struct PhysicsBody {
     b2Vec2 lastPosition{0, 0};         // pose last taken from or written to the object
     float lastAngle = 0;
     bool moved = false;  // teleported or reshaped this step (zone pairs refresh)
+    bool check = false;  // its object (or one above it) changed: compare the chain this step
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
@@ -116,6 +117,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // ---- the step
     void step(float dt);
     void syncBodies();
+    void gatherChanged(GameObject& o);
     void markMoved(PhysicsBody& pb);
     void addBody(std::unique_ptr<PhysicsBody> owned, b2BodyDef& def);
     void noteSynced(PhysicsBody& pb);
@@ -155,6 +157,8 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<PhysicsBody*> rigid;                   // the bodies of Rigidbodies, in order
     std::vector<Collider*> childColliders;             // on a child of their body's object
     std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
+    std::vector<PhysicsBody*> checking, toSync;        // bodies syncBodies looks at this step
+    std::vector<GameObject*> changedObjects;
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order

@@ -125,9 +125,11 @@ PhysicsWorld::Impl::~Impl() {
         if (pb && pb->rigidbody) {
             pb->rigidbody->m_body = nullptr;
             pb->rigidbody->m_info = nullptr;
+            pb->object->unwatch();
         }
     for (Collider* c : colliders)
         if (c) {
+            if (c->m_attached) c->object().unwatch();
             c->m_fixtures.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
@@ -205,6 +207,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     rigid.push_back(pb);
     rb.m_body = pb->body;
     rb.m_info = pb;
+    rb.object().watch();
     applyMass(*pb);
 
     // Colliders below that made do with another body (or their own) belong to this one now.
@@ -228,6 +231,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     world.DestroyBody(pb->body);
     rb.m_body = nullptr;
     rb.m_info = nullptr;
+    rb.object().unwatch();
     std::erase(rigid, pb);
     bodies[pb->slot].reset();
     holes = true;
@@ -385,6 +389,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
+    c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
     ShapeBuilder shapes(c, *pb->object, *pb->body);
@@ -413,6 +418,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     std::erase(pb->colliders, &c);
     if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
+    c.object().unwatch();
     if (!pb->rigidbody) {
         if (pb->moved) std::erase(movedStatics, pb);
         world.DestroyBody(pb->body);
@@ -485,23 +491,43 @@ void PhysicsWorld::Impl::step(float dt) {
 
 // Components destroyed since the last step leave the world (their objects are freed at the
 // frame's end); bodies whose object game code moved (or turned, scaled, re-parented) follow it,
-// rebuilding the shapes that changed; pending forces go on.
+// rebuilding the shapes that changed; pending forces go on. Only the bodies below objects that
+// changed since the last step are looked at, besides the Rigidbodies' settings and forces.
 void PhysicsWorld::Impl::syncBodies() {
+    checking.clear();
+    engine.takeChangedObjects(changedObjects);
+    for (GameObject* o : changedObjects) gatherChanged(*o);
+    changedObjects.clear();
     if (!childColliders.empty()) {
         std::vector<Collider*> list = childColliders;
         for (Collider* c : list) {
+            bool check = c->m_check;
+            c->m_check = false;
             if (!c->m_attached) continue;
             if (c->m_destroyed) {
                 detach(*c);
-            } else if (placementOf(*c) != c->m_placement) {
+            } else if (check && placementOf(*c) != c->m_placement) {
                 detach(*c);
                 attach(*c);
             }
         }
     }
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        PhysicsBody* pb = bodies[i].get();
-        if (!pb) continue;
+    // The Rigidbodies and the changed collider-only bodies, in the order the bodies were made
+    // (Box2D's results depend on the order of the calls).
+    toSync.clear();
+    for (PhysicsBody* pb : checking)
+        if (!pb->rigidbody) toSync.push_back(pb);
+    std::sort(toSync.begin(), toSync.end(),
+              [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; });
+    toSync.erase(std::unique(toSync.begin(), toSync.end()), toSync.end());
+    size_t statics = toSync.size();
+    toSync.insert(toSync.end(), rigid.begin(), rigid.end());
+    std::inplace_merge(
+        toSync.begin(), toSync.begin() + static_cast<long>(statics), toSync.end(),
+        [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; });
+    for (PhysicsBody* pb : toSync) {
+        bool check = pb->check;
+        pb->check = false;
         Rigidbody* rb = pb->rigidbody;
         if (rb) {
             if (rb->m_destroyed) {
@@ -512,9 +538,10 @@ void PhysicsWorld::Impl::syncBodies() {
             if (!pb->enabled) continue;
         }
         // A root whose own version stands still has not moved (re-parenting bumps it too).
-        uint64_t chain = pb->rooted && pb->object->transformVersion() == pb->syncedVersion
-                             ? pb->syncedChain
-                             : chainOf(*pb->object);
+        uint64_t chain =
+            !check || (pb->rooted && pb->object->transformVersion() == pb->syncedVersion)
+                ? pb->syncedChain
+                : chainOf(*pb->object);
         if (!rb) {
             // A collider's own static body: it goes with its object, and is made again when
             // the object was re-scaled or re-parented (perhaps under a body).
@@ -548,6 +575,30 @@ void PhysicsWorld::Impl::syncBodies() {
             rb->m_pendingTorque = 0;
         }
     }
+}
+
+// The bodies and child colliders of the watched objects at and below o, marked for a look.
+void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
+    if (!o.hasWatchedBelow()) return;
+    if (o.isWatched()) {
+        for (auto& comp : o.components()) {
+            Component* c = comp.get();
+            if (GameObject::isA<Rigidbody>(*c)) {
+                if (PhysicsBody* pb = static_cast<Rigidbody*>(c)->m_info) pb->check = true;
+            } else if (GameObject::isA<Collider>(*c)) {
+                auto* col = static_cast<Collider*>(c);
+                PhysicsBody* pb = col->m_attached;
+                if (!pb) continue;
+                if (&col->object() != pb->object) {
+                    col->m_check = true;
+                } else if (!pb->check) {
+                    pb->check = true;
+                    checking.push_back(pb);
+                }
+            }
+        }
+    }
+    for (auto& ch : o.children()) gatherChanged(*ch);
 }
 
 // The object was moved by game code (or carried by a parent): the body jumps there.

@@ -45,8 +45,7 @@ void Coin::onZoneEnter(const Collision& c) {
         Log::line("Invalid coin type");
     if (value > 0) {
         if (gameManager) gameManager->tempCoinCounter += value;
-        if (Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr)
-            text->text = "+" + std::to_string(value);
+        if (Text* text = floatingLabel()) text->text = "+" + std::to_string(value);
     }
     if (audioManager && !sfxCoin.empty()) audioManager->PlayOnce(sfxCoin);
     ShowFloatingText();
@@ -63,10 +62,19 @@ void Coin::ShowFloatingText() {
     }
 }
 
+// Looked up on first use and kept while it lasts (every coin asks every frame).
+Text* Coin::floatingLabel() {
+    GameObject* o = floatingText.get();
+    if (!o) return nullptr;
+    Text* t = m_floatingLabel.get();
+    if (!t || t->m_destroyed || &t->object() != o) m_floatingLabel = t = o->getComponent<Text>();
+    return t;
+}
+
 // Every coin writes the shared text's opacity; the last writer of a frame wins. Not clamped: a
 // second rise right after the first keeps fading below 0.
 void Coin::onFrame() {
-    Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr;
+    Text* text = floatingLabel();
     if (!text || !floatingTextMovement) return;
     if (floatingTextMovement->isObjectMoving()) {
         alpha -= time().deltaTime() / kFadeTime;

@@ -10,6 +10,7 @@ class AudioManager;
 class GameManager;
 class MoveObject;
 class Player;
+class Text;
 
 // A coin worth 1 ("bronze"), 2 ("silver") or 3 ("gold"). Touching it adds its value to the
 // level's tally, plays its sound, hides its picture (child 0) and sends the shared "+N" text of
@@ -34,6 +35,9 @@ public:
     float alpha = 0.0f;  // this coin's copy of the text's opacity
 
 private:
+    Text* floatingLabel();
+
+    Ref<Text> m_floatingLabel;  // the shared text's Text, found once
     Ref<GameManager> gameManager;
     Ref<AudioManager> audioManager;
     Ref<Player> player;
