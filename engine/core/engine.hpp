@@ -46,6 +46,9 @@ public:
 // Settings read from the scene file's top level.
 struct SceneSettings {
     Vec2 gravity{0, -9.81f};
+    // Solid colliders without a body share one static physics body (fewer bodies for the
+    // physics engine to walk every step). One that is moved later gets a body of its own.
+    bool mergeStatic = false;
 };
 
 class Engine {

@@ -142,6 +142,7 @@ class Collider : public Component {
     long long m_listenCheckedAt = -1;    // delivery of that look
     bool m_listens = false;              // any component there besides physics ones
     bool m_check = false;                // on a child: its placement may have changed
+    bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
 };
 
 class BoxCollider : public Collider {

@@ -28,6 +28,7 @@ struct PhysicsBody {
     float lastAngle = 0;
     bool moved = false;  // teleported or reshaped this step (zone pairs refresh)
     bool check = false;  // its object (or one above it) changed: compare the chain this step
+    bool merged = false;  // a collider's share of the merged static body (body is not its own)
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
@@ -38,6 +39,8 @@ struct PhysicsBody {
 class ShapeBuilder {
   public:
     ShapeBuilder(const Collider& collider, GameObject& bodyObject, b2Body& body);
+    // Shapes in world coordinates, for a body that sits at the origin unturned.
+    ShapeBuilder(const Collider& collider, b2Body& worldBody);
     void box(Vec2 centre, Vec2 size, float edgeRadius);
     void circle(Vec2 centre, float radius);
     void polygon(const std::vector<Vec2>& points, Vec2 offset);
@@ -57,6 +60,7 @@ class ShapeBuilder {
     b2Body& m_body;
     Vec2 m_scale;     // the collider object's scale in the world
     bool m_direct;    // the collider sits on the body's own object
+    bool m_world = false;  // the body is the world's frame
     bool m_mirrored;  // an odd number of negative scales flips the winding
     std::vector<b2Fixture*> m_fixtures;
     std::string m_problem;
@@ -158,6 +162,11 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<Collider*> childColliders;             // on a child of their body's object
     std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
     std::vector<PhysicsBody*> checking, toSync;        // bodies syncBodies looks at this step
+    // The static body at the origin that merged colliders put their fixtures on, and its entry
+    // (never moved, never in `bodies`).
+    PhysicsBody sharedStatic;
+    b2Body* sharedBody();
+    bool mayMerge(const Collider& c) const;
     std::vector<GameObject*> changedObjects;
     bool holes = false;
     uint32_t nextColliderId = 1;

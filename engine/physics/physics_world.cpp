@@ -34,6 +34,12 @@ PhysicsBody* infoOf(const b2Body* b) {
     return reinterpret_cast<PhysicsBody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
 }
 
+// The entry a fixture belongs to: its body's, or its collider's share of the merged body.
+PhysicsBody* entryOf(const b2Fixture* f) {
+    Collider* c = colliderOf(f);
+    return c && c->m_attached ? c->m_attached : infoOf(f->GetBody());
+}
+
 uint64_t pairKey(uint32_t a, uint32_t b) {
     return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a);
 }
@@ -371,11 +377,39 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     attach(c);
 }
 
+b2Body* PhysicsWorld::Impl::sharedBody() {
+    if (!sharedStatic.body) {
+        b2BodyDef def;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&sharedStatic);
+        sharedStatic.body = world.CreateBody(&def);
+        sharedStatic.slot = SIZE_MAX;
+    }
+    return sharedStatic.body;
+}
+
+// Solid colliders of bodiless objects share the static body when the scene asks for it, until
+// one of them moves.
+bool PhysicsWorld::Impl::mayMerge(const Collider& c) const {
+    return engine.sceneSettings().mergeStatic && !c.isTrigger && !c.m_ownStatic;
+}
+
 void PhysicsWorld::Impl::attach(Collider& c) {
     if (c.m_attached || c.m_id == 0 || !c.isActiveAndEnabled()) return;
     PhysicsBody* pb;
-    if (Rigidbody* rb = nearestRigidbody(c.object())) {
+    Rigidbody* rb = nearestRigidbody(c.object());
+    if (rb) {
         pb = ensureBody(*rb);
+    } else if (mayMerge(c)) {
+        auto owned = std::make_unique<PhysicsBody>();
+        pb = owned.get();
+        pb->object = &c.object();
+        pb->own = &c;
+        pb->merged = true;
+        pb->body = sharedBody();
+        noteSynced(*pb);
+        pb->slot = bodies.size();
+        bodies.push_back(std::move(owned));
+        c.m_ownBody = pb->body;
     } else {
         auto owned = std::make_unique<PhysicsBody>();
         pb = owned.get();
@@ -392,7 +426,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
-    ShapeBuilder shapes(c, *pb->object, *pb->body);
+    ShapeBuilder shapes = pb->merged ? ShapeBuilder(c, *pb->body) : ShapeBuilder(c, *pb->object, *pb->body);
     c.makeShapes(shapes);
     c.m_fixtures = std::move(shapes.fixtures());
     if (!shapes.problem().empty())
@@ -421,7 +455,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     c.object().unwatch();
     if (!pb->rigidbody) {
         if (pb->moved) std::erase(movedStatics, pb);
-        world.DestroyBody(pb->body);
+        if (!pb->merged) world.DestroyBody(pb->body);
         c.m_ownBody = nullptr;
         bodies[pb->slot].reset();
         holes = true;
@@ -548,6 +582,15 @@ void PhysicsWorld::Impl::syncBodies() {
             Collider* c = pb->own;
             if (pb->object->isDestroyed()) {  // (a collider removed alone was switched off)
                 detach(*c);
+                continue;
+            }
+            if (pb->merged) {
+                // Moved: it leaves the shared body for one of its own at the new place.
+                if (chain != pb->syncedChain) {
+                    c->m_ownStatic = true;
+                    detach(*c);
+                    attach(*c);
+                }
                 continue;
             }
             if (chain != pb->syncedChain && placementOf(*c) != c->m_placement) {
@@ -681,17 +724,16 @@ void PhysicsWorld::Impl::updateZonePairs() {
                                    b2Vec2_zero);
     freshPairs.clear();
     for (const FixturePair& p : zonePairs)
-        if (!infoOf(p.a->GetBody())->moved && !infoOf(p.b->GetBody())->moved)
-            freshPairs.push_back(p);
+        if (!entryOf(p.a)->moved && !entryOf(p.b)->moved) freshPairs.push_back(p);
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
-        for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) {
+        auto look = [&](b2Fixture* f) {
             auto consider = [&](b2Fixture* g) {
                 b2Body* gb = g->GetBody();
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
                 if (!f->IsSensor() && !g->IsSensor()) return true;
                 if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
-                PhysicsBody* gi = infoOf(gb);
+                PhysicsBody* gi = entryOf(g);
                 if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
                 if (!ShouldCollide(f, g)) return true;
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
@@ -713,6 +755,11 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 } q{zoneTree, consider};
                 zoneTree.Query(&q, box);
             }
+        };
+        if (s->merged) {
+            for (b2Fixture* f : s->own->m_fixtures) look(f);  // its share of the body only
+        } else {
+            for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) look(f);
         }
     }
     auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {
