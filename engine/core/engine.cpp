@@ -442,10 +442,15 @@ void Engine::destroy(GameObject* object, float delaySeconds) {
 void Engine::takeChangedObjects(std::vector<GameObject*>& out) {
     out.clear();
     out.swap(m_changed);
+    std::erase(out, nullptr);
     for (GameObject* o : out) o->m_changeNoted = false;
 }
 
-void Engine::forgetChanged(GameObject* object) { std::erase(m_changed, object); }
+// A freed object leaves a hole in the list (a scene unload frees thousands at once).
+void Engine::forgetChanged(GameObject* object) {
+    if (object->m_changeIndex < m_changed.size() && m_changed[object->m_changeIndex] == object)
+        m_changed[object->m_changeIndex] = nullptr;
+}
 
 void Engine::markDestroyed(GameObject* object) {
     treeChanged();

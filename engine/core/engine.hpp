@@ -113,7 +113,10 @@ public:
     // each once, in the order they changed, go to `out` (its old content is dropped); the list
     // starts empty again.
     void takeChangedObjects(std::vector<GameObject*>& out);
-    void noteChanged(GameObject* object) { m_changed.push_back(object); }
+    void noteChanged(GameObject* object) {
+        object->m_changeIndex = static_cast<uint32_t>(m_changed.size());
+        m_changed.push_back(object);
+    }
     void forgetChanged(GameObject* object);
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     std::vector<GameObject*> roots() const;  // scene roots, then kept ones

@@ -145,7 +145,8 @@ public:
     bool m_destroyed = false;
     bool m_kept = false;
     bool m_live = false;  // part of the running world (not a template or a prefab's source)
-    bool m_changeNoted = false;  // on the engine's list of changed objects
+    bool m_changeNoted = false;  // on the engine's list of changed objects, at m_changeIndex
+    uint32_t m_changeIndex = 0;
     void noteChanged();
 
 private:

@@ -143,6 +143,13 @@ class Collider : public Component {
     bool m_listens = false;              // any component there besides physics ones
     bool m_check = false;                // on a child: its placement may have changed
     bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
+    // Per fixture of a moving solid: the zones near it and the box they were looked up for.
+    struct ZoneQuery {
+        uint64_t version = 0;  // of the zone index then
+        Vec2 lower, upper;  // the box they were looked up for
+        std::vector<int32_t> near;
+    };
+    std::vector<ZoneQuery> m_zoneQueries;
 };
 
 class BoxCollider : public Collider {

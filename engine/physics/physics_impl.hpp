@@ -177,6 +177,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;
+    uint64_t zoneTreeVersion = 1;  // counts changes to zoneTree
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

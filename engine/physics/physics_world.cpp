@@ -13,6 +13,7 @@ NL_SYSTEM(PhysicsWorld, 100) { return &engine.addService<PhysicsWorld>(engine); 
 namespace {
 constexpr int32 kVelocityIterations = 8;
 constexpr int32 kPositionIterations = 3;
+constexpr float kZoneQueryMargin = 1.0f;  // units around a mover's box its nearby zones cover
 
 b2BodyType toBox2d(BodyType t) {
     switch (t) {
@@ -346,9 +347,11 @@ void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     if (!c.m_zoneProxies.empty()) return;
     for (b2Fixture* f : c.m_fixtures)
         c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
+    ++zoneTreeVersion;
 }
 
 void PhysicsWorld::Impl::removeZoneProxies(Collider& c) {
+    if (!c.m_zoneProxies.empty()) ++zoneTreeVersion;
     for (int32_t id : c.m_zoneProxies) zoneTree.DestroyProxy(id);
     c.m_zoneProxies.clear();
 }
@@ -449,6 +452,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
         pb->body->DestroyFixture(f);  // its contacts end here
     }
     c.m_fixtures.clear();
+    c.m_zoneQueries.clear();
     std::erase(pb->colliders, &c);
     if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
@@ -719,7 +723,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (PhysicsBody* s : movedSources)
         for (Collider* c : s->colliders)
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
-                zoneTree.MoveProxy(c->m_zoneProxies[i],
+                zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
                                    boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                                    b2Vec2_zero);
     freshPairs.clear();
@@ -746,14 +750,37 @@ void PhysicsWorld::Impl::updateZonePairs() {
             if (f->IsSensor()) {
                 query(world, box, consider);  // a moving zone sees solids too
             } else {
-                struct TreeQuery {
-                    const b2DynamicTree& tree;
-                    decltype(consider)& fn;
-                    bool QueryCallback(int32 id) {
-                        return fn(static_cast<b2Fixture*>(tree.GetUserData(id)));
-                    }
-                } q{zoneTree, consider};
-                zoneTree.Query(&q, box);
+                // The zones near a solid mover, kept while it stays inside a margin around where
+                // they were looked up and the zones stand still: the same zones, in the order
+                // the tree gives them, without walking the tree every step.
+                Collider* owner = colliderOf(f);
+                size_t i = 0;
+                while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
+                if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
+                    owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
+                Collider::ZoneQuery& zq = owner->m_zoneQueries[i];
+                b2AABB around;
+                around.lowerBound = {zq.lower.x, zq.lower.y};
+                around.upperBound = {zq.upper.x, zq.upper.y};
+                if (zq.version != zoneTreeVersion || !around.Contains(box)) {
+                    zq.version = zoneTreeVersion;
+                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
+                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                    zq.near.clear();
+                    struct Collect {
+                        std::vector<int32_t>& ids;
+                        bool QueryCallback(int32 id) {
+                            ids.push_back(id);
+                            return true;
+                        }
+                    } q{zq.near};
+                    zoneTree.Query(&q, around);
+                }
+                for (int32_t id : zq.near)
+                    if (b2TestOverlap(zoneTree.GetFatAABB(id), box))
+                        consider(static_cast<b2Fixture*>(zoneTree.GetUserData(id)));
             }
         };
         if (s->merged) {
