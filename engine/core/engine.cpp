@@ -452,6 +452,15 @@ void Engine::forgetChanged(GameObject* object) {
         m_changed[object->m_changeIndex] = nullptr;
 }
 
+void Engine::unnoteChanged(GameObject* object) {
+    if (!object->m_changeNoted) return;
+    object->m_changeNoted = false;
+    if (object->m_changeIndex + 1 == m_changed.size() && m_changed.back() == object)
+        m_changed.pop_back();
+    else
+        forgetChanged(object);
+}
+
 void Engine::markDestroyed(GameObject* object) {
     treeChanged();
     walk(*object, [&](GameObject& o) {
@@ -599,7 +608,9 @@ void Engine::runHook(std::vector<Component*>& list, void (Component::*hook)()) {
     size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (!c->m_begun || !c->isActiveAndEnabled()) continue;
+        // isActiveAndEnabled, read in place: this runs for every component every frame.
+        if (!c->m_begun || c->m_destroyed || !c->enabled() || !c->m_object->activeInHierarchy())
+            continue;
         (c->*hook)();
     }
 }

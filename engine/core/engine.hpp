@@ -118,6 +118,8 @@ public:
         m_changed.push_back(object);
     }
     void forgetChanged(GameObject* object);
+    // Takes the object off the list again (its watcher caused the change itself).
+    void unnoteChanged(GameObject* object);
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     std::vector<GameObject*> roots() const;  // scene roots, then kept ones
 

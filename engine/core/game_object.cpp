@@ -8,7 +8,7 @@
 namespace nl {
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : m_engine(&engine), m_name(std::move(name)), m_life(std::make_shared<char>(0)) {}
+    : m_engine(&engine), m_life(std::make_shared<char>(0)), m_name(std::move(name)) {}
 
 GameObject::~GameObject() {
     if (m_changeNoted) m_engine->forgetChanged(this);
@@ -77,8 +77,7 @@ void GameObject::touch() {
     if (m_watchedBelow) noteChanged();
 }
 
-Vec3 GameObject::position() const {
-    if (!m_parent) return m_localPosition;
+Vec3 GameObject::parentedPosition() const {
     Vec2 w = m_parent->toWorld(m_localPosition.xy());
     return {w.x, w.y, m_parent->position().z + m_localPosition.z};
 }
@@ -90,10 +89,6 @@ void GameObject::setPosition(Vec3 world) {
     }
     Vec2 l = m_parent->toLocal(world.xy());
     setLocalPosition({l.x, l.y, world.z - m_parent->position().z});
-}
-
-float GameObject::rotation() const {
-    return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
 }
 
 void GameObject::setRotation(float worldDegrees) {

@@ -58,10 +58,10 @@ public:
     Vec2 localScale() const { return m_localScale; }
     void setLocalScale(Vec2 s) { m_localScale = s; touch(); }
 
-    Vec3 position() const;
+    Vec3 position() const { return m_parent ? parentedPosition() : m_localPosition; }
     void setPosition(Vec3 world);
     void translate(Vec3 delta) { setPosition(position() + delta); }
-    float rotation() const;
+    float rotation() const { return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation; }
     void setRotation(float worldDegrees);
     Vec2 lossyScale() const;
     // Local point of this object to world, and back.
@@ -78,6 +78,7 @@ public:
     void unwatch() { countWatch(-1); }
     bool isWatched() const { return m_watched > 0; }
     bool hasWatchedBelow() const { return m_watchedBelow > 0; }  // this object included
+    bool hasWatchedDescendants() const { return m_watchedBelow > m_watched; }
 
     template <class T>
     T* getComponent() const {
@@ -151,10 +152,11 @@ public:
 
 private:
     void countWatch(int delta);
+    Vec3 parentedPosition() const;
 
+    // What the frame reads of every object comes first (the flags, the links, the transform);
+    // the names, read by look-ups, after it.
     Engine* m_engine;
-    std::string m_name;
-    std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_active = true;
     bool m_activeInHierarchy = true;
@@ -168,6 +170,8 @@ private:
     uint32_t m_watched = 0;       // watchers of this object
     uint32_t m_watchedBelow = 0;  // watchers of this object and all below it
     LifeToken m_life;
+    std::string m_name;
+    std::string m_tag = "Untagged";
 };
 
 }  // namespace nl

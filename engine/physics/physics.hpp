@@ -69,7 +69,7 @@ class ShapeBuilder;
 class Rigidbody : public Component {
   public:
     // Settings (scene fields). Game code may also change them directly; the next step applies
-    // the change.
+    // the change. (Kept together in this order: the world compares them as one block.)
     BodyType bodyType = BodyType::Dynamic;
     float mass = 1.0f;  // kilograms; the colliders' densities are scaled to it; 0 or
                         // less: the mass comes from the densities

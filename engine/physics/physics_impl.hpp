@@ -33,6 +33,10 @@ struct PhysicsBody {
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
     bool fixedRotation = false, bullet = false, enabled = true;
+    // The Rigidbody's settings block (bodyType to simulated) as last applied, byte for byte.
+    static constexpr size_t kSettingsBytes =
+        sizeof(BodyType) + 4 * sizeof(float) + 3 * sizeof(bool);
+    unsigned char settings[kSettingsBytes] = {};
 };
 
 // Turns a collider's shapes, given in its object's coordinates, into fixtures on its body.
@@ -115,6 +119,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void detach(Collider& c);
     void removeCollider(Collider& c);  // onDestroy: out of the world, owed Exits sent now
     void applySettings(PhysicsBody& pb);
+    void applyChangedSettings(PhysicsBody& pb);
     void applyMass(PhysicsBody& pb);
     void afterFixturesChanged(PhysicsBody& pb);
 
@@ -161,7 +166,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<PhysicsBody*> rigid;                   // the bodies of Rigidbodies, in order
     std::vector<Collider*> childColliders;             // on a child of their body's object
     std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
-    std::vector<PhysicsBody*> checking, toSync;        // bodies syncBodies looks at this step
+    std::vector<PhysicsBody*> checking, toSync, merging;  // bodies syncBodies looks at
     // The static body at the origin that merged colliders put their fixtures on, and its entry
     // (never moved, never in `bodies`).
     PhysicsBody sharedStatic;

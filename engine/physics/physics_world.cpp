@@ -1,5 +1,7 @@
 // The physics world: bodies for components, the fixed step, overlap events and queries.
 #include <algorithm>
+#include <cassert>
+#include <type_traits>
 #include <cstring>
 
 #include "engine/core/log.hpp"
@@ -215,6 +217,11 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     rb.m_body = pb->body;
     rb.m_info = pb;
     rb.object().watch();
+    static_assert(std::is_same_v<decltype(rb.bodyType), BodyType> &&
+                  std::is_same_v<decltype(rb.angularDrag), float> &&
+                  std::is_same_v<decltype(rb.simulated), bool>);
+    assert(reinterpret_cast<const char*>(&rb.simulated) + 1 ==
+           reinterpret_cast<const char*>(&rb.bodyType) + PhysicsBody::kSettingsBytes);
     applyMass(*pb);
 
     // Colliders below that made do with another body (or their own) belong to this one now.
@@ -271,6 +278,19 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
 }
 
 void PhysicsWorld::Impl::applySettings(PhysicsBody& pb) {
+    Rigidbody& rb = *pb.rigidbody;
+    // Nothing changed (every step, for nearly every body): the settings as they were last
+    // applied, byte for byte, and the same switch on or off.
+    const void* block = &rb.bodyType;
+    if (std::memcmp(block, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
+        (rb.simulated && !rb.m_destroyed && rb.enabled() && rb.object().activeInHierarchy()) ==
+            pb.enabled)
+        return;
+    applyChangedSettings(pb);
+    std::memcpy(pb.settings, block, PhysicsBody::kSettingsBytes);
+}
+
+void PhysicsWorld::Impl::applyChangedSettings(PhysicsBody& pb) {
     Rigidbody& rb = *pb.rigidbody;
     b2Body* b = pb.body;
     if (rb.bodyType != pb.type) {
@@ -555,15 +575,22 @@ void PhysicsWorld::Impl::syncBodies() {
     toSync.clear();
     for (PhysicsBody* pb : checking)
         if (!pb->rigidbody) toSync.push_back(pb);
-    std::sort(toSync.begin(), toSync.end(),
-              [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; });
-    toSync.erase(std::unique(toSync.begin(), toSync.end()), toSync.end());
-    size_t statics = toSync.size();
-    toSync.insert(toSync.end(), rigid.begin(), rigid.end());
-    std::inplace_merge(
-        toSync.begin(), toSync.begin() + static_cast<long>(statics), toSync.end(),
-        [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; });
-    for (PhysicsBody* pb : toSync) {
+    auto bySlot = [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; };
+    std::vector<PhysicsBody*>* list = &rigid;
+    if (!toSync.empty()) {
+        std::sort(toSync.begin(), toSync.end(), bySlot);
+        toSync.erase(std::unique(toSync.begin(), toSync.end()), toSync.end());
+        merging.resize(toSync.size() + rigid.size());
+        std::merge(toSync.begin(), toSync.end(), rigid.begin(), rigid.end(), merging.begin(),
+                   bySlot);
+        toSync.swap(merging);
+        list = &toSync;
+    } else {
+        // The list is walked by copy: a body removed below leaves `rigid` at once.
+        toSync.assign(rigid.begin(), rigid.end());
+        list = &toSync;
+    }
+    for (PhysicsBody* pb : *list) {
         bool check = pb->check;
         pb->check = false;
         Rigidbody* rb = pb->rigidbody;
@@ -667,6 +694,10 @@ void PhysicsWorld::Impl::writeBack() {
     std::vector<std::pair<int, PhysicsBody*>> parented;
     auto write = [this](PhysicsBody& pb) {
         GameObject& o = *pb.object;
+        // What we write is no move by game code; only bodies below the object (carried by it)
+        // need to hear of it. Without any, the object is kept off the changed list.
+        bool quiet = !o.m_changeNoted && !o.hasWatchedDescendants();
+        if (quiet) o.m_changeNoted = true;
         b2Vec2 pos = pb.body->GetPosition();
         float angle = pb.body->GetAngle();
         float z = o.localPosition().z;
@@ -679,8 +710,8 @@ void PhysicsWorld::Impl::writeBack() {
         if (angle != pb.lastAngle) o.setRotation(angle * kRadToDeg);
         pb.lastPosition = pos;
         pb.lastAngle = angle;
-        // What we wrote is no move by game code.
         noteSynced(pb);
+        if (quiet) o.m_changeNoted = false;
     };
     movedSources.clear();
     for (PhysicsBody* pb : rigid) {
@@ -746,9 +777,8 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
-            b2AABB box = boundsOf(f, sb->GetTransform());
             if (f->IsSensor()) {
-                query(world, box, consider);  // a moving zone sees solids too
+                query(world, boundsOf(f, sb->GetTransform()), consider);  // it sees solids too
             } else {
                 // The zones near a solid mover, kept while it stays inside a margin around where
                 // they were looked up and the zones stand still: the same zones, in the order
@@ -762,6 +792,12 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 b2AABB around;
                 around.lowerBound = {zq.lower.x, zq.lower.y};
                 around.upperBound = {zq.upper.x, zq.upper.y};
+                // Box2D's own box of the fixture for this step (it holds the fixture now) says
+                // whether the zones looked up still cover it; the exact box is only needed when
+                // there are zones near.
+                bool proxied = sb->IsEnabled() && f->GetShape()->GetChildCount() == 1;
+                b2AABB box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
+                bool exact = !proxied;
                 if (zq.version != zoneTreeVersion || !around.Contains(box)) {
                     zq.version = zoneTreeVersion;
                     around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
@@ -778,6 +814,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                     } q{zq.near};
                     zoneTree.Query(&q, around);
                 }
+                if (!zq.near.empty() && !exact) box = boundsOf(f, sb->GetTransform());
                 for (int32_t id : zq.near)
                     if (b2TestOverlap(zoneTree.GetFatAABB(id), box))
                         consider(static_cast<b2Fixture*>(zoneTree.GetUserData(id)));
