@@ -150,6 +150,7 @@ class Collider : public Component {
         std::vector<int32_t> near;
     };
     std::vector<ZoneQuery> m_zoneQueries;
+    struct BlockRun* m_run = nullptr;  // merged with touching blocks into one fixture
 };
 
 class BoxCollider : public Collider {

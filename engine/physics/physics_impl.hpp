@@ -39,6 +39,13 @@ struct PhysicsBody {
     unsigned char settings[kSettingsBytes] = {};
 };
 
+// Blocks side by side on the merged static body made into one box: the first holds the fixture,
+// the others none while the run lasts. Any change to one of them ends the run.
+struct BlockRun {
+    std::vector<Collider*> members;
+    b2Fixture* fixture = nullptr;
+};
+
 // Turns a collider's shapes, given in its object's coordinates, into fixtures on its body.
 class ShapeBuilder {
   public:
@@ -172,6 +179,9 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     PhysicsBody sharedStatic;
     b2Body* sharedBody();
     bool mayMerge(const Collider& c) const;
+    std::vector<std::unique_ptr<BlockRun>> runs;
+    void mergeBlockRuns();
+    void endRun(BlockRun& run);
     std::vector<GameObject*> changedObjects;
     bool holes = false;
     uint32_t nextColliderId = 1;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <type_traits>
 #include <cstring>
+#include <tuple>
 
 #include "engine/core/log.hpp"
 #include "engine/core/systems.hpp"
@@ -139,6 +140,7 @@ PhysicsWorld::Impl::~Impl() {
     for (Collider* c : colliders)
         if (c) {
             if (c->m_attached) c->object().unwatch();
+            c->m_run = nullptr;
             c->m_fixtures.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
@@ -162,7 +164,10 @@ Vec2 PhysicsWorld::gravity() const {
     return {g.x, g.y};
 }
 
-void PhysicsWorld::sceneLoaded() { setGravity(m_engine.sceneSettings().gravity); }
+void PhysicsWorld::sceneLoaded() {
+    setGravity(m_engine.sceneSettings().gravity);
+    if (m_engine.sceneSettings().mergeStatic) m_impl->mergeBlockRuns();
+}
 
 void PhysicsWorld::fixedStep(float dt) { m_impl->step(dt); }
 
@@ -462,7 +467,109 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     afterFixturesChanged(*pb);
 }
 
+// Level blocks side by side (unturned boxes on the merged body, nothing on their objects but
+// the collider and its picture, the same tag, layer and surface, touching edge to edge in one
+// row) become one box: fewer fixtures and contacts for the physics engine. Events and queries
+// then name the run's first block.
+void PhysicsWorld::Impl::mergeBlockRuns() {
+    static const std::string& box = Registry::nameOf<BoxCollider>();
+    struct Block {
+        BoxCollider* c;
+        float left, right, bottom, top;
+    };
+    std::vector<Block> blocks;
+    for (auto& owned : bodies) {
+        PhysicsBody* pb = owned.get();
+        if (!pb || !pb->merged || pb->own->m_typeName != &box || pb->own->m_run) continue;
+        auto* c = static_cast<BoxCollider*>(pb->own);
+        GameObject& o = c->object();
+        if (c->m_fixtures.size() != 1 || c->edgeRadius != 0 || o.rotation() != 0) continue;
+        Vec2 scale = o.lossyScale();
+        if (!(scale.x > 0 && scale.y > 0)) continue;
+        bool bare = true;
+        for (auto& comp : o.components())
+            if (comp.get() != c && comp->typeName() != "SpriteRenderer") bare = false;
+        if (!bare) continue;
+        const b2Shape* shape = c->m_fixtures[0]->GetShape();
+        if (shape->GetType() != b2Shape::e_polygon) continue;
+        const auto* poly = static_cast<const b2PolygonShape*>(shape);
+        Block b{c, poly->m_vertices[0].x, poly->m_vertices[0].x, poly->m_vertices[0].y,
+                poly->m_vertices[0].y};
+        for (int32 v = 1; v < poly->m_count; ++v) {
+            b.left = std::min(b.left, poly->m_vertices[v].x);
+            b.right = std::max(b.right, poly->m_vertices[v].x);
+            b.bottom = std::min(b.bottom, poly->m_vertices[v].y);
+            b.top = std::max(b.top, poly->m_vertices[v].y);
+        }
+        if (poly->m_count != 4) continue;
+        blocks.push_back(b);
+    }
+    auto key = [](const Block& b) {
+        const GameObject& o = b.c->object();
+        return std::make_tuple(b.bottom, b.top, o.tag(), o.layer(), b.c->friction,
+                               b.c->bounciness, b.c->density, b.left);
+    };
+    std::sort(blocks.begin(), blocks.end(),
+              [&](const Block& a, const Block& b) { return key(a) < key(b); });
+    for (size_t i = 0; i < blocks.size();) {
+        size_t j = i + 1;
+        while (j < blocks.size() && blocks[j].bottom == blocks[i].bottom &&
+               blocks[j].top == blocks[i].top &&
+               blocks[j].c->object().tag() == blocks[i].c->object().tag() &&
+               blocks[j].c->object().layer() == blocks[i].c->object().layer() &&
+               blocks[j].c->friction == blocks[i].c->friction &&
+               blocks[j].c->bounciness == blocks[i].c->bounciness &&
+               blocks[j].c->density == blocks[i].c->density &&
+               blocks[j].left == blocks[j - 1].right)
+            ++j;
+        if (j - i >= 2) {
+            auto run = std::make_unique<BlockRun>();
+            b2Body* body = sharedBody();
+            for (size_t k = i; k < j; ++k) {
+                Collider* c = blocks[k].c;
+                body->DestroyFixture(c->m_fixtures[0]);
+                c->m_fixtures.clear();
+                c->m_run = run.get();
+                run->members.push_back(c);
+            }
+            Collider* first = blocks[i].c;
+            b2PolygonShape shape;
+            float hx = (blocks[j - 1].right - blocks[i].left) * 0.5f;
+            float hy = (blocks[i].top - blocks[i].bottom) * 0.5f;
+            shape.SetAsBox(hx, hy, {blocks[i].left + hx, blocks[i].bottom + hy}, 0);
+            b2FixtureDef fd;
+            fd.shape = &shape;
+            fd.friction = first->friction;
+            fd.restitution = first->bounciness;
+            fd.density = first->density;
+            fd.userData.pointer = reinterpret_cast<uintptr_t>(first);
+            run->fixture = body->CreateFixture(&fd);
+            first->m_fixtures = {run->fixture};
+            runs.push_back(std::move(run));
+        }
+        i = j;
+    }
+}
+
+// One block of a run changes: every block gets its own fixture back.
+void PhysicsWorld::Impl::endRun(BlockRun& run) {
+    for (Collider* c : run.members) c->m_run = nullptr;
+    b2Body* body = sharedBody();
+    Collider* first = run.members.front();
+    dropZonePairs(run.fixture);
+    wakeTouching(body, run.fixture);
+    body->DestroyFixture(run.fixture);
+    first->m_fixtures.clear();
+    for (Collider* c : run.members) {
+        ShapeBuilder shapes(*c, *body);
+        c->makeShapes(shapes);
+        c->m_fixtures = std::move(shapes.fixtures());
+    }
+    std::erase_if(runs, [&](auto& r) { return r.get() == &run; });
+}
+
 void PhysicsWorld::Impl::detach(Collider& c) {
+    if (c.m_run) endRun(*c.m_run);
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
     removeZoneProxies(c);

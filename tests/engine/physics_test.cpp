@@ -598,5 +598,46 @@ TEST_F(PhysicsTest, BlocksSharingABodyKeepTheirOwnEventsAndLeaveItWhenMoved) {
     EXPECT_LT(obj("Box")->position().y, -5.0f);
 }
 
+// Blocks side by side on the shared body are one box while they stand still: a crate slides
+// over the seam without a bump, and moving or destroying one gives every block its own place
+// back.
+TEST_F(PhysicsTest, TouchingBlocksBecomeOneBoxUntilOneOfThemChanges) {
+    std::string blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks += R"({"name": "G)" + std::to_string(i) + R"(", "tag": "Platform", "position": [)" +
+                  std::to_string(2 * i) + R"(, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [2, 1]}}, {"type": "SpriteRenderer"}]},)";
+    load(R"({"settings": {"mergeStatic": true}, "objects": [)" + blocks + R"(
+        {"name": "Wall", "tag": "Ramp", "position": [8, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [2, 1]}}]},
+        {"name": "Box", "position": [0.5, 1.02], "components": [
+            {"type": "Rigidbody", "fields": {"fixedRotation": true}}, {"type": "BoxCollider"},
+            {"type": "PhysicsProbe", "fields": {"label": "box"}}]}]})");
+    EXPECT_EQ(get<Collider>("G0")->m_fixtures.size(), 1u);
+    for (const char* name : {"G1", "G2", "G3"})
+        EXPECT_TRUE(get<Collider>(name)->m_fixtures.empty()) << name << " is part of G0's run";
+    EXPECT_EQ(get<Collider>("Wall")->m_fixtures.size(), 1u) << "another tag: not in the run";
+    frames(10);
+    get<Rigidbody>("Box")->setVelocity({3, 0});
+    frames(40);
+    EXPECT_EQ(heard("box"), (Strings{"contactEnter G0", "contactStay G0"}))
+        << "one surface: no seams to cross";
+    EXPECT_GT(obj("Box")->position().x, 1.3f) << "past the seam of G0 and G1";
+    EXPECT_EQ(world.overlapBox({5, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G0")});
+    // G2 leaves: the run ends, the others are where they were and G2 where it went.
+    obj("G2")->setPosition({0, -20, 0});
+    frames(1);
+    for (const char* name : {"G0", "G1", "G2", "G3"})
+        EXPECT_EQ(get<Collider>(name)->m_fixtures.size(), 1u) << name;
+    EXPECT_TRUE(world.overlapPoint({2, 0}));
+    EXPECT_FALSE(world.overlapPoint({4, 0}));
+    EXPECT_TRUE(world.overlapPoint({0, -20}));
+    EXPECT_EQ(world.overlapBox({6, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G3")});
+    engine.destroy(obj("G1"));
+    frames(1);
+    EXPECT_FALSE(world.overlapPoint({2, 0}));
+    EXPECT_TRUE(world.overlapPoint({0, 0}));
+}
+
 }  // namespace
 }  // namespace nl
