@@ -5,12 +5,14 @@
 //                       until the route wins it
 //   BM_Level1_Baseline  its solid blocks, trigger zones and the cat's body on a bare b2World,
 //                       stepped as the frame loop steps it (0.02 s steps) for the same frames,
-//                       the cat pushed right at running speed
+//                       the cat steered each step to where the route's cat was at the end of
+//                       that frame (recorded from one untimed run)
 //   BM_Level1ResultScreen  the rest of 10,000 frames: the result screen after the win, game
 //                       time standing still (the game's own per-frame cost, no baseline)
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -78,14 +80,23 @@ std::optional<std::vector<ScriptEvent>> loadRoute(benchmark::State& state) {
     return route;
 }
 
-// The frames the route takes to win the level (played once, untimed).
-int framesToWin(const std::vector<ScriptEvent>& route) {
-    static int frames = 0;
-    if (frames > 0) return frames;
+// Where the cat was at the end of each frame of the route, up to the win (played once, untimed).
+const std::vector<Vec3>& catPath(const std::vector<ScriptEvent>& route) {
+    static std::vector<Vec3> path;
+    if (!path.empty()) return path;
     RouteRun run(route);
-    while (run.loaded && !run.finished() && run.frames < kFrames) run.frame();
-    frames = static_cast<int>(run.frames);
-    return frames;
+    GameObject* cat = run.loaded ? run.engine.find("Player") : nullptr;
+    if (cat) path.push_back(cat->position());
+    while (cat && !run.finished() && run.frames < kFrames) {
+        run.frame();
+        path.push_back(cat->position());
+    }
+    return path;
+}
+
+// The frames the route takes to win the level.
+int framesToWin(const std::vector<ScriptEvent>& route) {
+    return std::max(0, static_cast<int>(catPath(route).size()) - 1);
 }
 
 // The level played from its load until the route wins it.
@@ -149,6 +160,11 @@ void BM_Level1_Baseline(benchmark::State& state) {
     auto route = loadRoute(state);
     if (!route) return;
     const int frames = framesToWin(*route);
+    const std::vector<Vec3>& path = catPath(*route);
+    if (frames == 0) {
+        state.SkipWithError("the route does not play");
+        return;
+    }
     Log::setEcho(true);
     const json scene = json::parse(readFile(std::string(NL_SOURCE_DIR) + "/assets/scenes/1.json"));
     for (auto _ : state) {
@@ -183,7 +199,7 @@ void BM_Level1_Baseline(benchmark::State& state) {
         b2BodyDef catDef;
         catDef.type = b2_dynamicBody;
         catDef.fixedRotation = true;
-        catDef.position.Set(1, 0.02f);
+        catDef.position.Set(path[0].x, path[0].y);
         b2Body* cat = world.CreateBody(&catDef);
         b2PolygonShape feet, leftFoot, rightFoot;
         feet.SetAsBox(0.23f, 0.2f, b2Vec2(0, 0.2f), 0);
@@ -205,7 +221,10 @@ void BM_Level1_Baseline(benchmark::State& state) {
             accumulator += kFrameTime;
             while (accumulator + 1e-7 >= 0.02) {
                 accumulator -= 0.02;
-                cat->SetLinearVelocity(b2Vec2(1.5f, cat->GetLinearVelocity().y));
+                // Steered to where the route's cat was at the end of this frame, so that it
+                // meets the same blocks the same way.
+                b2Vec2 to(path[f + 1].x, path[f + 1].y);
+                cat->SetLinearVelocity(1.0f / 0.02f * (to - cat->GetPosition()));
                 world.Step(0.02f, 8, 3);
             }
         }

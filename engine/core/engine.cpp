@@ -620,7 +620,9 @@ void Engine::runBegin() {
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_beginList[i];
-        if (c->m_begun || !c->isActiveAndEnabled()) continue;
+        // Components of hidden objects wait here frame after frame: look in place.
+        if (c->m_begun || c->m_destroyed || !c->enabled() || !c->m_object->activeInHierarchy())
+            continue;
         c->m_begun = true;
         any = true;
         if (c->m_hooks & kHookBegin) c->onBegin();

@@ -109,6 +109,7 @@ public:
     // Counts changes to what find() can see (objects made, freed, destroyed, shown, hidden,
     // renamed, re-parented); find() answers from memory while it stands still.
     void treeChanged() { ++m_treeVersion; }
+    uint64_t treeVersion() const { return m_treeVersion; }
     // Watched objects (GameObject::watch) moved, re-parented or destroyed since the last call,
     // each once, in the order they changed, go to `out` (its old content is dropped); the list
     // starts empty again.
