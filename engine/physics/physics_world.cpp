@@ -282,15 +282,21 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
     }
 }
 
+namespace {
+// Nothing changed (every step, for nearly every body): the settings as they were last applied,
+// byte for byte, and the same switch on or off.
+inline bool settingsStand(const PhysicsBody& pb) {
+    const Rigidbody& rb = *pb.rigidbody;
+    return std::memcmp(&rb.bodyType, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
+           (rb.simulated && !rb.m_destroyed && rb.enabled() &&
+            rb.object().activeInHierarchy()) == pb.enabled;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::applySettings(PhysicsBody& pb) {
+    if (settingsStand(pb)) return;
     Rigidbody& rb = *pb.rigidbody;
-    // Nothing changed (every step, for nearly every body): the settings as they were last
-    // applied, byte for byte, and the same switch on or off.
     const void* block = &rb.bodyType;
-    if (std::memcmp(block, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
-        (rb.simulated && !rb.m_destroyed && rb.enabled() && rb.object().activeInHierarchy()) ==
-            pb.enabled)
-        return;
     applyChangedSettings(pb);
     std::memcpy(pb.settings, block, PhysicsBody::kSettingsBytes);
 }
@@ -706,7 +712,7 @@ void PhysicsWorld::Impl::syncBodies() {
                 removeRigidbody(*rb);
                 continue;
             }
-            applySettings(*pb);
+            if (!settingsStand(*pb)) applySettings(*pb);
             if (!pb->enabled) continue;
         }
         // A root whose own version stands still has not moved (re-parenting bumps it too).
