@@ -6,8 +6,11 @@
 //                            30 platforms (shuttling, masked, falling, belts, launch pads, swings,
 //                            turning beams) from their prefabs, with the game manager and the
 //                            level clock, for 10,000 frames of 1/60 s
-//   BM_HazardLevel_Baseline  the same scene with only its bodies and colliders left: the same
-//                            physics world stepped for the same frames
+//   BM_HazardLevel_Baseline  the same scene with only its bodies and colliders left, the bodies
+//                            that game code moves put each frame where the full scene's
+//                            components put them (recorded from one untimed run): the same
+//                            physics world, moved the same way, without the game components
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,19 +80,95 @@ void strip(GameObject& o) {
     for (auto& ch : o.children()) strip(*ch);
 }
 
+// The bodies that only game code moves (kinematic ones and colliders without a body), by path.
+void movedByCode(GameObject& o, std::vector<GameObject*>& out, bool underBody = false) {
+    auto* rb = o.getComponent<Rigidbody>();
+    if (rb ? rb->isKinematic() : !underBody && o.getComponent<Collider>() != nullptr)
+        out.push_back(&o);
+    for (auto& ch : o.children()) movedByCode(*ch, out, underBody || rb);
+}
+
+struct Pose {
+    size_t index;
+    Vec3 position;
+    float rotation;
+};
+// Per frame, the poses that changed in it, as the full scene's components left them.
+using Recording = std::vector<std::vector<Pose>>;
+
+std::unique_ptr<Engine> loadHazards(const std::string& text) {
+    auto engine = std::make_unique<Engine>();
+    installSystems(*engine, SystemEnv{});
+    if (!engine->loadSceneFromText("Hazards", text, "hazard bench")) return nullptr;
+    return engine;
+}
+
+// Plays the full scene once and keeps where its game code put each body every frame.
+const Recording& recording(const std::string& text, std::vector<std::string>& paths) {
+    static Recording frames;
+    static std::vector<std::string> names;
+    if (frames.empty()) {
+        auto engine = loadHazards(text);
+        if (!engine) return frames;
+        std::vector<GameObject*> objects;
+        for (GameObject* r : engine->roots()) movedByCode(*r, objects);
+        std::vector<Pose> last;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            names.push_back(objects[i]->path());
+            last.push_back({i, objects[i]->position(), objects[i]->rotation()});
+        }
+        for (int f = 0; f < kFrames; ++f) {
+            engine->frame(kFrameTime);
+            std::vector<Pose> changed;
+            for (size_t i = 0; i < objects.size(); ++i) {
+                Pose now{i, objects[i]->position(), objects[i]->rotation()};
+                if (now.position != last[i].position || now.rotation != last[i].rotation)
+                    changed.push_back(last[i] = now);
+            }
+            frames.push_back(std::move(changed));
+        }
+    }
+    paths = names;
+    return frames;
+}
+
+// Puts the recorded bodies where the game code had them, frame by frame.
+class PoseReplay : public Component {
+  public:
+    static inline const Recording* frames = nullptr;
+    static inline std::vector<GameObject*> objects;
+    size_t frame = 0;
+    void onFrame() override {
+        if (!frames || frame >= frames->size()) return;
+        for (const Pose& p : (*frames)[frame]) {
+            objects[p.index]->setPosition(p.position);
+            objects[p.index]->setRotation(p.rotation);
+        }
+        ++frame;
+    }
+};
+NL_COMPONENT(PoseReplay) {}
+
 void run(benchmark::State& state, bool bare) {
     Log::setEcho(false);
     const std::string text = sceneText();
+    std::vector<std::string> paths;
+    const Recording& frames = recording(text, paths);
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>();
-        installSystems(*engine, SystemEnv{});
-        if (!engine->loadSceneFromText("Hazards", text, "hazard bench")) {
+        auto engine = loadHazards(text);
+        if (!engine) {
             state.SkipWithError("the hazard scene does not load");
             return;
         }
-        if (bare)
+        if (bare) {
             for (GameObject* r : engine->roots()) strip(*r);
+            PoseReplay::frames = &frames;
+            PoseReplay::objects.clear();
+            for (const std::string& p : paths)
+                PoseReplay::objects.push_back(engine->findIncludingHidden(p));
+            engine->createObject("Replay")->addComponent<PoseReplay>();
+        }
         state.ResumeTiming();
         for (int f = 0; f < kFrames; ++f) engine->frame(kFrameTime);
         benchmark::DoNotOptimize(engine->frameCount());

@@ -1,8 +1,10 @@
 // The platformer workload of shared/bench/WORKLOAD.md, through our engine (scene objects with
 // physics components, the frame loop, zone events) and on bare Box2D side by side.
 //
-//   BM_Workload           421 bodies as scene objects; input in onPhysicsStep, the logic in
-//                         onFrame, coins counted by onZoneEnter; one fixed step per frame.
+//   BM_Workload           421 objects as a level scene loads them (the solid static blocks
+//                         share one body); input in onPhysicsStep, the logic in onFrame, coins
+//                         counted by onZoneEnter; one fixed step per frame.
+//   BM_WorkloadBodyPerBlock  the same with one body per block, as the baseline has it.
 //   BM_Workload_Baseline  the same level and loop on a b2World alone.
 //
 // Each iteration builds the level (not timed) and runs STEPS steps (default 2000).
@@ -341,8 +343,10 @@ std::string num(double v) {
     return buf;
 }
 
-std::string sceneText() {
-    std::string s = R"({"objects": [{"name": "Level", "components": [{"type": "BenchLevel"}]})";
+std::string sceneText(bool merge) {
+    std::string s = R"({"settings": {"mergeStatic": )";
+    s += merge ? "true" : "false";
+    s += R"(}, "objects": [{"name": "Level", "components": [{"type": "BenchLevel"}]})";
     for (const BodySpec& b : level()) {
         s += ", {\"name\": \"" + b.name + "\", \"position\": [" + num(b.x) + ", " + num(b.y) + "]";
         if (b.angle != 0) s += ", \"rotation\": " + num(degreesFor(b.angle));
@@ -370,14 +374,14 @@ std::string sceneText() {
     return s + "]}";
 }
 
-Result runEngine(int steps, benchmark::State* state) {
+Result runEngine(int steps, benchmark::State* state, bool merge) {
     if (state) state->PauseTiming();
     Result r;
     BenchLevel::result = &r;
     BenchSensor::begins = 0;
     auto engine = std::make_unique<Engine>();
     PhysicsWorld& world = PhysicsWorld::of(*engine);
-    if (!engine->loadSceneFromText("Workload", sceneText(), "workload.json")) {
+    if (!engine->loadSceneFromText("Workload", sceneText(merge), "workload.json")) {
         if (state) state->SkipWithError("the workload scene did not load");
         return r;
     }
@@ -385,7 +389,11 @@ Result runEngine(int steps, benchmark::State* state) {
         GameObject* o = engine->find(b.name);
         auto* rb = o->getComponent<Rigidbody>();
         b2Body* body = rb ? rb->m_body : o->getComponent<Collider>()->m_ownBody;
-        r.levelSum += static_cast<double>(body->GetPosition().x) + body->GetPosition().y;
+        // A merged static collider's body is the shared one at the origin: its place is its
+        // object's.
+        b2Vec2 at = body->GetPosition();
+        if (!rb && merge) at = {o->position().x, o->position().y};
+        r.levelSum += static_cast<double>(at.x) + at.y;
     }
     (void)world;
     // A paused first frame runs every onBegin, so that step 0 already has its input.
@@ -406,14 +414,26 @@ Result runEngine(int steps, benchmark::State* state) {
     return r;
 }
 
+// The level as a level scene loads it: the static blocks share one body.
 void BM_Workload(benchmark::State& state) {
     static bool printed = false;
     Log::setEcho(false);
     int steps = stepsPerRun();
     Result r;
-    for (auto _ : state) r = runEngine(steps, &state);
+    for (auto _ : state) r = runEngine(steps, &state, true);
     Log::setEcho(true);
     report(state, "ninelives", r, steps, printed);
+}
+
+// One body per block, as the baseline builds it: the engine's own cost on the same world.
+void BM_WorkloadBodyPerBlock(benchmark::State& state) {
+    static bool printed = false;
+    Log::setEcho(false);
+    int steps = stepsPerRun();
+    Result r;
+    for (auto _ : state) r = runEngine(steps, &state, false);
+    Log::setEcho(true);
+    report(state, "ninelives-body-per-block", r, steps, printed);
 }
 
 void BM_Workload_Baseline(benchmark::State& state) {
@@ -426,6 +446,7 @@ void BM_Workload_Baseline(benchmark::State& state) {
 
 BENCHMARK(BM_Workload_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Workload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkloadBodyPerBlock)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace nl

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace nl {
 
@@ -20,6 +21,8 @@ void Component::setEnabled(bool enabled) {
 bool Component::isActiveAndEnabled() const {
     return m_enabled && !m_destroyed && m_object && m_object->activeInHierarchy();
 }
+
+uint32_t Component::lookUpTypeId() const { return m_typeName ? Registry::idOf(*m_typeName) : 0; }
 
 int Component::startTask(StepTask task) { return engine().addTask(this, std::move(task)); }
 void Component::stopTask(int id) { engine().stopTask(this, id); }

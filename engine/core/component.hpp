@@ -51,6 +51,11 @@ public:
     Engine& engine() const;
     Time& time() const;
     const std::string& typeName() const { return *m_typeName; }
+    // The registered type's id (Registry), 0 for a component the registry did not make.
+    uint32_t typeId() const {
+        if (m_typeId == kTypeIdUnknown) m_typeId = lookUpTypeId();
+        return m_typeId;
+    }
 
     // A disabled component gets no frame or physics hooks; its object stays as it is.
     bool enabled() const { return m_enabled; }
@@ -120,8 +125,11 @@ public:
     bool m_created = false;
     bool m_destroyed = false;
     bool m_wasLive = false;  // last reported active-and-enabled state, for onEnable/onDisable
+    static constexpr uint32_t kTypeIdUnknown = ~0u;
+    mutable uint32_t m_typeId = kTypeIdUnknown;
 
 private:
+    uint32_t lookUpTypeId() const;
     bool m_enabled = true;
     LifeToken m_life;
 };

@@ -156,6 +156,18 @@ GameObject* searchShown(GameObject* o, const std::vector<std::string>& seg) {
 
 GameObject* Engine::find(const std::string& nameOrPath) const {
     if (nameOrPath.empty()) return nullptr;
+    // Components look the same few names up every frame (and each coin at its start looks for
+    // a cat that may not be there): while the tree stands still the answer does too.
+    if (m_findVersion != m_treeVersion || m_found.size() > 1024) {
+        m_found.clear();
+        m_findVersion = m_treeVersion;
+    }
+    auto [slot, fresh] = m_found.try_emplace(nameOrPath, nullptr);
+    if (fresh) slot->second = findUncached(nameOrPath);
+    return slot->second;
+}
+
+GameObject* Engine::findUncached(const std::string& nameOrPath) const {
     bool rootOnly = nameOrPath[0] == '/';
     auto seg = splitPath(rootOnly ? nameOrPath.substr(1) : nameOrPath);
     for (GameObject* r : roots()) {
@@ -205,12 +217,14 @@ void Engine::forEachLive(const std::function<void(GameObject&)>& fn) const {
 }
 
 GameObject* Engine::addRoot(std::unique_ptr<GameObject> object) {
+    treeChanged();
     auto& list = object->m_kept ? m_kept : m_roots;
     list.push_back(std::move(object));
     return list.back().get();
 }
 
 std::unique_ptr<GameObject> Engine::releaseRoot(GameObject* object) {
+    treeChanged();
     for (auto* list : {&m_roots, &m_kept}) {
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (it->get() == object) {
@@ -425,10 +439,34 @@ void Engine::destroy(GameObject* object, float delaySeconds) {
     markDestroyed(object);
 }
 
+void Engine::takeChangedObjects(std::vector<GameObject*>& out) {
+    out.clear();
+    out.swap(m_changed);
+    std::erase(out, nullptr);
+    for (GameObject* o : out) o->m_changeNoted = false;
+}
+
+// A freed object leaves a hole in the list (a scene unload frees thousands at once).
+void Engine::forgetChanged(GameObject* object) {
+    if (object->m_changeIndex < m_changed.size() && m_changed[object->m_changeIndex] == object)
+        m_changed[object->m_changeIndex] = nullptr;
+}
+
+void Engine::unnoteChanged(GameObject* object) {
+    if (!object->m_changeNoted) return;
+    object->m_changeNoted = false;
+    if (object->m_changeIndex + 1 == m_changed.size() && m_changed.back() == object)
+        m_changed.pop_back();
+    else
+        forgetChanged(object);
+}
+
 void Engine::markDestroyed(GameObject* object) {
+    treeChanged();
     walk(*object, [&](GameObject& o) {
         if (o.m_destroyed) return;
         o.m_destroyed = true;
+        if (o.isWatched()) o.noteChanged();
         for (auto& c : o.components()) {
             if (c->m_destroyed) continue;
             c->m_destroyed = true;
@@ -450,11 +488,13 @@ void Engine::keepAcrossLoads(GameObject* object) {
     if (!self) return;
     self->m_kept = true;
     m_kept.push_back(std::move(self));
+    treeChanged();
 }
 
 void Engine::freeDestroyed() {
     if (!m_anyDestroyed) return;
     m_anyDestroyed = false;
+    treeChanged();
     auto dead = [](Component* c) { return c->m_destroyed; };
     for (auto* list : {&m_all, &m_beginList, &m_frameList, &m_lateList, &m_physicsList})
         std::erase_if(*list, dead);
@@ -568,7 +608,9 @@ void Engine::runHook(std::vector<Component*>& list, void (Component::*hook)()) {
     size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (!c->m_begun || !c->isActiveAndEnabled()) continue;
+        // isActiveAndEnabled, read in place: this runs for every component every frame.
+        if (!c->m_begun || c->m_destroyed || !c->enabled() || !c->m_object->activeInHierarchy())
+            continue;
         (c->*hook)();
     }
 }
@@ -578,7 +620,9 @@ void Engine::runBegin() {
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_beginList[i];
-        if (c->m_begun || !c->isActiveAndEnabled()) continue;
+        // Components of hidden objects wait here frame after frame: look in place.
+        if (c->m_begun || c->m_destroyed || !c->enabled() || !c->m_object->activeInHierarchy())
+            continue;
         c->m_begun = true;
         any = true;
         if (c->m_hooks & kHookBegin) c->onBegin();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -45,6 +46,9 @@ public:
 // Settings read from the scene file's top level.
 struct SceneSettings {
     Vec2 gravity{0, -9.81f};
+    // Solid colliders without a body share one static physics body (fewer bodies for the
+    // physics engine to walk every step). One that is moved later gets a body of its own.
+    bool mergeStatic = false;
 };
 
 class Engine {
@@ -102,6 +106,21 @@ public:
     // Any object (hidden too) by path from the root, as references in scene files use.
     GameObject* findIncludingHidden(const std::string& path) const;
     GameObject* findWithTag(const std::string& tag) const;
+    // Counts changes to what find() can see (objects made, freed, destroyed, shown, hidden,
+    // renamed, re-parented); find() answers from memory while it stands still.
+    void treeChanged() { ++m_treeVersion; }
+    uint64_t treeVersion() const { return m_treeVersion; }
+    // Watched objects (GameObject::watch) moved, re-parented or destroyed since the last call,
+    // each once, in the order they changed, go to `out` (its old content is dropped); the list
+    // starts empty again.
+    void takeChangedObjects(std::vector<GameObject*>& out);
+    void noteChanged(GameObject* object) {
+        object->m_changeIndex = static_cast<uint32_t>(m_changed.size());
+        m_changed.push_back(object);
+    }
+    void forgetChanged(GameObject* object);
+    // Takes the object off the list again (its watcher caused the change itself).
+    void unnoteChanged(GameObject* object);
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
     std::vector<GameObject*> roots() const;  // scene roots, then kept ones
 
@@ -164,6 +183,7 @@ public:
     void stopTasks(Component* owner);
 
 private:
+    GameObject* findUncached(const std::string& nameOrPath) const;
     void runBegin();
     void runHook(std::vector<Component*>& list, void (Component::*hook)());
     void runTasks();
@@ -180,10 +200,14 @@ private:
 
     std::string m_sceneName;
     SceneSettings m_settings;
+    std::vector<GameObject*> m_changed;  // before the objects: they leave it as they go
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<std::unique_ptr<GameObject>> m_kept;
     std::map<std::string, std::unique_ptr<GameObject>> m_prefabs;
     std::optional<std::string> m_pendingLoad;
+    uint64_t m_treeVersion = 1;
+    mutable uint64_t m_findVersion = 0;  // the tree m_found was filled for
+    mutable std::unordered_map<std::string, GameObject*> m_found;
 
     std::vector<Component*> m_all;  // every live component, creation order
     std::vector<Component*> m_beginList, m_frameList, m_lateList, m_physicsList;

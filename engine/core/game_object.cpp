@@ -8,13 +8,32 @@
 namespace nl {
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : m_engine(&engine), m_name(std::move(name)), m_life(std::make_shared<char>(0)) {}
+    : m_engine(&engine), m_life(std::make_shared<char>(0)), m_name(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    if (m_changeNoted) m_engine->forgetChanged(this);
+}
+
+void GameObject::countWatch(int delta) {
+    m_watched += delta;
+    for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += delta;
+}
+
+void GameObject::noteChanged() {
+    if (m_changeNoted) return;
+    m_changeNoted = true;
+    m_engine->noteChanged(this);
+}
+
+void GameObject::setName(std::string name) {
+    m_name = std::move(name);
+    m_engine->treeChanged();
+}
 
 void GameObject::setActive(bool active) {
     if (m_active == active) return;
     m_active = active;
+    m_engine->treeChanged();
     refreshActive(m_parent ? m_parent->m_activeInHierarchy : true);
 }
 
@@ -53,10 +72,12 @@ std::string GameObject::path() const {
     return m_parent ? m_parent->path() + "/" + m_name : m_name;
 }
 
-void GameObject::touch() { ++m_transformVersion; }
+void GameObject::touch() {
+    ++m_transformVersion;
+    if (m_watchedBelow) noteChanged();
+}
 
-Vec3 GameObject::position() const {
-    if (!m_parent) return m_localPosition;
+Vec3 GameObject::parentedPosition() const {
     Vec2 w = m_parent->toWorld(m_localPosition.xy());
     return {w.x, w.y, m_parent->position().z + m_localPosition.z};
 }
@@ -68,10 +89,6 @@ void GameObject::setPosition(Vec3 world) {
     }
     Vec2 l = m_parent->toLocal(world.xy());
     setLocalPosition({l.x, l.y, world.z - m_parent->position().z});
-}
-
-float GameObject::rotation() const {
-    return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
 }
 
 void GameObject::setRotation(float worldDegrees) {
@@ -132,18 +149,24 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
 }
 
 GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child) {
+    m_engine->treeChanged();
     child->m_parent = this;
     child->m_activeInHierarchy = child->m_active && m_activeInHierarchy;
+    if (child->m_watchedBelow)
+        for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += child->m_watchedBelow;
     m_children.push_back(std::move(child));
     return m_children.back().get();
 }
 
 std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
+    m_engine->treeChanged();
     for (auto it = m_children.begin(); it != m_children.end(); ++it) {
         if (it->get() == child) {
             auto out = std::move(*it);
             m_children.erase(it);
             out->m_parent = nullptr;
+            if (out->m_watchedBelow)
+                for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow -= out->m_watchedBelow;
             return out;
         }
     }
@@ -182,6 +205,7 @@ Component* GameObject::addComponentByType(const std::string& typeName) {
 void GameObject::destroyComponent(Component* c) {
     if (!c || c->m_object != this || c->m_destroyed) return;
     c->m_destroyed = true;
+    if (m_watched) noteChanged();
     m_engine->componentLiveChanged(c);
     m_engine->markComponentDestroyed(c);
 }

@@ -2,6 +2,7 @@
 // GameObject: a named node of the scene tree with a 2D transform and components.
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
 
     Engine& engine() const { return *m_engine; }
     const std::string& name() const { return m_name; }
-    void setName(std::string name) { m_name = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return m_tag; }
     void setTag(std::string tag) { m_tag = std::move(tag); }
     bool compareTag(const std::string& tag) const { return m_tag == tag; }
@@ -57,10 +58,10 @@ public:
     Vec2 localScale() const { return m_localScale; }
     void setLocalScale(Vec2 s) { m_localScale = s; touch(); }
 
-    Vec3 position() const;
+    Vec3 position() const { return m_parent ? parentedPosition() : m_localPosition; }
     void setPosition(Vec3 world);
     void translate(Vec3 delta) { setPosition(position() + delta); }
-    float rotation() const;
+    float rotation() const { return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation; }
     void setRotation(float worldDegrees);
     Vec2 lossyScale() const;
     // Local point of this object to world, and back.
@@ -69,21 +70,44 @@ public:
     // Bumps whenever this object's own transform is set; systems that mirror the transform
     // (physics bodies) compare it to see whether game code moved the object.
     uint64_t transformVersion() const { return m_transformVersion; }
+    // A system that mirrors this object's transform (a physics body) watches it. Setting the
+    // transform of a watched object, or of any object above one, or destroying a watched
+    // object, puts it on the engine's list of changed objects (Engine::takeChangedObjects), so
+    // the system looks at what changed instead of at everything it mirrors.
+    void watch() { countWatch(1); }
+    void unwatch() { countWatch(-1); }
+    bool isWatched() const { return m_watched > 0; }
+    bool hasWatchedBelow() const { return m_watchedBelow > 0; }  // this object included
+    bool hasWatchedDescendants() const { return m_watchedBelow > m_watched; }
 
     template <class T>
     T* getComponent() const {
         for (auto& c : m_components)
-            if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (!c->m_destroyed && isA<T>(*c)) return static_cast<T*>(c.get());
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : m_components)
-            if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (!c->m_destroyed && isA<T>(*c)) out.push_back(static_cast<T*>(c.get()));
         return out;
+    }
+    // Whether c is a T. Each registered type is asked once per T (a type cast); after that the
+    // answer is a table look-up, so looking components up by type costs little every frame.
+    template <class T>
+    static bool isA(const Component& c) {
+        if constexpr (std::is_same_v<T, Component>) {
+            return true;
+        } else {
+            uint32_t id = c.typeId();
+            if (id == 0) return dynamic_cast<const T*>(&c) != nullptr;
+            static std::vector<int8_t> known;  // by type id: 1 is a T, -1 is not, 0 not yet asked
+            if (id >= known.size()) known.resize(id + 1, 0);
+            int8_t& k = known[id];
+            if (k == 0) k = dynamic_cast<const T*>(&c) ? 1 : -1;
+            return k > 0;
+        }
     }
     // This object first, then its descendants depth first; hidden ones only if asked.
     template <class T>
@@ -122,11 +146,17 @@ public:
     bool m_destroyed = false;
     bool m_kept = false;
     bool m_live = false;  // part of the running world (not a template or a prefab's source)
+    bool m_changeNoted = false;  // on the engine's list of changed objects, at m_changeIndex
+    uint32_t m_changeIndex = 0;
+    void noteChanged();
 
 private:
+    void countWatch(int delta);
+    Vec3 parentedPosition() const;
+
+    // What the frame reads of every object comes first (the flags, the links, the transform);
+    // the names, read by look-ups, after it.
     Engine* m_engine;
-    std::string m_name;
-    std::string m_tag = "Untagged";
     int m_layer = 0;
     bool m_active = true;
     bool m_activeInHierarchy = true;
@@ -137,7 +167,11 @@ private:
     float m_localRotation = 0;
     Vec2 m_localScale{1, 1};
     uint64_t m_transformVersion = 0;
+    uint32_t m_watched = 0;       // watchers of this object
+    uint32_t m_watchedBelow = 0;  // watchers of this object and all below it
     LifeToken m_life;
+    std::string m_name;
+    std::string m_tag = "Untagged";
 };
 
 }  // namespace nl

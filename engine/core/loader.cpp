@@ -79,6 +79,10 @@ private:
         for (auto& [k, v] : s.items()) {
             if (k == "gravity")
                 out.gravity = readVec2(v, "settings: \"gravity\"");
+            else if (k == "mergeStatic" && v.is_boolean())
+                out.mergeStatic = v.get<bool>();
+            else if (k == "mergeStatic")
+                fail("settings: \"mergeStatic\" must be true or false");
             else
                 fail("settings: unknown key \"" + k + "\"");
         }

@@ -27,7 +27,10 @@ const MethodInfo* TypeInfo::method(const std::string& n) const {
 TypeInfo& Registry::slot(const char* name, std::type_index type) {
     auto& t = tables();
     auto& p = t.byName[name];
-    if (!p) p = std::make_unique<TypeInfo>();
+    if (!p) {
+        p = std::make_unique<TypeInfo>();
+        p->id = static_cast<uint32_t>(t.byName.size());
+    }
     p->name = name;
     p->type = type;
     p->fields.clear();
@@ -46,6 +49,11 @@ const TypeInfo* Registry::find(std::type_index type) {
     auto& t = tables();
     auto it = t.byType.find(type);
     return it == t.byType.end() ? nullptr : it->second;
+}
+
+uint32_t Registry::idOf(const std::string& name) {
+    const TypeInfo* info = find(name);
+    return info ? info->id : 0;
 }
 
 std::vector<std::string> Registry::names() {

@@ -71,6 +71,7 @@ struct MethodInfo {
 
 struct TypeInfo {
     std::string name;
+    uint32_t id = 0;  // 1, 2, ... in the order types were registered
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     uint32_t hooks = 0;
@@ -224,6 +225,8 @@ public:
         return t ? t->name : unregistered();
     }
     static std::vector<std::string> names();
+    // The id of the type registered under this name, 0 when there is none.
+    static uint32_t idOf(const std::string& name);
 
     // Which frame hooks T overrides (a method T does not override has Component's type).
     template <class T>

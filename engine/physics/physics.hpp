@@ -69,7 +69,7 @@ class ShapeBuilder;
 class Rigidbody : public Component {
   public:
     // Settings (scene fields). Game code may also change them directly; the next step applies
-    // the change.
+    // the change. (Kept together in this order: the world compares them as one block.)
     BodyType bodyType = BodyType::Dynamic;
     float mass = 1.0f;  // kilograms; the colliders' densities are scaled to it; 0 or
                         // less: the mass comes from the densities
@@ -141,6 +141,16 @@ class Collider : public Component {
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
     bool m_listens = false;              // any component there besides physics ones
+    bool m_check = false;                // on a child: its placement may have changed
+    bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
+    // Per fixture of a moving solid: the zones near it and the box they were looked up for.
+    struct ZoneQuery {
+        uint64_t version = 0;  // of the zone index then
+        Vec2 lower, upper;  // the box they were looked up for
+        std::vector<int32_t> near;
+    };
+    std::vector<ZoneQuery> m_zoneQueries;
+    struct BlockRun* m_run = nullptr;  // merged with touching blocks into one fixture
 };
 
 class BoxCollider : public Collider {

@@ -27,16 +27,31 @@ struct PhysicsBody {
     b2Vec2 lastPosition{0, 0};         // pose last taken from or written to the object
     float lastAngle = 0;
     bool moved = false;  // teleported or reshaped this step (zone pairs refresh)
+    bool check = false;  // its object (or one above it) changed: compare the chain this step
+    bool merged = false;  // a collider's share of the merged static body (body is not its own)
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
     bool fixedRotation = false, bullet = false, enabled = true;
+    // The Rigidbody's settings block (bodyType to simulated) as last applied, byte for byte.
+    static constexpr size_t kSettingsBytes =
+        sizeof(BodyType) + 4 * sizeof(float) + 3 * sizeof(bool);
+    unsigned char settings[kSettingsBytes] = {};
+};
+
+// Blocks side by side on the merged static body made into one box: the first holds the fixture,
+// the others none while the run lasts. Any change to one of them ends the run.
+struct BlockRun {
+    std::vector<Collider*> members;
+    b2Fixture* fixture = nullptr;
 };
 
 // Turns a collider's shapes, given in its object's coordinates, into fixtures on its body.
 class ShapeBuilder {
   public:
     ShapeBuilder(const Collider& collider, GameObject& bodyObject, b2Body& body);
+    // Shapes in world coordinates, for a body that sits at the origin unturned.
+    ShapeBuilder(const Collider& collider, b2Body& worldBody);
     void box(Vec2 centre, Vec2 size, float edgeRadius);
     void circle(Vec2 centre, float radius);
     void polygon(const std::vector<Vec2>& points, Vec2 offset);
@@ -56,6 +71,7 @@ class ShapeBuilder {
     b2Body& m_body;
     Vec2 m_scale;     // the collider object's scale in the world
     bool m_direct;    // the collider sits on the body's own object
+    bool m_world = false;  // the body is the world's frame
     bool m_mirrored;  // an odd number of negative scales flips the winding
     std::vector<b2Fixture*> m_fixtures;
     std::string m_problem;
@@ -110,12 +126,14 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void detach(Collider& c);
     void removeCollider(Collider& c);  // onDestroy: out of the world, owed Exits sent now
     void applySettings(PhysicsBody& pb);
+    void applyChangedSettings(PhysicsBody& pb);
     void applyMass(PhysicsBody& pb);
     void afterFixturesChanged(PhysicsBody& pb);
 
     // ---- the step
     void step(float dt);
     void syncBodies();
+    void gatherChanged(GameObject& o);
     void markMoved(PhysicsBody& pb);
     void addBody(std::unique_ptr<PhysicsBody> owned, b2BodyDef& def);
     void noteSynced(PhysicsBody& pb);
@@ -155,6 +173,16 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<PhysicsBody*> rigid;                   // the bodies of Rigidbodies, in order
     std::vector<Collider*> childColliders;             // on a child of their body's object
     std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
+    std::vector<PhysicsBody*> checking, toSync, merging;  // bodies syncBodies looks at
+    // The static body at the origin that merged colliders put their fixtures on, and its entry
+    // (never moved, never in `bodies`).
+    PhysicsBody sharedStatic;
+    b2Body* sharedBody();
+    bool mayMerge(const Collider& c) const;
+    std::vector<std::unique_ptr<BlockRun>> runs;
+    void mergeBlockRuns();
+    void endRun(BlockRun& run);
+    std::vector<GameObject*> changedObjects;
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
@@ -164,6 +192,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;
+    uint64_t zoneTreeVersion = 1;  // counts changes to zoneTree
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

@@ -1,6 +1,9 @@
 // The physics world: bodies for components, the fixed step, overlap events and queries.
 #include <algorithm>
+#include <cassert>
+#include <type_traits>
 #include <cstring>
+#include <tuple>
 
 #include "engine/core/log.hpp"
 #include "engine/core/systems.hpp"
@@ -13,6 +16,7 @@ NL_SYSTEM(PhysicsWorld, 100) { return &engine.addService<PhysicsWorld>(engine); 
 namespace {
 constexpr int32 kVelocityIterations = 8;
 constexpr int32 kPositionIterations = 3;
+constexpr float kZoneQueryMargin = 1.0f;  // units around a mover's box its nearby zones cover
 
 b2BodyType toBox2d(BodyType t) {
     switch (t) {
@@ -32,6 +36,12 @@ Collider* colliderOf(const b2Fixture* f) {
 
 PhysicsBody* infoOf(const b2Body* b) {
     return reinterpret_cast<PhysicsBody*>(const_cast<b2Body*>(b)->GetUserData().pointer);
+}
+
+// The entry a fixture belongs to: its body's, or its collider's share of the merged body.
+PhysicsBody* entryOf(const b2Fixture* f) {
+    Collider* c = colliderOf(f);
+    return c && c->m_attached ? c->m_attached : infoOf(f->GetBody());
 }
 
 uint64_t pairKey(uint32_t a, uint32_t b) {
@@ -125,9 +135,12 @@ PhysicsWorld::Impl::~Impl() {
         if (pb && pb->rigidbody) {
             pb->rigidbody->m_body = nullptr;
             pb->rigidbody->m_info = nullptr;
+            pb->object->unwatch();
         }
     for (Collider* c : colliders)
         if (c) {
+            if (c->m_attached) c->object().unwatch();
+            c->m_run = nullptr;
             c->m_fixtures.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
@@ -151,7 +164,10 @@ Vec2 PhysicsWorld::gravity() const {
     return {g.x, g.y};
 }
 
-void PhysicsWorld::sceneLoaded() { setGravity(m_engine.sceneSettings().gravity); }
+void PhysicsWorld::sceneLoaded() {
+    setGravity(m_engine.sceneSettings().gravity);
+    if (m_engine.sceneSettings().mergeStatic) m_impl->mergeBlockRuns();
+}
 
 void PhysicsWorld::fixedStep(float dt) { m_impl->step(dt); }
 
@@ -205,6 +221,12 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     rigid.push_back(pb);
     rb.m_body = pb->body;
     rb.m_info = pb;
+    rb.object().watch();
+    static_assert(std::is_same_v<decltype(rb.bodyType), BodyType> &&
+                  std::is_same_v<decltype(rb.angularDrag), float> &&
+                  std::is_same_v<decltype(rb.simulated), bool>);
+    assert(reinterpret_cast<const char*>(&rb.simulated) + 1 ==
+           reinterpret_cast<const char*>(&rb.bodyType) + PhysicsBody::kSettingsBytes);
     applyMass(*pb);
 
     // Colliders below that made do with another body (or their own) belong to this one now.
@@ -228,6 +250,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     world.DestroyBody(pb->body);
     rb.m_body = nullptr;
     rb.m_info = nullptr;
+    rb.object().unwatch();
     std::erase(rigid, pb);
     bodies[pb->slot].reset();
     holes = true;
@@ -259,7 +282,26 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
     }
 }
 
+namespace {
+// Nothing changed (every step, for nearly every body): the settings as they were last applied,
+// byte for byte, and the same switch on or off.
+inline bool settingsStand(const PhysicsBody& pb) {
+    const Rigidbody& rb = *pb.rigidbody;
+    return std::memcmp(&rb.bodyType, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
+           (rb.simulated && !rb.m_destroyed && rb.enabled() &&
+            rb.object().activeInHierarchy()) == pb.enabled;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::applySettings(PhysicsBody& pb) {
+    if (settingsStand(pb)) return;
+    Rigidbody& rb = *pb.rigidbody;
+    const void* block = &rb.bodyType;
+    applyChangedSettings(pb);
+    std::memcpy(pb.settings, block, PhysicsBody::kSettingsBytes);
+}
+
+void PhysicsWorld::Impl::applyChangedSettings(PhysicsBody& pb) {
     Rigidbody& rb = *pb.rigidbody;
     b2Body* b = pb.body;
     if (rb.bodyType != pb.type) {
@@ -336,9 +378,11 @@ void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     if (!c.m_zoneProxies.empty()) return;
     for (b2Fixture* f : c.m_fixtures)
         c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
+    ++zoneTreeVersion;
 }
 
 void PhysicsWorld::Impl::removeZoneProxies(Collider& c) {
+    if (!c.m_zoneProxies.empty()) ++zoneTreeVersion;
     for (int32_t id : c.m_zoneProxies) zoneTree.DestroyProxy(id);
     c.m_zoneProxies.clear();
 }
@@ -367,11 +411,39 @@ void PhysicsWorld::Impl::addCollider(Collider& c) {
     attach(c);
 }
 
+b2Body* PhysicsWorld::Impl::sharedBody() {
+    if (!sharedStatic.body) {
+        b2BodyDef def;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&sharedStatic);
+        sharedStatic.body = world.CreateBody(&def);
+        sharedStatic.slot = SIZE_MAX;
+    }
+    return sharedStatic.body;
+}
+
+// Solid colliders of bodiless objects share the static body when the scene asks for it, until
+// one of them moves.
+bool PhysicsWorld::Impl::mayMerge(const Collider& c) const {
+    return engine.sceneSettings().mergeStatic && !c.isTrigger && !c.m_ownStatic;
+}
+
 void PhysicsWorld::Impl::attach(Collider& c) {
     if (c.m_attached || c.m_id == 0 || !c.isActiveAndEnabled()) return;
     PhysicsBody* pb;
-    if (Rigidbody* rb = nearestRigidbody(c.object())) {
+    Rigidbody* rb = nearestRigidbody(c.object());
+    if (rb) {
         pb = ensureBody(*rb);
+    } else if (mayMerge(c)) {
+        auto owned = std::make_unique<PhysicsBody>();
+        pb = owned.get();
+        pb->object = &c.object();
+        pb->own = &c;
+        pb->merged = true;
+        pb->body = sharedBody();
+        noteSynced(*pb);
+        pb->slot = bodies.size();
+        bodies.push_back(std::move(owned));
+        c.m_ownBody = pb->body;
     } else {
         auto owned = std::make_unique<PhysicsBody>();
         pb = owned.get();
@@ -385,9 +457,10 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
+    c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
-    ShapeBuilder shapes(c, *pb->object, *pb->body);
+    ShapeBuilder shapes = pb->merged ? ShapeBuilder(c, *pb->body) : ShapeBuilder(c, *pb->object, *pb->body);
     c.makeShapes(shapes);
     c.m_fixtures = std::move(shapes.fixtures());
     if (!shapes.problem().empty())
@@ -400,7 +473,109 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     afterFixturesChanged(*pb);
 }
 
+// Level blocks side by side (unturned boxes on the merged body, nothing on their objects but
+// the collider and its picture, the same tag, layer and surface, touching edge to edge in one
+// row) become one box: fewer fixtures and contacts for the physics engine. Events and queries
+// then name the run's first block.
+void PhysicsWorld::Impl::mergeBlockRuns() {
+    static const std::string& box = Registry::nameOf<BoxCollider>();
+    struct Block {
+        BoxCollider* c;
+        float left, right, bottom, top;
+    };
+    std::vector<Block> blocks;
+    for (auto& owned : bodies) {
+        PhysicsBody* pb = owned.get();
+        if (!pb || !pb->merged || pb->own->m_typeName != &box || pb->own->m_run) continue;
+        auto* c = static_cast<BoxCollider*>(pb->own);
+        GameObject& o = c->object();
+        if (c->m_fixtures.size() != 1 || c->edgeRadius != 0 || o.rotation() != 0) continue;
+        Vec2 scale = o.lossyScale();
+        if (!(scale.x > 0 && scale.y > 0)) continue;
+        bool bare = true;
+        for (auto& comp : o.components())
+            if (comp.get() != c && comp->typeName() != "SpriteRenderer") bare = false;
+        if (!bare) continue;
+        const b2Shape* shape = c->m_fixtures[0]->GetShape();
+        if (shape->GetType() != b2Shape::e_polygon) continue;
+        const auto* poly = static_cast<const b2PolygonShape*>(shape);
+        Block b{c, poly->m_vertices[0].x, poly->m_vertices[0].x, poly->m_vertices[0].y,
+                poly->m_vertices[0].y};
+        for (int32 v = 1; v < poly->m_count; ++v) {
+            b.left = std::min(b.left, poly->m_vertices[v].x);
+            b.right = std::max(b.right, poly->m_vertices[v].x);
+            b.bottom = std::min(b.bottom, poly->m_vertices[v].y);
+            b.top = std::max(b.top, poly->m_vertices[v].y);
+        }
+        if (poly->m_count != 4) continue;
+        blocks.push_back(b);
+    }
+    auto key = [](const Block& b) {
+        const GameObject& o = b.c->object();
+        return std::make_tuple(b.bottom, b.top, o.tag(), o.layer(), b.c->friction,
+                               b.c->bounciness, b.c->density, b.left);
+    };
+    std::sort(blocks.begin(), blocks.end(),
+              [&](const Block& a, const Block& b) { return key(a) < key(b); });
+    for (size_t i = 0; i < blocks.size();) {
+        size_t j = i + 1;
+        while (j < blocks.size() && blocks[j].bottom == blocks[i].bottom &&
+               blocks[j].top == blocks[i].top &&
+               blocks[j].c->object().tag() == blocks[i].c->object().tag() &&
+               blocks[j].c->object().layer() == blocks[i].c->object().layer() &&
+               blocks[j].c->friction == blocks[i].c->friction &&
+               blocks[j].c->bounciness == blocks[i].c->bounciness &&
+               blocks[j].c->density == blocks[i].c->density &&
+               blocks[j].left == blocks[j - 1].right)
+            ++j;
+        if (j - i >= 2) {
+            auto run = std::make_unique<BlockRun>();
+            b2Body* body = sharedBody();
+            for (size_t k = i; k < j; ++k) {
+                Collider* c = blocks[k].c;
+                body->DestroyFixture(c->m_fixtures[0]);
+                c->m_fixtures.clear();
+                c->m_run = run.get();
+                run->members.push_back(c);
+            }
+            Collider* first = blocks[i].c;
+            b2PolygonShape shape;
+            float hx = (blocks[j - 1].right - blocks[i].left) * 0.5f;
+            float hy = (blocks[i].top - blocks[i].bottom) * 0.5f;
+            shape.SetAsBox(hx, hy, {blocks[i].left + hx, blocks[i].bottom + hy}, 0);
+            b2FixtureDef fd;
+            fd.shape = &shape;
+            fd.friction = first->friction;
+            fd.restitution = first->bounciness;
+            fd.density = first->density;
+            fd.userData.pointer = reinterpret_cast<uintptr_t>(first);
+            run->fixture = body->CreateFixture(&fd);
+            first->m_fixtures = {run->fixture};
+            runs.push_back(std::move(run));
+        }
+        i = j;
+    }
+}
+
+// One block of a run changes: every block gets its own fixture back.
+void PhysicsWorld::Impl::endRun(BlockRun& run) {
+    for (Collider* c : run.members) c->m_run = nullptr;
+    b2Body* body = sharedBody();
+    Collider* first = run.members.front();
+    dropZonePairs(run.fixture);
+    wakeTouching(body, run.fixture);
+    body->DestroyFixture(run.fixture);
+    first->m_fixtures.clear();
+    for (Collider* c : run.members) {
+        ShapeBuilder shapes(*c, *body);
+        c->makeShapes(shapes);
+        c->m_fixtures = std::move(shapes.fixtures());
+    }
+    std::erase_if(runs, [&](auto& r) { return r.get() == &run; });
+}
+
 void PhysicsWorld::Impl::detach(Collider& c) {
+    if (c.m_run) endRun(*c.m_run);
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
     removeZoneProxies(c);
@@ -410,12 +585,14 @@ void PhysicsWorld::Impl::detach(Collider& c) {
         pb->body->DestroyFixture(f);  // its contacts end here
     }
     c.m_fixtures.clear();
+    c.m_zoneQueries.clear();
     std::erase(pb->colliders, &c);
     if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
+    c.object().unwatch();
     if (!pb->rigidbody) {
         if (pb->moved) std::erase(movedStatics, pb);
-        world.DestroyBody(pb->body);
+        if (!pb->merged) world.DestroyBody(pb->body);
         c.m_ownBody = nullptr;
         bodies[pb->slot].reset();
         holes = true;
@@ -485,42 +662,79 @@ void PhysicsWorld::Impl::step(float dt) {
 
 // Components destroyed since the last step leave the world (their objects are freed at the
 // frame's end); bodies whose object game code moved (or turned, scaled, re-parented) follow it,
-// rebuilding the shapes that changed; pending forces go on.
+// rebuilding the shapes that changed; pending forces go on. Only the bodies below objects that
+// changed since the last step are looked at, besides the Rigidbodies' settings and forces.
 void PhysicsWorld::Impl::syncBodies() {
+    checking.clear();
+    engine.takeChangedObjects(changedObjects);
+    for (GameObject* o : changedObjects) gatherChanged(*o);
+    changedObjects.clear();
     if (!childColliders.empty()) {
         std::vector<Collider*> list = childColliders;
         for (Collider* c : list) {
+            bool check = c->m_check;
+            c->m_check = false;
             if (!c->m_attached) continue;
             if (c->m_destroyed) {
                 detach(*c);
-            } else if (placementOf(*c) != c->m_placement) {
+            } else if (check && placementOf(*c) != c->m_placement) {
                 detach(*c);
                 attach(*c);
             }
         }
     }
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        PhysicsBody* pb = bodies[i].get();
-        if (!pb) continue;
+    // The Rigidbodies and the changed collider-only bodies, in the order the bodies were made
+    // (Box2D's results depend on the order of the calls).
+    toSync.clear();
+    for (PhysicsBody* pb : checking)
+        if (!pb->rigidbody) toSync.push_back(pb);
+    auto bySlot = [](const PhysicsBody* a, const PhysicsBody* b) { return a->slot < b->slot; };
+    std::vector<PhysicsBody*>* list = &rigid;
+    if (!toSync.empty()) {
+        std::sort(toSync.begin(), toSync.end(), bySlot);
+        toSync.erase(std::unique(toSync.begin(), toSync.end()), toSync.end());
+        merging.resize(toSync.size() + rigid.size());
+        std::merge(toSync.begin(), toSync.end(), rigid.begin(), rigid.end(), merging.begin(),
+                   bySlot);
+        toSync.swap(merging);
+        list = &toSync;
+    } else {
+        // The list is walked by copy: a body removed below leaves `rigid` at once.
+        toSync.assign(rigid.begin(), rigid.end());
+        list = &toSync;
+    }
+    for (PhysicsBody* pb : *list) {
+        bool check = pb->check;
+        pb->check = false;
         Rigidbody* rb = pb->rigidbody;
         if (rb) {
             if (rb->m_destroyed) {
                 removeRigidbody(*rb);
                 continue;
             }
-            applySettings(*pb);
+            if (!settingsStand(*pb)) applySettings(*pb);
             if (!pb->enabled) continue;
         }
         // A root whose own version stands still has not moved (re-parenting bumps it too).
-        uint64_t chain = pb->rooted && pb->object->transformVersion() == pb->syncedVersion
-                             ? pb->syncedChain
-                             : chainOf(*pb->object);
+        uint64_t chain =
+            !check || (pb->rooted && pb->object->transformVersion() == pb->syncedVersion)
+                ? pb->syncedChain
+                : chainOf(*pb->object);
         if (!rb) {
             // A collider's own static body: it goes with its object, and is made again when
             // the object was re-scaled or re-parented (perhaps under a body).
             Collider* c = pb->own;
             if (pb->object->isDestroyed()) {  // (a collider removed alone was switched off)
                 detach(*c);
+                continue;
+            }
+            if (pb->merged) {
+                // Moved: it leaves the shared body for one of its own at the new place.
+                if (chain != pb->syncedChain) {
+                    c->m_ownStatic = true;
+                    detach(*c);
+                    attach(*c);
+                }
                 continue;
             }
             if (chain != pb->syncedChain && placementOf(*c) != c->m_placement) {
@@ -550,6 +764,30 @@ void PhysicsWorld::Impl::syncBodies() {
     }
 }
 
+// The bodies and child colliders of the watched objects at and below o, marked for a look.
+void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
+    if (!o.hasWatchedBelow()) return;
+    if (o.isWatched()) {
+        for (auto& comp : o.components()) {
+            Component* c = comp.get();
+            if (GameObject::isA<Rigidbody>(*c)) {
+                if (PhysicsBody* pb = static_cast<Rigidbody*>(c)->m_info) pb->check = true;
+            } else if (GameObject::isA<Collider>(*c)) {
+                auto* col = static_cast<Collider*>(c);
+                PhysicsBody* pb = col->m_attached;
+                if (!pb) continue;
+                if (&col->object() != pb->object) {
+                    col->m_check = true;
+                } else if (!pb->check) {
+                    pb->check = true;
+                    checking.push_back(pb);
+                }
+            }
+        }
+    }
+    for (auto& ch : o.children()) gatherChanged(*ch);
+}
+
 // The object was moved by game code (or carried by a parent): the body jumps there.
 void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     b2Body* b = pb.body;
@@ -569,6 +807,10 @@ void PhysicsWorld::Impl::writeBack() {
     std::vector<std::pair<int, PhysicsBody*>> parented;
     auto write = [this](PhysicsBody& pb) {
         GameObject& o = *pb.object;
+        // What we write is no move by game code; only bodies below the object (carried by it)
+        // need to hear of it. Without any, the object is kept off the changed list.
+        bool quiet = !o.m_changeNoted && !o.hasWatchedDescendants();
+        if (quiet) o.m_changeNoted = true;
         b2Vec2 pos = pb.body->GetPosition();
         float angle = pb.body->GetAngle();
         float z = o.localPosition().z;
@@ -581,8 +823,8 @@ void PhysicsWorld::Impl::writeBack() {
         if (angle != pb.lastAngle) o.setRotation(angle * kRadToDeg);
         pb.lastPosition = pos;
         pb.lastAngle = angle;
-        // What we wrote is no move by game code.
         noteSynced(pb);
+        if (quiet) o.m_changeNoted = false;
     };
     movedSources.clear();
     for (PhysicsBody* pb : rigid) {
@@ -625,22 +867,21 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (PhysicsBody* s : movedSources)
         for (Collider* c : s->colliders)
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
-                zoneTree.MoveProxy(c->m_zoneProxies[i],
+                zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
                                    boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                                    b2Vec2_zero);
     freshPairs.clear();
     for (const FixturePair& p : zonePairs)
-        if (!infoOf(p.a->GetBody())->moved && !infoOf(p.b->GetBody())->moved)
-            freshPairs.push_back(p);
+        if (!entryOf(p.a)->moved && !entryOf(p.b)->moved) freshPairs.push_back(p);
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
-        for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) {
+        auto look = [&](b2Fixture* f) {
             auto consider = [&](b2Fixture* g) {
                 b2Body* gb = g->GetBody();
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
                 if (!f->IsSensor() && !g->IsSensor()) return true;
                 if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
-                PhysicsBody* gi = infoOf(gb);
+                PhysicsBody* gi = entryOf(g);
                 if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
                 if (!ShouldCollide(f, g)) return true;
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
@@ -649,19 +890,53 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
-            b2AABB box = boundsOf(f, sb->GetTransform());
             if (f->IsSensor()) {
-                query(world, box, consider);  // a moving zone sees solids too
+                query(world, boundsOf(f, sb->GetTransform()), consider);  // it sees solids too
             } else {
-                struct TreeQuery {
-                    const b2DynamicTree& tree;
-                    decltype(consider)& fn;
-                    bool QueryCallback(int32 id) {
-                        return fn(static_cast<b2Fixture*>(tree.GetUserData(id)));
-                    }
-                } q{zoneTree, consider};
-                zoneTree.Query(&q, box);
+                // The zones near a solid mover, kept while it stays inside a margin around where
+                // they were looked up and the zones stand still: the same zones, in the order
+                // the tree gives them, without walking the tree every step.
+                Collider* owner = colliderOf(f);
+                size_t i = 0;
+                while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
+                if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
+                    owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
+                Collider::ZoneQuery& zq = owner->m_zoneQueries[i];
+                b2AABB around;
+                around.lowerBound = {zq.lower.x, zq.lower.y};
+                around.upperBound = {zq.upper.x, zq.upper.y};
+                // Box2D's own box of the fixture for this step (it holds the fixture now) says
+                // whether the zones looked up still cover it; the exact box is only needed when
+                // there are zones near.
+                bool proxied = sb->IsEnabled() && f->GetShape()->GetChildCount() == 1;
+                b2AABB box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
+                bool exact = !proxied;
+                if (zq.version != zoneTreeVersion || !around.Contains(box)) {
+                    zq.version = zoneTreeVersion;
+                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
+                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                    zq.near.clear();
+                    struct Collect {
+                        std::vector<int32_t>& ids;
+                        bool QueryCallback(int32 id) {
+                            ids.push_back(id);
+                            return true;
+                        }
+                    } q{zq.near};
+                    zoneTree.Query(&q, around);
+                }
+                if (!zq.near.empty() && !exact) box = boundsOf(f, sb->GetTransform());
+                for (int32_t id : zq.near)
+                    if (b2TestOverlap(zoneTree.GetFatAABB(id), box))
+                        consider(static_cast<b2Fixture*>(zoneTree.GetUserData(id)));
             }
+        };
+        if (s->merged) {
+            for (b2Fixture* f : s->own->m_fixtures) look(f);  // its share of the body only
+        } else {
+            for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) look(f);
         }
     }
     auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {

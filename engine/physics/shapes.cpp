@@ -146,7 +146,17 @@ ShapeBuilder::ShapeBuilder(const Collider& collider, GameObject& bodyObject, b2B
       m_direct(&collider.object() == &bodyObject),
       m_mirrored((m_scale.x < 0) != (m_scale.y < 0)) {}
 
+ShapeBuilder::ShapeBuilder(const Collider& collider, b2Body& worldBody)
+    : ShapeBuilder(collider, collider.object(), worldBody) {
+    m_direct = false;
+    m_world = true;
+}
+
 b2Vec2 ShapeBuilder::toBody(Vec2 local) const {
+    if (m_world) {
+        Vec2 w = m_object.toWorld(local);
+        return {w.x, w.y};
+    }
     // On the body's own object the body frame is the object's frame without its scale. On a
     // child, go through the world and back into the body object's unscaled frame.
     if (m_direct) return {local.x * m_scale.x, local.y * m_scale.y};

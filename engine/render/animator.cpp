@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -106,6 +107,11 @@ Arg readArg(const json& v) {
     if (v.is_number()) return v.get<float>();
     if (v.is_string()) return v.get<std::string>();
     return {};
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Logs a line once per process: a missing file or part would otherwise repeat every frame.
@@ -345,7 +351,11 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-void Animator::SetBool(const std::string& parameter, bool value) { m_params[parameter] = value; }
+void Animator::SetBool(const std::string& parameter, bool value) {
+    auto [it, fresh] = m_params.try_emplace(parameter, value);
+    if (fresh || it->second != value) ++m_paramsVersion;
+    it->second = value;
+}
 
 bool Animator::GetBool(const std::string& parameter) const {
     auto it = m_params.find(parameter);
@@ -357,6 +367,10 @@ void Animator::onCreate() {
     m_controller = controller.empty() ? nullptr : loadController(controller);
     m_state.clear();
     m_stateTime = 0;
+    m_current = nullptr;
+    m_currentName.clear();
+    m_currentParts.clear();
+    m_checkedVersion = 0;
     if (!m_controller) return;
     // Parameters set before the controller arrived (by a component created earlier) win.
     for (auto& [k, v] : m_controller->parameters) m_params.try_emplace(k, v);
@@ -387,11 +401,22 @@ void Animator::enter(const std::string& state) {
     applyPose();
 }
 
-void Animator::applyPose() {
-    if (!m_controller) return;
+const void* Animator::lookUpState() {
+    if (!m_controller) return nullptr;
+    if (m_current && m_currentName == m_state) return m_current;
     auto it = m_controller->states.find(m_state);
-    if (it == m_controller->states.end()) return;
-    const State& s = it->second;
+    m_currentName = m_state;
+    m_current = it == m_controller->states.end() ? nullptr : &it->second;
+    m_currentParts.clear();
+    if (m_current)
+        for (const PartAnim& p : it->second.parts) m_currentParts.push_back(bind(p.path));
+    return m_current;
+}
+
+void Animator::applyPose() {
+    const auto* state = static_cast<const State*>(lookUpState());
+    if (!state) return;
+    const State& s = *state;
     float t = m_stateTime;
     if (s.loop && s.length > 0) t = std::fmod(t, s.length);
 
@@ -400,15 +425,32 @@ void Animator::applyPose() {
         auto index = static_cast<size_t>(std::max(0.0f, std::floor(t * s.fps + 1e-4f)));
         index = s.loop ? index % n : std::min(index, n - 1);
         const std::string& frame = s.frames[index];
-        if (auto* sr = object().getComponent<SpriteRenderer>())
-            sr->sprite = frame;
-        else if (auto* img = object().getComponent<Image>())
-            img->sprite = frame;
+        // The renderer is looked up once; again only while there is none (one added later).
+        if (!m_spriteRenderer && !m_image) {
+            m_spriteRenderer = object().getComponent<SpriteRenderer>();
+            if (!m_spriteRenderer) m_image = object().getComponent<Image>();
+        }
+        if (SpriteRenderer* sr = m_spriteRenderer.get(); sr && !sr->m_destroyed) {
+            if (sr->sprite != frame) sr->sprite = frame;
+        } else if (Image* img = m_image.get(); img && !img->m_destroyed) {
+            if (img->sprite != frame) img->sprite = frame;
+        } else {
+            m_spriteRenderer = nullptr;
+            m_image = nullptr;
+            if (auto* sr2 = object().getComponent<SpriteRenderer>()) {
+                m_spriteRenderer = sr2;
+                sr2->sprite = frame;
+            } else if (auto* img2 = object().getComponent<Image>()) {
+                m_image = img2;
+                img2->sprite = frame;
+            }
+        }
     }
 
     for (auto& b : m_parts) b->posed = false;
-    for (const PartAnim& p : s.parts) {
-        PartBinding* b = bind(p.path);
+    for (size_t i = 0; i < s.parts.size(); ++i) {
+        const PartAnim& p = s.parts[i];
+        PartBinding* b = m_currentParts[i];
         if (!b || !b->object) continue;
         GameObject& o = *b->object;
         Vec3 pos = b->basePosition;
@@ -422,9 +464,10 @@ void Animator::applyPose() {
             auto v = p.scale.at(t);
             scale = {scale.x * v[0], scale.y * v[1]};
         }
-        o.setLocalPosition(pos);
-        o.setLocalRotation(rot);
-        o.setLocalScale(scale);
+        // Set only what differs (bit for bit), so a pose that holds still moves nothing.
+        if (!sameBits(o.localPosition(), pos)) o.setLocalPosition(pos);
+        if (!sameBits(o.localRotation(), rot)) o.setLocalRotation(rot);
+        if (!sameBits(o.localScale(), scale)) o.setLocalScale(scale);
         b->posed = true;
     }
     // Parts the new state leaves alone go back to their own pose.
@@ -441,12 +484,15 @@ void Animator::onFrame() {
     // A controller named after creation (an animator added by code) or changed since.
     if (controller != m_loaded) onCreate();
     if (!m_controller) return;
-    const State* current = nullptr;
-    if (auto it = m_controller->states.find(m_state); it != m_controller->states.end())
-        current = &it->second;
+    const auto* current = static_cast<const State*>(lookUpState());
     bool ended = current && !current->loop && m_stateTime >= current->length;
 
+    // The transitions depend on the state, the parameters and whether the state has ended: when
+    // none matched these last frame, none matches now.
+    bool unchanged =
+        m_checkedVersion == m_paramsVersion && m_checkedEnded == ended && m_checkedState == m_state;
     for (const Transition& t : m_controller->transitions) {
+        if (unchanged) break;
         if (t.to == m_state) continue;
         if (!t.fromAny && std::find(t.from.begin(), t.from.end(), m_state) == t.from.end())
             continue;
@@ -461,6 +507,9 @@ void Animator::onFrame() {
         enter(t.to);  // the new state shows its first frame this frame
         return;
     }
+    m_checkedVersion = m_paramsVersion;
+    m_checkedEnded = ended;
+    m_checkedState = m_state;
     if (!current || !m_playing) return;
 
     float before = m_stateTime;

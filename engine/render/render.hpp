@@ -16,6 +16,9 @@
 #include "engine/core/engine.hpp"
 
 struct SDL_Window;
+namespace nl {
+class Image;
+}
 struct SDL_Renderer;
 struct SDL_FRect;
 
@@ -150,6 +153,20 @@ class Animator : public Component {
     void enter(const std::string& state);
     void applyPose();
     PartBinding* bind(const std::string& path);
+    const void* lookUpState();  // the controller's state named m_state, or null
+
+    // Worked out once and kept while they hold, so a frame in which nothing changed costs
+    // little: the state looked up by name, its parts' bindings, the picture's renderer, and
+    // whether the transitions were already found not to match these parameters in this state.
+    const void* m_current = nullptr;
+    std::string m_currentName;  // the name m_current was looked up for
+    std::vector<PartBinding*> m_currentParts;
+    Ref<SpriteRenderer> m_spriteRenderer;
+    Ref<Image> m_image;
+    uint64_t m_paramsVersion = 1;
+    uint64_t m_checkedVersion = 0;
+    std::string m_checkedState;
+    bool m_checkedEnded = false;
 };
 
 // Sets one animator parameter once after a number of frames: a cue for demo scenes and

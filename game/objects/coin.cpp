@@ -40,8 +40,7 @@ void Coin::onZoneEnter(const Collision& c) {
     if (value == 0) Log::line("Invalid coin type");
     if (value > 0) {
         if (gameManager) gameManager->tempCoinCounter += value;
-        if (Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr)
-            text->text = "+" + std::to_string(value);
+        if (Text* text = floatingLabel()) text->text = "+" + std::to_string(value);
     }
     if (audioManager && !sfxCoin.empty()) audioManager->PlayOnce(sfxCoin);
     ShowFloatingText();
@@ -57,7 +56,7 @@ void Coin::ShowFloatingText() {
     // Each pickup starts the text afresh at full strength, so a quick second coin reads too.
     alpha = 1;
     pickup = ++s_pickups;
-    if (Text* text = floatingText->getComponent<Text>()) {
+    if (Text* text = floatingLabel()) {
         text->color = kTextColor;
         text->outline = kTextOutline;
     }
@@ -69,10 +68,19 @@ void Coin::ShowFloatingText() {
     }
 }
 
+// Looked up on first use and kept while it lasts (every coin asks every frame).
+Text* Coin::floatingLabel() {
+    GameObject* o = floatingText.get();
+    if (!o) return nullptr;
+    Text* t = m_floatingLabel.get();
+    if (!t || t->m_destroyed || &t->object() != o) m_floatingLabel = t = o->getComponent<Text>();
+    return t;
+}
+
 // The coin taken last drives the shared text: it fades over the rise and is gone when the rise
 // ends. Other coins leave it alone, so a quick second pickup is not dimmed by the first.
 void Coin::onFrame() {
-    Text* text = floatingText ? floatingText->getComponent<Text>() : nullptr;
+    Text* text = floatingLabel();
     if (!text || !floatingTextMovement || alpha <= 0 || pickup != s_pickups) return;
     // A rise asked for this frame has not begun yet, but it is on its way.
     if (floatingTextMovement->isObjectMoving() || floatingTextMovement->startMoving) {

@@ -11,6 +11,7 @@ class AudioManager;
 class GameManager;
 class MoveObject;
 class Player;
+class Text;
 
 // A coin worth 1 ("bronze"), 2 ("silver") or 3 ("gold"). Touching it adds its value to the
 // level's tally, plays its sound, hides its picture (child 0) and sends the shared "+N" text of
@@ -44,6 +45,9 @@ public:
 private:
     static inline int s_pickups = 0;  // pickups so far; the latest one drives the shared text
 
+    Text* floatingLabel();
+
+    Ref<Text> m_floatingLabel;  // the shared text's Text, found once
     Ref<GameManager> gameManager;
     Ref<AudioManager> audioManager;
     Ref<Player> player;

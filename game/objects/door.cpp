@@ -41,7 +41,17 @@ void Door::onBegin() {
 
 void Door::onFrame() {
     // Looked up every frame: a level may lose its switch, and the door then stays as it is.
-    if (engine().find("DoorSwitch")) HandleDoor();
+    if (switchExists()) HandleDoor();
+}
+
+// The answer stands while the scene tree does (no object made, freed, shown, hidden, renamed).
+bool Door::switchExists() {
+    uint64_t tree = engine().treeVersion();
+    if (tree != m_switchLookedUpAt) {
+        m_switchLookedUpAt = tree;
+        m_switchExists = engine().find("DoorSwitch") != nullptr;
+    }
+    return m_switchExists;
 }
 
 void Door::StartDoorOpen() {

@@ -26,6 +26,10 @@ public:
     bool isActive = true;  // open, and the exit usable
 
 private:
+    bool switchExists();
+
+    uint64_t m_switchLookedUpAt = 0;  // the scene tree the answer below was found in
+    bool m_switchExists = false;
     Ref<Player> player;
     Ref<Animator> animator;
 };

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <unistd.h>
 
 #include "engine/core/clock.hpp"
@@ -187,6 +188,76 @@ TEST_F(CoreTest, FindSeesShownObjectsWhileFindChildSeesHiddenOnes) {
     EXPECT_EQ(engine.findWithTag("Exit")->name(), "ExitDoor");
     engine.findIncludingHidden("HUD/Pause Menu")->setActive(true);
     EXPECT_NE(engine.find("HUD/Pause Menu/Resume"), nullptr);
+}
+
+// find answers from memory while nothing changes: every change to the tree must reach it, and
+// an answer never outlives its object.
+TEST_F(CoreTest, FindFollowsEveryChangeToTheTree) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "Level", "children": [{"name": "Door"}, {"name": "Lamp", "active": false}]},
+        {"name": "HUD"}]})", "s"));
+    GameObject* level = engine.find("Level");
+    GameObject* hud = engine.find("HUD");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* path;
+        std::function<GameObject*()> expected;
+    };
+    GameObject* made = nullptr;
+    Step steps[] = {
+        {"found", [] {}, "Door", [&] { return level->findChild("Door"); }},
+        {"destroyed", [&] { engine.destroy(level->findChild("Door")); }, "Door", [] { return nullptr; }},
+        {"freed at the frame's end", [&] { engine.frame(1.0f / 60); }, "Door", [] { return nullptr; }},
+        {"made again", [&] { made = engine.createObject("Door", hud); }, "Door", [&] { return made; }},
+        {"renamed away", [&] { made->setName("Gate"); }, "Door", [] { return nullptr; }},
+        {"renamed", [] {}, "HUD/Gate", [&] { return made; }},
+        {"parent hidden", [&] { hud->setActive(false); }, "Gate", [] { return nullptr; }},
+        {"parent shown", [&] { hud->setActive(true); }, "Gate", [&] { return made; }},
+        {"re-parented", [&] { made->setParent(level); }, "Level/Gate", [&] { return made; }},
+        {"old path gone", [] {}, "HUD/Gate", [] { return nullptr; }},
+        {"a hidden one shown", [&] { level->findChild("Lamp")->setActive(true); }, "Lamp",
+         [&] { return level->findChild("Lamp"); }},
+        {"a root destroyed", [&] { engine.destroy(hud); }, "HUD", [] { return nullptr; }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        EXPECT_EQ(engine.find(st.path), st.expected());
+        EXPECT_EQ(engine.find(st.path), st.expected()) << "asked twice";
+    }
+}
+
+// Look-ups by type answer for base types too, skip destroyed components, and stay right when
+// the same object is asked again after a change.
+class BaseKind : public Component {};
+class LeafKind : public BaseKind {};
+class OtherKind : public Component {};
+NL_COMPONENT(BaseKind) {}
+NL_COMPONENT(LeafKind) {}
+NL_COMPONENT(OtherKind) {}
+TEST_F(CoreTest, GetComponentFindsBaseTypesAndSkipsDestroyedOnes) {
+    GameObject* o = engine.createObject("O");
+    EXPECT_EQ(o->getComponent<Probe>(), nullptr);
+    auto* probe = o->addComponent<Probe>();
+    auto* keeperHolder = engine.createObject("K");
+    auto* keeper = keeperHolder->addComponent<Keeper>();
+    EXPECT_EQ(o->getComponent<Probe>(), probe);
+    EXPECT_EQ(o->getComponent<Component>(), probe);
+    EXPECT_EQ(o->getComponent<Keeper>(), nullptr);
+    EXPECT_EQ(keeperHolder->getComponent<Keeper>(), keeper);
+    EXPECT_EQ(keeperHolder->getComponent<Probe>(), nullptr);
+    // A base type's answer for one type does not stand for another (each is asked once).
+    auto* base = keeperHolder->addComponent<BaseKind>();
+    EXPECT_EQ(keeperHolder->getComponent<BaseKind>(), base);
+    auto* leaf = o->addComponent<LeafKind>();
+    EXPECT_EQ(o->getComponent<BaseKind>(), leaf);
+    EXPECT_EQ(o->getComponent<LeafKind>(), leaf);
+    EXPECT_EQ(o->getComponent<OtherKind>(), nullptr);
+    EXPECT_EQ(o->getComponents<Component>().size(), 2u);
+    o->destroyComponent(probe);
+    EXPECT_EQ(o->getComponent<Probe>(), nullptr);
+    EXPECT_EQ(o->getComponent<Component>(), leaf);
 }
 
 TEST_F(CoreTest, DelayedDestroyWaitsForGameTime) {

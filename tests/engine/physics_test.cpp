@@ -1,6 +1,7 @@
 #include "engine/physics/physics.hpp"
 
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -513,6 +514,129 @@ TEST_F(PhysicsTest, AnObjectMadeInsideAZoneHearsItsEnterOnceItHasBegun) {
     frames(3);
     EXPECT_EQ(heard("spawn"), (Strings{"zoneEnter Zone", "zoneStay Zone"}));
     EXPECT_EQ(heard("zone"), (Strings{"zoneEnter Spawn", "zoneStay Spawn"}));
+}
+
+// Bodies are looked at only when their object (or one above it) changed: every way game code
+// has of moving a collider must still reach it, in a scene with one body per block and in one
+// whose static blocks share a body.
+TEST_F(PhysicsTest, ACollidersPlaceFollowsEveryMoveOfItsObjectOrAParent) {
+    for (bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "blocks share a body" : "a body per block");
+        load(std::string(R"({"settings": {"mergeStatic": )") + (merge ? "true" : "false") +
+             R"(}, "objects": [
+            {"name": "Holder", "children": [{"name": "Mid", "children": [
+                {"name": "Wall", "components": [{"type": "BoxCollider"}]}]}]},
+            {"name": "Lift", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic"}}],
+             "children": [{"name": "Step", "position": [0, -10], "components": [
+                {"type": "BoxCollider"}]}]},
+            {"name": "Other", "position": [50, 0]},
+            {"name": "Still", "position": [-20, 0], "components": [{"type": "BoxCollider"}]}]})");
+        frames(1);
+        struct Move {
+            const char* what;
+            std::function<void()> move;
+            Vec2 now, before;  // a point the collider covers now, and one it covered before
+        } moves[] = {
+            {"the grandparent moved", [&] { obj("Holder")->setPosition({5, 0, 0}); }, {5, 0}, {0, 0}},
+            {"the parent turned", [&] { obj("Holder/Mid")->setLocalRotation(90); }, {5, 0}, {4.4f, 0}},
+            {"the parent scaled", [&] { obj("Holder/Mid")->setLocalScale({0.25f, 0.25f}); }, {5, 0},
+             {5.4f, 0}},
+            {"the object moved", [&] { obj("Holder/Mid/Wall")->setLocalPosition({0, 5, 0}); },
+             {3.75f, 0}, {5, 0}},  // turned and scaled with its parent: 5 up is 1.25 left
+            {"re-parented", [&] { obj("Holder/Mid/Wall")->setParent(obj("Other"), false); },
+             {50, 5}, {3.75f, 0}},
+            {"the body's object moved", [&] { obj("Lift")->setPosition({30, 0, 0}); }, {30, -10},
+             {0, -10}},
+            {"a child of the body moved", [&] { obj("Lift/Step")->setLocalPosition({0, -20, 0}); },
+             {30, -20}, {30, -10}},
+        };
+        for (const Move& m : moves) {
+            SCOPED_TRACE(m.what);
+            m.move();
+            frames(1);
+            EXPECT_TRUE(world.overlapPoint(m.now));
+            EXPECT_FALSE(world.overlapPoint(m.before));
+        }
+        EXPECT_TRUE(world.overlapPoint({-20, 0})) << "the block nobody moved stays";
+    }
+}
+
+// Merged static blocks: each keeps its own events, tags and queries; one that is moved or
+// destroyed leaves the shared body.
+TEST_F(PhysicsTest, BlocksSharingABodyKeepTheirOwnEventsAndLeaveItWhenMoved) {
+    load(R"({"settings": {"mergeStatic": true}, "objects": [
+        {"name": "A", "tag": "Platform", "components": [
+            {"type": "BoxCollider", "fields": {"size": [4, 1]}},
+            {"type": "PhysicsProbe", "fields": {"label": "a"}}]},
+        {"name": "B", "tag": "Ramp", "position": [10, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [4, 1]}}]},
+        {"name": "Zone", "position": [10, 3], "components": [
+            {"type": "BoxCollider", "fields": {"isTrigger": true}}]},
+        {"name": "Box", "position": [0, 1.02], "components": [
+            {"type": "Rigidbody"}, {"type": "BoxCollider"},
+            {"type": "PhysicsProbe", "fields": {"label": "box"}}]}]})");
+    EXPECT_EQ(get<Collider>("A")->m_ownBody, get<Collider>("B")->m_ownBody);
+    EXPECT_NE(get<Collider>("Zone")->m_ownBody, get<Collider>("A")->m_ownBody) << "zones keep theirs";
+    frames(30);
+    EXPECT_EQ(heard("box"), (Strings{"contactEnter A", "contactStay A"}));
+    EXPECT_EQ(heard("a"), (Strings{"contactEnter Box", "contactStay Box"}));
+    EXPECT_EQ(world.overlapBox({10, 0}, {1, 1}, "Ramp"), std::vector<GameObject*>{obj("B")});
+    // The block under the box moves away: the box falls onto B, moved under it.
+    obj("B")->setPosition({0, -3, 0});
+    obj("A")->setPosition({-20, 0, 0});
+    frames(90);
+    EXPECT_NE(get<Collider>("A")->m_ownBody, get<Collider>("B")->m_ownBody);
+    EXPECT_EQ(heard("box"), (Strings{"contactEnter A", "contactStay A", "contactExit A",
+                                     "contactEnter B", "contactStay B"}));
+    EXPECT_NEAR(obj("Box")->position().y, -2.0f, 0.03f);
+    EXPECT_TRUE(world.overlapPoint({-20, 0}));
+    EXPECT_FALSE(world.overlapPoint({10, 0}));
+    engine.destroy(obj("B"));
+    frames(60);
+    EXPECT_EQ(heard("box").back(), "contactExit B");
+    EXPECT_LT(obj("Box")->position().y, -5.0f);
+}
+
+// Blocks side by side on the shared body are one box while they stand still: a crate slides
+// over the seam without a bump, and moving or destroying one gives every block its own place
+// back.
+TEST_F(PhysicsTest, TouchingBlocksBecomeOneBoxUntilOneOfThemChanges) {
+    std::string blocks;
+    for (int i = 0; i < 4; ++i)
+        blocks += R"({"name": "G)" + std::to_string(i) + R"(", "tag": "Platform", "position": [)" +
+                  std::to_string(2 * i) + R"(, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [2, 1]}}, {"type": "SpriteRenderer"}]},)";
+    load(R"({"settings": {"mergeStatic": true}, "objects": [)" + blocks + R"(
+        {"name": "Wall", "tag": "Ramp", "position": [8, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [2, 1]}}]},
+        {"name": "Box", "position": [0.5, 1.02], "components": [
+            {"type": "Rigidbody", "fields": {"fixedRotation": true}}, {"type": "BoxCollider"},
+            {"type": "PhysicsProbe", "fields": {"label": "box"}}]}]})");
+    EXPECT_EQ(get<Collider>("G0")->m_fixtures.size(), 1u);
+    for (const char* name : {"G1", "G2", "G3"})
+        EXPECT_TRUE(get<Collider>(name)->m_fixtures.empty()) << name << " is part of G0's run";
+    EXPECT_EQ(get<Collider>("Wall")->m_fixtures.size(), 1u) << "another tag: not in the run";
+    frames(10);
+    get<Rigidbody>("Box")->setVelocity({3, 0});
+    frames(40);
+    EXPECT_EQ(heard("box"), (Strings{"contactEnter G0", "contactStay G0"}))
+        << "one surface: no seams to cross";
+    EXPECT_GT(obj("Box")->position().x, 1.3f) << "past the seam of G0 and G1";
+    EXPECT_EQ(world.overlapBox({5, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G0")});
+    // G2 leaves: the run ends, the others are where they were and G2 where it went.
+    obj("G2")->setPosition({0, -20, 0});
+    frames(1);
+    for (const char* name : {"G0", "G1", "G2", "G3"})
+        EXPECT_EQ(get<Collider>(name)->m_fixtures.size(), 1u) << name;
+    EXPECT_TRUE(world.overlapPoint({2, 0}));
+    EXPECT_FALSE(world.overlapPoint({4, 0}));
+    EXPECT_TRUE(world.overlapPoint({0, -20}));
+    EXPECT_EQ(world.overlapBox({6, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G3")});
+    engine.destroy(obj("G1"));
+    frames(1);
+    EXPECT_FALSE(world.overlapPoint({2, 0}));
+    EXPECT_TRUE(world.overlapPoint({0, 0}));
 }
 
 }  // namespace

@@ -199,6 +199,44 @@ TEST(Animator, StandsStillAtTimeScaleZeroButFollowsItsParameters) {
     EXPECT_EQ(s.animator->currentState(), "D");
 }
 
+// The animator remembers what it looked up (its state, its parts, its renderer, that no
+// transition matched): each of the things that can change behind its back still reaches it.
+TEST(Animator, WhatItRemembersFollowsChangesMadeBehindItsBack) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    AnimatedScene s("m");
+    auto* sprite = s.cat->getComponent<SpriteRenderer>();
+    for (int i = 0; i < 20; ++i) s.step();  // a long still spell in A with nothing set
+    EXPECT_EQ(s.animator->currentState(), "A");
+    sprite->sprite = "painted over";
+    s.step();
+    EXPECT_EQ(sprite->sprite, "a1") << "the frame is shown again";
+    s.animator->SetBool("go", true);  // the same value again and again is no change...
+    s.animator->SetBool("go", false);
+    s.step();
+    EXPECT_EQ(s.animator->currentState(), "A");
+    s.step({{"go", true}});  // ...a new one is
+    EXPECT_EQ(s.animator->currentState(), "B");
+    // A state set straight on the animator (as a door jumps to the end of one) is followed.
+    s.animator->m_state = "C";
+    s.animator->m_stateTime = 0;
+    s.step({{"go", false}});
+    EXPECT_EQ(sprite->sprite, "c0");
+    s.step({{"fast", true}});
+    EXPECT_EQ(s.animator->currentState(), "D");
+    // The renderer replaced: the new one gets the frames.
+    s.cat->destroyComponent(sprite);
+    auto* fresh = s.cat->addComponent<SpriteRenderer>();
+    s.step();
+    EXPECT_EQ(fresh->sprite, "d0");
+    // A leg destroyed while its state moves it is left alone.
+    s.step({{"fast", false}});
+    s.animator->m_state = "A";
+    s.engine.destroy(s.cat->findChild("Leg"));
+    for (int i = 0; i < 3; ++i) s.step();
+    EXPECT_EQ(s.animator->currentState(), "A");
+}
+
 // Every controller the game ships loads, starts in a state, and shows only sprites the
 // manifest has (builtin ones aside).
 TEST(Animator, EveryShippedControllerLoadsAndNamesKnownSprites) {

@@ -78,5 +78,26 @@ TEST_F(CoinsTest, EachCoinAddsItsValueOnceThoughSeveralCollidersTouchIt) {
     EXPECT_TRUE(shown("Coins/Last/Picture"));
 }
 
+// The coins find the shared "+N" text once and keep it: a text replaced or gone is followed
+// safely, never through a stale pointer.
+TEST_F(CoinsTest, TheSharedTextKeptByTheCoinsIsFollowedWhenReplacedOrGone) {
+    walkTo(at("Coins/Bronze")->position().x + 1);
+    GameObject* label = at("HUD/FloatingText");
+    EXPECT_EQ(comp<Text>("HUD/FloatingText")->text, "+1");
+    run(5);  // the coins have read the text's opacity
+    label->destroyComponent(label->getComponent<Text>());
+    run(1);  // freed at the frame's end
+    auto* fresh = label->addComponent<Text>();
+    walkTo(at("Coins/Silver")->position().x + 1);
+    EXPECT_EQ(fresh->text, "+2") << "the new text is the one written";
+    run(5);
+    EXPECT_GT(fresh->color.a, 0.0f) << "and the one faded";
+    engine.destroy(label);
+    run(1);
+    walkTo(at("Coins/Gold")->position().x + 1);
+    run(30);
+    EXPECT_EQ(gm().tempCoinCounter, 6) << "without the text the coins still count";
+}
+
 }  // namespace
 }  // namespace nl
