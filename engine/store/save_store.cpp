@@ -423,6 +423,7 @@ void SaveStore::commit() {
     if (!m_clearPending && m_pending.empty()) return;
     if (m_db) {
         if (!writePending()) return;
+        ++m_writes;
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }

@@ -44,6 +44,8 @@ public:
     void close();
 
     const std::map<std::string, Value>& values() const { return m_values; }
+    // How many commits have reached the file, for a front end that mirrors it elsewhere.
+    unsigned long long writes() const { return m_writes; }
     const std::string& path() const { return m_path; }
 
 private:
@@ -59,6 +61,7 @@ private:
     bool m_clearPending = false;
     // Set while commits fail, so that the failure is logged once rather than every frame.
     bool m_commitFailing = false;
+    unsigned long long m_writes = 0;
     // Prepared statements, kept for the life of the file.
     struct Statements;
     std::unique_ptr<Statements> m_stmts;
