@@ -57,6 +57,9 @@ target_link_options(ninelives PRIVATE ${NL_WEB_FLAGS}
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+  # SDL's sound calls these helpers of emscripten's from its own JavaScript (named in a
+  # file: their names begin with a $, which no shell leaves alone).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/js_helpers.json
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/engine/store/browser_storage.js"
   ${NL_WEB_PACK})
 set_target_properties(ninelives PROPERTIES SUFFIX ".js")

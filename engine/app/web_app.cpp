@@ -151,8 +151,6 @@ int runWindow(const Options& options) {
     // Touches arrive as fingers and the mouse as the mouse; no copies of one as the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    // Keys go to the game wherever the page's focus is.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#window");
     g_app = new WebApp();
     g_app->setOptions(options);
     if (!g_app->start(options)) return 1;
