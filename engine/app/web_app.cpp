@@ -67,7 +67,9 @@ class WebApp {
 
     // One animation frame of the browser.
     void tick() {
-        if (!m_running || m_manual) return;
+        // Browsers stop animation frames for a hidden page; one that sends them anyway gets
+        // no game frames until the page is shown again.
+        if (!m_running || m_manual || m_hidden) return;
         double now = emscripten_get_now() / 1000.0;
         double real = m_last > 0 ? now - m_last : 1.0 / 60.0;
         m_last = now;

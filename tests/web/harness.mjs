@@ -51,14 +51,14 @@ function findChromium() {
 
 // Headless Chromium with WebGL in software (this machine has no GPU) and without the
 // background traffic a closed network refuses.
-export async function launch() {
+export async function launch(extraArgs = []) {
   return chromium.launch({
     executablePath: findChromium(),
     headless: true,
     args: [
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--no-first-run', '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--autoplay-policy=user-gesture-required',
+      ...extraArgs,
     ],
   });
 }

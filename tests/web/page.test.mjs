@@ -6,9 +6,10 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  Touchscreen, dump, launch, locate, newContext, objects, openGame, pictureStats, root,
+  Touchscreen, dump, launch, newContext, objects, openGame, pictureStats, root,
   serveSite, step,
 } from './harness.mjs';
+import { parseRoute, playRoute } from './route.mjs';
 
 let server, browser;
 before(async () => {
@@ -19,56 +20,6 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
-
-// The keys of a route and the on-screen buttons that do the same.
-const buttonOfKey = {
-  D: 'RightButton', Right: 'RightButton', A: 'LeftButton', Left: 'LeftButton',
-  Space: 'JumpButton', W: 'JumpButton', Up: 'JumpButton', S: 'SpecialButton', Down: 'SpecialButton',
-};
-const controls = 'TouchControls/Controls/';
-
-function parseRoute(text) {
-  return text.split('\n').map((l) => l.replace(/#.*/, '').trim()).filter(Boolean).map((l) => {
-    const [frame, kind, ...rest] = l.split(/\s+/);
-    return { frame: Number(frame), kind, rest };
-  });
-}
-
-// Plays a route through the page: keys become fingers held on their buttons, taps become taps
-// on the named control, each put between the same two frames the headless app puts them.
-async function playRoute(page, route) {
-  const touch = await Touchscreen.of(page);
-  const held = new Map();  // key -> finger
-  let frame = 0;
-  for (const e of route) {
-    assert.ok(e.frame >= frame, `route frames run forwards (${e.frame})`);
-    await step(page, e.frame - frame);
-    frame = e.frame;
-    const where = `frame ${e.frame}: ${e.kind} ${e.rest.join(' ')}`;
-    if (e.kind === 'app') break;  // app quit: the end of the route
-    if (e.kind === 'tap') {
-      const at = await locate(page, e.rest[0]);
-      assert.ok(at, `${where}: no shown control`);
-      await touch.tap(at);
-    } else if (e.kind === 'key') {
-      const [dir, key] = e.rest;
-      const button = buttonOfKey[key];
-      assert.ok(button, `${where}: no button for this key`);
-      if (dir === 'down') {
-        const at = await locate(page, controls + button);
-        assert.ok(at, `${where}: ${button} is not shown`);
-        held.set(key, await touch.down(at));
-      } else {
-        await touch.up(held.get(key));
-        held.delete(key);
-      }
-    } else {
-      assert.fail(`${where}: a route for the page holds keys and taps only`);
-    }
-  }
-  for (const finger of held.values()) await touch.up(finger);
-  return frame;
-}
 
 test('the page loads and draws the home', async () => {
   const context = await newContext(browser);
@@ -87,6 +38,27 @@ test('the page loads and draws the home', async () => {
   const loading = await page.evaluate(() => getComputedStyle(document.getElementById('cover')).opacity);
   assert.equal(loading, '0', 'the loading cover is gone');
   console.log(`first picture after ${Math.round(first)} ms`);
+
+  // Sound plays once the player has touched the page. (Headless Chromium lets sound start
+  // without a touch, so the wait before it is not seen here.)
+  const touch = await Touchscreen.of(page);
+  await touch.tap({ x: 400, y: 40 });
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+  await context.close();
+});
+
+test('once kept by its service worker, the game starts without a network', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main');
+  // Installed (every file kept) and in charge of the page.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await context.setOffline(true);
+  await openGame(page, server.url, '?scene=1');
+  assert.equal((await dump(page)).scene, '1');
+  const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+  assert.equal(manifest.display, 'fullscreen');
   await context.close();
 });
 
@@ -131,7 +103,9 @@ test('level 1 won by touches on the on-screen buttons; the progress outlives a r
   await context.close();
 });
 
-// The browser reports a hidden tab by its visibility; the page then gets no frames at all.
+// The browser reports a hidden tab by its visibility. Headless Chromium keeps every tab
+// visible (switching tabs, minimising), so the page is told it is hidden the way the browser
+// tells it: document.hidden and a visibilitychange event.
 async function setHidden(page, hidden) {
   await page.evaluate((hidden) => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
@@ -140,21 +114,30 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
-test('a hidden tab pauses the level, and it stays paused when the tab comes back', async () => {
+test('a hidden tab pauses the level and saves; it stays paused when the tab comes back', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=1');
+  // Level 2: no tutorial window holds it at the start.
+  await openGame(page, server.url, '?scene=2');
   await page.waitForFunction(() => window.Module._nl_frame() > 20);
-  let o = objects(await dump(page));
-  assert.equal(o['HUD/Pause Menu']?.active ?? false, false);
+  let d = await dump(page);
+  assert.equal(d.timeScale, 1);
+  assert.equal(objects(d).GameManager.components.GameManager.isPaused, false);
+  const writes = await page.evaluate(() => window.Module.nineLivesStorage.writes);
+
   await setHidden(page, true);
-  const d = await dump(page);
-  o = objects(d);
+  d = await dump(page);
   assert.equal(d.timeScale, 0);
-  assert.equal(o.GameManager.components.GameManager.isPaused, true);
+  assert.equal(objects(d).GameManager.components.GameManager.isPaused, true);
+  // The statistics saved on the way out reach the browser's storage.
+  await page.waitForFunction((w) => window.Module.nineLivesStorage.writes > w, writes);
+  // No game frames while hidden.
+  const hiddenAt = await page.evaluate(() => window.Module._nl_frame());
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.Module._nl_frame()), hiddenAt);
+
   await setHidden(page, false);
-  const before = await page.evaluate(() => window.Module._nl_frame());
-  await page.waitForFunction((f) => window.Module._nl_frame() > f + 10, before);
+  await page.waitForFunction((f) => window.Module._nl_frame() > f + 10, hiddenAt);
   const back = await dump(page);
   assert.equal(back.timeScale, 0, 'the level waits for the player in its pause menu');
   assert.equal(objects(back).GameManager.components.GameManager.isPaused, true);
