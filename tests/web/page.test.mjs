@@ -143,3 +143,38 @@ test('a hidden tab pauses the level and saves; it stays paused when the tab come
   assert.equal(objects(back).GameManager.components.GameManager.isPaused, true);
   await context.close();
 });
+
+test('the canvas fills the page on any screen shape, following turns and resizes', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main');
+  const shapes = [{ width: 800, height: 360 }, { width: 360, height: 780 }, { width: 1024, height: 768 }, { width: 915, height: 412 }];
+  for (const shape of shapes) {
+    await page.setViewportSize(shape);
+    const seen = await page.waitForFunction(({ width, height }) => {
+      const c = window.Module.canvas;
+      const r = c.getBoundingClientRect();
+      // The whole page, drawn at the screen's own pixels.
+      return r.width === width && r.height === height && c.width === width * 2 && c.height === height * 2 && [c.width, c.height];
+    }, shape).then((h) => h.jsonValue());
+    const picture = await pictureStats(page, await page.screenshot());
+    assert.ok(picture.lit > 0.3, `${shape.width}x${shape.height}: lit share ${picture.lit}`);
+    assert.deepEqual(seen, [shape.width * 2, shape.height * 2]);
+  }
+  await context.close();
+});
+
+test('on a desktop the keyboard plays', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&frames=manual');
+  await step(page, 5);
+  const start = objects(await dump(page)).Player.position[0];
+  await page.keyboard.down('KeyD');
+  await step(page, 60);
+  await page.keyboard.up('KeyD');
+  await step(page, 2);
+  const moved = objects(await dump(page)).Player.position[0] - start;
+  assert.ok(moved > 1, `the cat ran ${moved} to the right`);
+  await context.close();
+});
