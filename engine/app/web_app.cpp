@@ -30,10 +30,17 @@ namespace {
 
 // The page's side of the app, in web/shell.html: what it asked for in its address, and the
 // notices it shows (first picture, the app ended, the screen's sleep).
-EM_JS(int, nlPageManualFrames, (), { return Module['nineLives'] && Module['nineLives'].manualFrames ? 1 : 0; });
-EM_JS(void, nlPageFirstFrame, (), { if (Module['nineLives']) Module['nineLives'].firstFrame(); });
-EM_JS(void, nlPageEnded, (), { if (Module['nineLives']) Module['nineLives'].ended(); });
-EM_JS(void, nlPageKeepAwake, (int awake), { if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake); });
+EM_JS(int, nlPageManualFrames, (),
+      { return Module['nineLives'] && Module['nineLives'].manualFrames ? 1 : 0; });
+EM_JS(void, nlPageFirstFrame, (), {
+    if (Module['nineLives']) Module['nineLives'].firstFrame();
+});
+EM_JS(void, nlPageEnded, (), {
+    if (Module['nineLives']) Module['nineLives'].ended();
+});
+EM_JS(void, nlPageKeepAwake, (int awake), {
+    if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake);
+});
 EM_JS(double, nlPageWidth, (), { return window.innerWidth || 1280; });
 EM_JS(double, nlPageHeight, (), { return window.innerHeight || 720; });
 
@@ -189,8 +196,8 @@ EMSCRIPTEN_KEEPALIVE const char* nl_locate(const char* path) {
     if (engine && locate && path) {
         if (auto p = locate(*engine, path)) {
             nl::Vec2 canvas = nl::canvasSize(*engine);
-            text = "[" + std::to_string(p->x / canvas.x) + "," + std::to_string(p->y / canvas.y) +
-                   "]";
+            text =
+                "[" + std::to_string(p->x / canvas.x) + "," + std::to_string(p->y / canvas.y) + "]";
         }
     }
     return text.c_str();
