@@ -88,6 +88,7 @@ class WebApp {
     }
 
     long long frames() const { return m_frame; }
+    void setCovered(bool covered) { setPaused(m_covered, covered); }
     void setOptions(const Options& o) { m_options = o; }
     Engine* engine() { return m_running ? &m_session.engine() : nullptr; }
 
@@ -117,14 +118,20 @@ class WebApp {
         browser_storage::persist();
     }
 
-    void setHidden(bool hidden) {
-        if (!m_running || hidden == m_hidden) return;
-        m_hidden = hidden;
-        m_session.engine().appPause(hidden);
+    // The app is paused while the tab is hidden or the page covers the game (a phone held
+    // upright: the page asks the player to turn it); the game hears of it once each way.
+    void setPaused(bool& reason, bool on) {
+        if (!m_running) return;
+        bool before = m_hidden || m_covered;
+        reason = on;
+        bool after = m_hidden || m_covered;
+        if (before == after) return;
+        m_session.engine().appPause(after);
         persistIfWritten();
         // Back again: the time the page was away is no frame time.
         m_last = 0;
     }
+    void setHidden(bool hidden) { setPaused(m_hidden, hidden); }
 
     static EM_BOOL visibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
         static_cast<WebApp*>(self)->setHidden(e->hidden);
@@ -145,7 +152,8 @@ class WebApp {
     Options m_options;
     Renderer* m_renderer = nullptr;
     std::unique_ptr<WindowEvents> m_events;
-    bool m_manual = false, m_running = false, m_hidden = false, m_screenMaySleep = true;
+    bool m_manual = false, m_running = false, m_hidden = false, m_covered = false;
+    bool m_screenMaySleep = true;
     double m_last = 0;
     long long m_frame = 0;
     unsigned long long m_writes = 0;
@@ -175,6 +183,11 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void nl_step(int frames) {
     if (nl::g_app) nl::g_app->step(frames);
+}
+
+// The page covers the game (1) or shows it again (0).
+EMSCRIPTEN_KEEPALIVE void nl_cover(int covered) {
+    if (nl::g_app) nl::g_app->setCovered(covered != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE double nl_frame() { return nl::g_app ? double(nl::g_app->frames()) : -1; }

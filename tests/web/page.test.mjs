@@ -160,6 +160,10 @@ test('the canvas fills the page on any screen shape, following turns and resizes
     const picture = await pictureStats(page, await page.screenshot());
     assert.ok(picture.lit > 0.3, `${shape.width}x${shape.height}: lit share ${picture.lit}`);
     assert.deepEqual(seen, [shape.width * 2, shape.height * 2]);
+    // Held upright, a phone shows the note to turn it and the game is paused behind it.
+    const upright = shape.height > shape.width;
+    const note = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.equal(note, upright ? 'flex' : 'none', `${shape.width}x${shape.height}`);
   }
   await context.close();
 });
