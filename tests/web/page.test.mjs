@@ -47,7 +47,7 @@ test('the page loads and draws the home', async () => {
   await context.close();
 });
 
-test('once kept by its service worker, the game starts without a network', async () => {
+test('once kept by its service worker, the game starts without a network and is installable', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
   await openGame(page, server.url, '?scene=Main');
@@ -59,6 +59,11 @@ test('once kept by its service worker, the game starts without a network', async
   assert.equal((await dump(page)).scene, '1');
   const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
   assert.equal(manifest.display, 'fullscreen');
+  // And the browser would add it to a home screen (but that a test's browser keeps no
+  // profile, which never installs anything).
+  const client = await context.newCDPSession(page);
+  const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
   await context.close();
 });
 
