@@ -6,6 +6,7 @@
 // frames through nl_step, so a test can put a touch exactly between two frames.
 #ifdef __EMSCRIPTEN__
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@
 namespace nl {
 namespace {
 
-// The page's side of the app, in web/shell.html: what it asked for in its address, and the
+// The page's side of the app, in web/index.html: what it asked for in its address, and the
 // notices it shows (first picture, the app ended, the screen's sleep).
 EM_JS(int, nlPageManualFrames, (),
       { return Module['nineLives'] && Module['nineLives'].manualFrames ? 1 : 0; });
@@ -37,6 +38,9 @@ EM_JS(void, nlPageFirstFrame, (), {
 });
 EM_JS(void, nlPageEnded, (), {
     if (Module['nineLives']) Module['nineLives'].ended();
+});
+EM_JS(void, nlPageFailed, (), {
+    if (Module['nineLives']) Module['nineLives'].failed();
 });
 EM_JS(void, nlPageKeepAwake, (int awake), {
     if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake);
@@ -85,6 +89,12 @@ class WebApp {
 
     void step(int frames) {
         for (int i = 0; i < frames && m_running; ++i) frame(m_options.frameTime);
+    }
+
+    // After a failed start: the store closed and the world torn down.
+    void abandon() {
+        m_running = false;
+        m_session.finish(1);
     }
 
     long long frames() const { return m_frame; }
@@ -170,7 +180,12 @@ int runWindow(const Options& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     g_app = new WebApp();
     g_app->setOptions(options);
-    if (!g_app->start(options)) return 1;
+    if (!g_app->start(options)) {
+        // The log's last line says why (a scene that is not there, no canvas); the page shows it.
+        g_app->abandon();
+        nlPageFailed();
+        return 1;
+    }
     // Never returns: the browser calls tick once per animation frame from here on.
     emscripten_set_main_loop([] { g_app->tick(); }, 0, true);
     return 0;

@@ -173,6 +173,15 @@ test('the canvas fills the page on any screen shape, following turns and resizes
   await context.close();
 });
 
+test('a scene that is not there says so on the page', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await page.goto(server.url + 'index.html?scene=999');
+  await page.waitForFunction(() => /cannot start/.test(document.getElementById('note').textContent));
+  assert.match(await page.textContent('#note'), /999/);
+  await context.close();
+});
+
 test('on a desktop the keyboard plays', async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
