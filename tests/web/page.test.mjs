@@ -182,6 +182,21 @@ test('a scene that is not there says so on the page', async () => {
   await context.close();
 });
 
+test('without the browser storage (blocked, private window) the game plays on and says so', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => undefined });
+  });
+  await openGame(page, server.url, '?scene=Main&offline=no');
+  await page.waitForFunction(() => window.Module._nl_frame() > 10);
+  const d = await dump(page);
+  assert.equal(d.scene, 'Main');
+  assert.equal(d.store.World1PlayerLevel, 1);
+  assert.ok(page.gameLog.some((l) => /no IndexedDB: progress lasts until the page is closed/.test(l)), page.gameLog.join('\n'));
+  await context.close();
+});
+
 test('on a desktop the keyboard plays', async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
