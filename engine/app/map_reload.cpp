@@ -23,6 +23,7 @@ bool reloadMap(Engine& engine, const std::string& map) {
         return false;
     }
 #ifdef __EMSCRIPTEN__
+    (void)engine;
     Log::line("Reloading a level from its map needs the desktop build.");
     return false;
 #else

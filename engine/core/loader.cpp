@@ -598,7 +598,8 @@ std::string dumpState(Engine& engine) {
     });
     json store = json::object();
     for (auto& [k, v] : engine.store().values()) {
-        std::visit([&](auto&& x) { store[k] = x; }, v);
+        const std::string& key = k;  // clang before 16 cannot capture a structured binding
+        std::visit([&](auto&& x) { store[key] = x; }, v);
     }
     json out = {{"scene", engine.activeSceneName()},
                 {"frame", engine.frameCount()},

@@ -139,8 +139,9 @@ void SpriteAtlas::loadManifest() {
         }
         Entry e;
         e.file = v["file"].get<std::string>();
+        const auto& spec = v;  // clang before 16 cannot capture a structured binding
         auto num = [&](const char* key, int fallback) {
-            return v.contains(key) && v[key].is_number() ? v[key].get<int>() : fallback;
+            return spec.contains(key) && spec[key].is_number() ? spec[key].get<int>() : fallback;
         };
         e.w = num("w", 0);
         e.h = num("h", 0);

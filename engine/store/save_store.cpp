@@ -486,6 +486,7 @@ void SaveStore::commit() {
             m_commitFailing = true;
             return;
         }
+        ++m_writes;
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }

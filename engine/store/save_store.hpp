@@ -48,6 +48,8 @@ class SaveStore {
     bool inUseElsewhere() const { return m_inUseElsewhere; }
 
     const std::map<std::string, Value>& values() const { return m_values; }
+    // How many commits have reached the file, for a front end that mirrors it elsewhere.
+    unsigned long long writes() const { return m_writes; }
     const std::string& path() const { return m_path; }
 
   private:
@@ -67,6 +69,7 @@ class SaveStore {
     int m_lastFailure = 0;        // of the last commit that failed, and why
     std::string m_lastFailureText;
     bool m_inUseElsewhere = false;
+    unsigned long long m_writes = 0;
     // Prepared statements, kept for the life of the file.
     struct Statements;
     std::unique_ptr<Statements> m_stmts;

@@ -1,0 +1,213 @@
+// The game's page in a real headless Chromium: it loads and draws, level 1's winning route
+// played as touches on the on-screen buttons wins it, the progress outlives a reload, and a
+// hidden tab pauses the level.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  Touchscreen, dump, launch, newContext, objects, openGame, pictureStats, root,
+  serveSite, step,
+} from './harness.mjs';
+import { parseRoute, playRoute } from './route.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('the page loads and draws the home', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main');
+  const first = await page.evaluate(() => window.Module.nineLives.firstFrameMs);
+  // Let it run a moment, then look at what is on the screen.
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  const d = await dump(page);
+  assert.equal(d.scene, 'Main');
+  const picture = await pictureStats(page, await page.screenshot());
+  assert.equal(picture.width, 800);
+  // A drawn house, not a black or a single-coloured canvas.
+  assert.ok(picture.lit > 0.5, `lit share ${picture.lit}`);
+  assert.ok(picture.colours > 100, `${picture.colours} colours`);
+  const loading = await page.evaluate(() => getComputedStyle(document.getElementById('cover')).opacity);
+  assert.equal(loading, '0', 'the loading cover is gone');
+  console.log(`first picture after ${Math.round(first)} ms`);
+
+  // Sound plays once the player has touched the page. (Headless Chromium lets sound start
+  // without a touch, so the wait before it is not seen here.)
+  const touch = await Touchscreen.of(page);
+  await touch.tap({ x: 400, y: 40 });
+  await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+  await context.close();
+});
+
+test('once kept by its service worker, the game starts without a network and is installable', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main');
+  // Installed (every file kept) and in charge of the page.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await context.setOffline(true);
+  await openGame(page, server.url, '?scene=1');
+  assert.equal((await dump(page)).scene, '1');
+  const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+  assert.equal(manifest.display, 'fullscreen');
+  // And the browser would add it to a home screen (but that a test's browser keeps no
+  // profile, which never installs anything).
+  const client = await context.newCDPSession(page);
+  const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+  await context.close();
+});
+
+test('level 1 won by touches on the on-screen buttons; the progress outlives a reload', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // As a player reaches the level: home once (the first run's defaults), then the level.
+  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await step(page, 3);
+  let d = await dump(page);
+  assert.equal(d.store.World1PlayerLevel, 1);
+  assert.equal(d.store.Level1Score, undefined);
+
+  await openGame(page, server.url, '?scene=1&frames=manual');
+  const route = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+  const end = await playRoute(page, route);
+  d = await dump(page);
+  const o = objects(d);
+  const where = `after frame ${end}: ${d.log.slice(-5).join(' | ')}`;
+  assert.equal(o.GameManager.components.GameManager.isLevelComplete, true, where);
+  assert.equal(o['HUD/LevelOverScreen/LevelCompleteScreen'].active, true, where);
+  const score = o.HUD.components.ScoreTracker.score;
+  assert.ok(score > 0, where);
+  assert.equal(d.store.Level1Score, Math.trunc(score));
+  assert.equal(d.store.World1PlayerLevel, 2);
+  const coins = d.store.Coins;
+  assert.ok(coins > 0);
+  // The saved state has gone to the browser's storage with the frame's commit.
+  await page.waitForFunction(() => !window.Module.nineLivesStorage.busy && window.Module.nineLivesStorage.writes > 0);
+
+  // A reload, and a new tab after this one is closed, find the same progress.
+  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await step(page, 3);
+  d = await dump(page);
+  assert.equal(d.store.Level1Score, Math.trunc(score));
+  assert.equal(d.store.World1PlayerLevel, 2);
+  assert.equal(d.store.Coins, coins);
+  await page.close();
+  const again = await openGame(await context.newPage(), server.url, '?scene=Main&frames=manual');
+  await step(again, 1);
+  assert.equal((await dump(again)).store.Level1Score, Math.trunc(score));
+  await context.close();
+});
+
+// The browser reports a hidden tab by its visibility. Headless Chromium keeps every tab
+// visible (switching tabs, minimising), so the page is told it is hidden the way the browser
+// tells it: document.hidden and a visibilitychange event.
+async function setHidden(page, hidden) {
+  await page.evaluate((hidden) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+test('a hidden tab pauses the level and saves; it stays paused when the tab comes back', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // Level 2: no tutorial window holds it at the start.
+  await openGame(page, server.url, '?scene=2');
+  await page.waitForFunction(() => window.Module._nl_frame() > 20);
+  let d = await dump(page);
+  assert.equal(d.timeScale, 1);
+  assert.equal(objects(d).GameManager.components.GameManager.isPaused, false);
+  const writes = await page.evaluate(() => window.Module.nineLivesStorage.writes);
+
+  await setHidden(page, true);
+  d = await dump(page);
+  assert.equal(d.timeScale, 0);
+  assert.equal(objects(d).GameManager.components.GameManager.isPaused, true);
+  // The statistics saved on the way out reach the browser's storage.
+  await page.waitForFunction((w) => window.Module.nineLivesStorage.writes > w, writes);
+  // No game frames while hidden.
+  const hiddenAt = await page.evaluate(() => window.Module._nl_frame());
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.Module._nl_frame()), hiddenAt);
+
+  await setHidden(page, false);
+  await page.waitForFunction((f) => window.Module._nl_frame() > f + 10, hiddenAt);
+  const back = await dump(page);
+  assert.equal(back.timeScale, 0, 'the level waits for the player in its pause menu');
+  assert.equal(objects(back).GameManager.components.GameManager.isPaused, true);
+  await context.close();
+});
+
+test('the canvas fills the page on any screen shape, following turns and resizes', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main');
+  const shapes = [{ width: 800, height: 360 }, { width: 360, height: 780 }, { width: 1024, height: 768 }, { width: 915, height: 412 }];
+  for (const shape of shapes) {
+    await page.setViewportSize(shape);
+    const seen = await page.waitForFunction(({ width, height }) => {
+      const c = window.Module.canvas;
+      const r = c.getBoundingClientRect();
+      // The whole page, drawn at the screen's own pixels.
+      return r.width === width && r.height === height && c.width === width * 2 && c.height === height * 2 && [c.width, c.height];
+    }, shape).then((h) => h.jsonValue());
+    const picture = await pictureStats(page, await page.screenshot());
+    assert.ok(picture.lit > 0.3, `${shape.width}x${shape.height}: lit share ${picture.lit}`);
+    assert.deepEqual(seen, [shape.width * 2, shape.height * 2]);
+    // Held upright, a phone shows the note to turn it and the game is paused behind it.
+    const upright = shape.height > shape.width;
+    const note = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.equal(note, upright ? 'flex' : 'none', `${shape.width}x${shape.height}`);
+  }
+  await context.close();
+});
+
+test('a scene that is not there says so on the page', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await page.goto(server.url + 'index.html?scene=999');
+  await page.waitForFunction(() => /cannot start/.test(document.getElementById('note').textContent));
+  assert.match(await page.textContent('#note'), /999/);
+  await context.close();
+});
+
+test('without the browser storage (blocked, private window) the game plays on and says so', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => undefined });
+  });
+  await openGame(page, server.url, '?scene=Main&offline=no');
+  await page.waitForFunction(() => window.Module._nl_frame() > 10);
+  const d = await dump(page);
+  assert.equal(d.scene, 'Main');
+  assert.equal(d.store.World1PlayerLevel, 1);
+  assert.ok(page.gameLog.some((l) => /no IndexedDB: progress lasts until the page is closed/.test(l)), page.gameLog.join('\n'));
+  await context.close();
+});
+
+test('on a desktop the keyboard plays', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&frames=manual');
+  await step(page, 5);
+  const start = objects(await dump(page)).Player.position[0];
+  await page.keyboard.down('KeyD');
+  await step(page, 60);
+  await page.keyboard.up('KeyD');
+  await step(page, 2);
+  const moved = objects(await dump(page)).Player.position[0] - start;
+  assert.ok(moved > 1, `the cat ran ${moved} to the right`);
+  await context.close();
+});
