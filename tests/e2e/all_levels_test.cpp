@@ -197,9 +197,9 @@ void rateDifficulty(std::vector<Result>& results) {
     }
 }
 
-std::string oneDecimal(float v) {
+std::string decimals(float v, int digits) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
     return text;
 }
 
@@ -367,7 +367,7 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
         md << "| " << r.level << " | " << worldOf(r.level) << " | "
            << (r.pieces.empty() ? "-" : r.pieces) << " | " << static_cast<int>(std::floor(r.time))
            << " | " << r.maxTime << " | " << r.jumps << " | " << r.slides << " | " << r.gaps
-           << " | " << r.hazards << " | " << r.deaths << " | " << oneDecimal(r.difficulty) << " | "
+           << " | " << r.hazards << " | " << r.deaths << " | " << decimals(r.difficulty, 1) << " | "
            << r.coins << "/" << r.coinsInLevel << " | " << static_cast<int>(r.score) << " | "
            << r.stars << " | " << late << " | " << r.plain << " |\n";
     }
@@ -385,8 +385,9 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
     // through.
     EXPECT_EQ(threeStars, kLevels);
     EXPECT_GT(lateBelowThree, kLevels / 2)
-        << "a run " << kLateShare << " times as long as the route still earns three stars in "
-        << kLevels - lateBelowThree << " levels";
+        << "a run " << decimals(kLateShare, 2)
+        << " times as long as the route still earns three stars in " << kLevels - lateBelowThree
+        << " levels";
     if (kMeasurePlayers) {
         EXPECT_GT(plainFinished, 0) << "no hold-right player won a level";
         EXPECT_GT(plainBelowThree * 2, plainFinished)
