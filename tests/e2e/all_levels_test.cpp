@@ -111,34 +111,34 @@ void readRoute(const std::string& file, Result& r) {
     }
 }
 
-// An unscripted player on a level, for the level's clock and a little more: the monkey's hands,
-// no invariants (the monkey test checks those), only what the level did to it.
-// Seeds 0 to kPlainSeeds - 1 hold right and jump now and then, each with its own timing; seed
-// kPlainSeeds plays at random. Deaths count seed 0 and the random one.
+int starsOf(float score) {
+    return (score > ScoreTracker::kStar1) + (score >= ScoreTracker::kStar2) +
+           (score >= ScoreTracker::kStar3);
+}
+
+// A run that takes the route's coins and damage but this many times its time.
+constexpr float kLateShare = 1.15f;
+
+// Unscripted players: seeds 0 to kPlainSeeds - 1 hold right and jump now and then, each with its
+// own timing; seed kPlainSeeds plays at random. Deaths count seed 0 and the random one. Under
+// the sanitizers they would take too long: that build checks only the routes.
 constexpr int kPlainSeeds = 8;
+constexpr int kUnscriptedSeeds = kPlainSeeds + 1;
+constexpr float kExtraSeconds = 10;  // each plays the level's clock and this much more
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMeasurePlayers = false;
 #else
 constexpr bool kMeasurePlayers = true;
 #endif
-// A run that takes the route's coins and damage but this many times its time.
-constexpr float kLateShare = 1.15f;
-
-int starsOf(float score) {
-    return (score > ScoreTracker::kStar1) + (score >= ScoreTracker::kStar2) +
-           (score >= ScoreTracker::kStar3);
-}
-constexpr int kUnscriptedSeeds = kPlainSeeds + 1;
-
-constexpr float kExtraSeconds = 10;
 
 struct Unscripted {
     int deaths = 0;
     bool complete = false;
-    float score = 0;
     int stars = 0;
 };
 
+// One unscripted run: the monkey's hands, no invariants (the monkey test checks those), only
+// what the level did to the player.
 Unscripted playUnscripted(int level, int seed, bool plain) {
     Unscripted u;
     Options options;
@@ -172,10 +172,8 @@ Unscripted playUnscripted(int level, int seed, bool plain) {
         }
     }
     if (hud = engine.find("HUD"); hud)
-        if (const ScoreTracker* st = hud->getComponent<ScoreTracker>(); st && u.complete) {
-            u.score = st->score;
+        if (const ScoreTracker* st = hud->getComponent<ScoreTracker>(); st && u.complete)
             u.stars = starsOf(st->score);
-        }
     return u;
 }
 
@@ -294,8 +292,7 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
         pool.emplace_back([&] {
             for (int i = next++; i < kLevels; i = next++) results[i] = play(i + 1);
         });
-    // The unscripted players run in this process, one at a time, while the routes play. Under
-    // the sanitizers they would take too long: that build checks only that the routes win.
+    // The unscripted players run in this process, one at a time, while the routes play.
     std::vector<std::array<Unscripted, kUnscriptedSeeds>> unscripted(kLevels);
     if (kMeasurePlayers) {
         Log::setEcho(false);
