@@ -331,6 +331,7 @@ TEST(AllLevels, EveryRouteWinsItsLevelWithItsStars) {
           "random; each plays the level's clock and 10 s more). Difficulty puts them in one "
           "figure: each measure against its mean over all levels, averaged, so that a level of "
           "average demands scores 10; docs/difficulty.png plots it.\n\n"
+          "![Difficulty by level, with the mean of five levels](difficulty.png)\n\n"
           "Late is the stars of the route's coins and damage at a time "
        << kLateShare << " times the route's. Plain is how many of " << kPlainSeeds
        << " hold-right-and-jump players (the same hands, each with its own timing) won the "
