@@ -83,7 +83,8 @@ int parseSceneNumber(const std::string& name) {
 
 void ScoreTracker::FindLinks() {
     levelManager = engine().find("LevelManager");
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     audioManager = AudioManager::Instance();
     // The counter and the reward lines sit at fixed places in the level HUD; a scene may name
@@ -137,6 +138,18 @@ void ScoreTracker::CountCoinsInLevel() {
             coinsInLevel += Coin::ValueOf(coin->coinType);
         for (auto& child : o->children()) open.push_back(child.get());
     }
+}
+
+float ScoreTracker::ScoreOf(float seconds, float limit, float barsLost, int coinUnits, int world) {
+    // Past the limit the clock reads infinity and leaves the time part of one second.
+    const float t = seconds <= limit ? (limit - std::floor(seconds)) / limit * kTimePoints
+                                     : 1.0f / limit * kTimePoints;
+    return roundHalfEven(t + barsLost * kDamagePoints) +
+           static_cast<float>(coinUnits * CoinWorth(world));
+}
+
+int ScoreTracker::CoinWorth(int world) {
+    return world >= 1 && world <= 3 ? kCoinWorth[world - 1] : 0;
 }
 
 int ScoreTracker::GetTime() const { return static_cast<int>(std::floor(time)); }
@@ -220,17 +233,10 @@ void ScoreTracker::CompletionScoring() {
     gameManager->tempCoinCounter = 0;
     store.setInt(keys::kCoins, store.getInt(keys::kCoins) + c);
 
-    float t;
-    if (time <= maxTime) {
-        setText(timeText, std::to_string(GetTime()));
-        t = (maxTime - static_cast<float>(GetTime())) / maxTime * kTimePoints;
-    } else {
-        setText(timeText, kInfinity);
-        t = 1.0f / maxTime * kTimePoints;
-    }
+    ShowTime();
     const float maxHealth = MaxHealth();
-    const float d = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth * kDamagePoints : 0.0f;
-    score = roundHalfEven(t + d) + static_cast<float>(c * coinExpValue * kCoinPoints);
+    const float barsLost = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth : 0.0f;
+    score = ScoreOf(time, maxTime, barsLost, c, worldNumber);
     setText(levelLivesText, std::to_string(Lives()));
     if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
 }
@@ -251,7 +257,8 @@ void ScoreTracker::GiveCompletionReward(int factor) {
     SaveStore& store = engine().store();
     if (PlayerCanvas* pc = PlayerCanvas::singleton)
         pc->AddXP(static_cast<float>(factor * store.getInt(keys::kPlayerLevel)));
-    store.setInt(keys::kCoins, store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));
+    store.setInt(keys::kCoins,
+                 store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));
 }
 
 void ScoreTracker::LevelComplete() {
@@ -289,7 +296,8 @@ void ScoreTracker::LevelComplete() {
     if (levelManager)
         engine().invoke(levelManager, "LevelManager", "UnlockLevel", Arg{n});
     else
-        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) + " was not recorded.");
+        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) +
+                  " was not recorded.");
 
     engine().setScreenMaySleep(true);
     triggerOnce = true;

@@ -16,7 +16,7 @@ class GameManager;
 class Player;
 
 class ScoreTracker : public Component {
-public:
+  public:
     void onCreate() override;
     void onBegin() override;
     void onFrame() override;
@@ -28,8 +28,8 @@ public:
     void CalculateScore();
     void CheckIfLevelCanBeSkipped();
 
-    float time = 0.0f;     // seconds of game time since the level began
-    float maxTime = 60.0f; // the clock's limit, per scene
+    float time = 0.0f;      // seconds of game time since the level began
+    float maxTime = 60.0f;  // the clock's limit, per scene
     float score = 0.0f;
 
     // The HUD's parts, per scene.
@@ -43,17 +43,25 @@ public:
     std::string sfxLevelComplete = "sfxLevelComplete", sfxLevelOver = "sfxLevelOver";
     std::string sfxLevelUp = "sfxLevelUp";
 
-    static constexpr float kTimePoints = 1500.0f;     // the time part of a level won at 0 s
-    static constexpr float kDamagePoints = -100.0f;   // per full health bar lost
-    static constexpr int kCoinPoints = 10;            // per unit of coin value and world
-    static constexpr float kStar1 = 0.0f;             // a score above this earns star 1
-    static constexpr float kStar2 = 500.0f, kStar3 = 1000.0f;  // at least these: stars 2, 3
+    static constexpr float kTimePoints = 1500.0f;    // the time part of a level won at 0 s
+    static constexpr float kDamagePoints = -100.0f;  // per full health bar lost
+    // Points per unit of coin value in worlds 1, 2 and 3: the coins' budget in each world. The
+    // later worlds run tighter clocks, so their coins are worth more, but never so much that a
+    // slow run which takes them all still earns three stars: each is the least whole worth with
+    // which every committed route reaches 1000 (tools/levels/coin_worth.py measures it).
+    static constexpr int kCoinWorth[3] = {7, 17, 25};
+    static int CoinWorth(int world);  // 0 outside the three worlds
+    // The score of a level won after `seconds` of a clock of `limit`, with `barsLost` health bars
+    // lost and `coinUnits` of coin value taken, in world `world`.
+    static float ScoreOf(float seconds, float limit, float barsLost, int coinUnits, int world);
+    static constexpr float kStar1 = 0.0f;                         // a score above this earns star 1
+    static constexpr float kStar2 = 500.0f, kStar3 = 1000.0f;     // at least these: stars 2, 3
     static constexpr int kStar2Replay = 450, kStar3Replay = 900;  // best scores below these
                                                                   // pay the star's reward again
     static constexpr const char* kInfinity = "∞";
 
     // The component's own state; public so that the dump and the tests can read it.
-    int coinExpValue = 1;  // worth of one coin unit, times the world number
+    int coinExpValue = 1;  // experience of one coin unit, times the world number
     int worldNumber = 0;
     int levelNumber = 0;
     bool triggerOnce = false;
@@ -63,7 +71,7 @@ public:
     float xpEarned = 0;    // experience it gave, boost included
     bool leveledUp = false;
 
-private:
+  private:
     void FindLinks();
     void CompletionScoring();
     void LevelOverScoring();

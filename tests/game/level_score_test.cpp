@@ -57,9 +57,10 @@ TEST_F(ScoreTest, TheScoreComesFromTimeLeftDamageAndCoinsByWorld) {
         {"two bars late: below 0, no star", "1", 59, 0, 10, -175, "59", 1, 1},
         {"1497.5 rounds to the even 1498", "1", 0, 0, 0.125f, 1498, "0", 7, 7},
         {"1492.5 rounds to the even 1492", "1", 0, 0, 0.375f, 1492, "0", 7, 7},
-        {"world 1: a coin unit is 10 points, 1 xp", "1", 30, 4, 0, 790, "30", 4 + 4, 4 + 4},
-        {"world 2: 20 points, 2 xp", "48", 30, 4, 0, 830, "30", 8 + 4, 4 + 4},
-        {"world 3: 30 points, 3 xp", "100", 30, 4, 0, 870, "30", 12 + 4, 4 + 4},
+        // Each world's coin worth: points by the world's budget, experience by the world number.
+        {"world 1: a coin unit is 7 points, 1 xp", "1", 30, 4, 0, 778, "30", 4 + 4, 4 + 4},
+        {"world 2: 17 points, 2 xp", "48", 30, 4, 0, 818, "30", 8 + 4, 4 + 4},
+        {"world 3: 25 points, 3 xp", "100", 30, 4, 0, 850, "30", 12 + 4, 4 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
