@@ -2,6 +2,7 @@
 // starts fresh, and the store it gives back reads, writes and commits. Each run works in a
 // private folder that is emptied afterwards (a refused file is kept beside it, as for a player).
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,14 +14,19 @@
 
 namespace {
 std::filesystem::path folder() {
-    static const std::filesystem::path dir = [] {
-        auto base = std::filesystem::temp_directory_path() /
-                    ("nl-fuzz-store-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(base);
+    // Never freed, so that the exit handler that empties it can still name it.
+    static const std::filesystem::path* dir = [] {
+        auto* base = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("nl-fuzz-store-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*base);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder(), ec);
+        });
         nl::Log::setEcho(false);
         return base;
     }();
-    return dir;
+    return *dir;
 }
 }  // namespace
 
