@@ -11,7 +11,7 @@
 namespace nl {
 
 class BenchLink : public Component {
-public:
+  public:
     Ref<GameObject> previous;
 };
 NL_COMPONENT(BenchLink) { r.field("previous", &BenchLink::previous); }
