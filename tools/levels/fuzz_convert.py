@@ -3,7 +3,7 @@
 
 Takes the shipped maps (levels/maps/*.tmj), breaks them at random (a value swapped for one of
 another type or an absurd number, a key dropped, an object doubled, deep nesting, bytes cut or
-flipped) and runs the converter's command line on each, in this process. Every run must end in
+flipped, or one number pushed to the game's limits) and runs the converter's command line on each, in this process. Every run must end in
 exit code 0 or 1, never an exception; every error line must read "level map error: MAP: ...";
 a scene that is written must be strict JSON (no NaN, no Infinity) with every number as the game
 takes it (within 1e9, positions within 1e6).
@@ -76,6 +76,19 @@ def mutate_tree(rng, doc):
     return doc
 
 
+def nudge_number(rng, doc):
+    """One number pushed towards the game's limits, the rest of the map left whole, so that many
+    such maps still convert and their scenes are checked against what the game takes."""
+    # Named numbers only (positions, sizes, property values), not the tiles of the ground.
+    spots = [(p, k) for p, k in nodes(doc)
+             if isinstance(p, dict) and isinstance(p[k], (int, float)) and not isinstance(p[k], bool)]
+    if spots:
+        parent, key = rng.choice(spots)
+        parent[key] = rng.choice([parent[key] * 1000, parent[key] + 63999936, 999999, 1000001, -999999.5,
+                                  1e9, 1e9 + 1, 2 ** 31, 1e-9])
+    return doc
+
+
 def mutate_text(rng, text):
     b = bytearray(text.encode())
     for _ in range(rng.randint(1, 8)):
@@ -117,8 +130,11 @@ def one_run(rng, maps, work):
     src = rng.choice(maps)
     with open(src, encoding="utf-8") as f:
         text = f.read()
-    if rng.random() < 0.2:
+    roll = rng.random()
+    if roll < 0.2:
         data = mutate_text(rng, text)
+    elif roll < 0.4:
+        data = json.dumps(nudge_number(rng, json.loads(text))).encode()
     else:
         data = json.dumps(mutate_tree(rng, json.loads(text)), allow_nan=True)
         for n in (3, 70, 2000):
