@@ -18,6 +18,9 @@ if(Python3_FOUND)
     COMMENT "Checking the level maps"
     VERBATIM)
   add_custom_target(level_maps ALL DEPENDS ${NL_LEVEL_STAMP})
+  # Broken maps and command lines: one error line each, never a traceback; a mutation fuzzer run.
+  add_test(NAME LevelMapConverter.BrokenMapsAndMutations
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/convert_test.py)
 else()
   message(WARNING "Python 3 not found: the level maps are not checked in this build")
 endif()

@@ -1,6 +1,9 @@
 #include "engine/app/script.hpp"
 
+#include <cctype>
+#include <charconv>
 #include <sstream>
+#include <string_view>
 
 namespace nl {
 namespace {
@@ -13,29 +16,36 @@ ControlLocator controlLocator() { return g_locator; }
 std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, const std::string& file,
                                                     std::string& error) {
     std::vector<ScriptEvent> out;
-    std::istringstream in(text);
+    // Editors on some systems start a UTF-8 file with a byte order mark; it is no part of line 1.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, kBom.size(), kBom) == 0 ? text.substr(kBom.size())
+                                                                  : text);
     std::string line;
     int lineNo = 0;
+    long long lastFrame = 0;
     while (std::getline(in, line)) {
         ++lineNo;
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream ls(line);
         ScriptEvent e;
-        std::string verb;
-        if (!(ls >> e.frame)) {
-            std::string rest;
-            if (std::istringstream(line) >> rest) {
-                error = file + ":" + std::to_string(lineNo) + ": a line starts with its frame number";
-                return std::nullopt;
-            }
-            continue;  // blank
-        }
+        std::string first, verb;
         auto bad = [&](const std::string& what) {
             error = file + ":" + std::to_string(lineNo) + ": " + what;
             return std::nullopt;
         };
-        if (e.frame < 0) return bad("frames count from 0");
-        ls >> verb;
+        if (!(ls >> first)) continue;  // blank
+        if (first[0] == '-' && first.size() > 1 &&
+            std::isdigit(static_cast<unsigned char>(first[1])))
+            return bad("frames count from 0");
+        auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), e.frame);
+        if (ec == std::errc::result_out_of_range)
+            return bad("the frame number " + first + " is too large");
+        if (ec != std::errc() || end != first.data() + first.size() || first[0] == '+')
+            return bad("a line starts with its frame number");
+        if (e.frame < lastFrame)
+            return bad("frame " + std::to_string(e.frame) + " comes after frame " +
+                       std::to_string(lastFrame) + "; lines go in frame order");
+        if (!(ls >> verb)) return bad("frame " + first + " has no event after it");
         if (verb == "key") {
             std::string dir, key;
             ls >> dir >> key;
@@ -75,6 +85,7 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
         }
         std::string extra;
         if (e.type != ScriptEvent::Type::Tap && (ls >> extra)) return bad("unexpected \"" + extra + "\"");
+        lastFrame = e.frame;
         out.push_back(std::move(e));
     }
     return out;

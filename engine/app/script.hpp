@@ -1,5 +1,5 @@
 #pragma once
-// Input scripts: one event a line, `#` comments, frames counted from 0.
+// Input scripts: one event a line, in frame order, `#` comments, frames counted from 0.
 //   <frame> key down|up <KEY>      <frame> press|move <finger> <x> <y>   <frame> release <finger>
 //   <frame> tap <object path>      <frame> app pause|resume|quit|kill  <frame> clock <ISO 8601>
 #include <optional>

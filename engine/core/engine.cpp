@@ -503,25 +503,18 @@ void Engine::freeDestroyed() {
     std::vector<std::unique_ptr<GameObject>> doomed;
     std::function<void(GameObject&)> prune = [&](GameObject& o) {
         o.freeDestroyedComponents();
-        std::vector<GameObject*> kids;
-        for (auto& ch : o.children()) kids.push_back(ch.get());
-        for (GameObject* ch : kids) {
-            if (ch->m_destroyed)
-                doomed.push_back(o.releaseChild(ch));
-            else
-                prune(*ch);
-        }
+        o.releaseDestroyedChildren(doomed);
+        for (auto& ch : o.children()) prune(*ch);
     };
+    // One pass per list, so that freeing a whole scene costs its size, not its size squared.
     for (auto* list : {&m_roots, &m_kept}) {
-        for (auto it = list->begin(); it != list->end();) {
-            if ((*it)->m_destroyed) {
-                doomed.push_back(std::move(*it));
-                it = list->erase(it);
-            } else {
-                prune(**it);
-                ++it;
-            }
+        for (auto& r : *list) {
+            if (r->m_destroyed)
+                doomed.push_back(std::move(r));
+            else
+                prune(*r);
         }
+        std::erase(*list, nullptr);
     }
     // onDestroy for every component of the freed trees, then free them all at once, so a hook
     // that looks at another doomed object still finds it in one piece.

@@ -173,6 +173,15 @@ std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
     return nullptr;
 }
 
+void GameObject::releaseDestroyedChildren(std::vector<std::unique_ptr<GameObject>>& out) {
+    for (auto& ch : m_children)
+        if (ch->m_destroyed) {
+            ch->m_parent = nullptr;
+            out.push_back(std::move(ch));
+        }
+    std::erase(m_children, nullptr);
+}
+
 Component* GameObject::getComponentByType(const std::string& typeName) const {
     for (auto& c : m_components)
         if (!c->m_destroyed && c->typeName() == typeName) return c.get();

@@ -140,6 +140,8 @@ public:
     Component* attach(std::unique_ptr<Component> c, const std::string* typeName, uint32_t hooks);
     GameObject* adoptChild(std::unique_ptr<GameObject> child);
     std::unique_ptr<GameObject> releaseChild(GameObject* child);
+    // Moves every destroyed child into `out`, in one pass.
+    void releaseDestroyedChildren(std::vector<std::unique_ptr<GameObject>>& out);
     void refreshActive(bool parentActive);
     void touch();
     void freeDestroyedComponents();

@@ -1,14 +1,30 @@
 #include "engine/core/loader.hpp"
 
-#include <nlohmann/json.hpp>
+#include <climits>
+#include <cmath>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 
 namespace nl {
 namespace {
 using json = nlohmann::json;
+
+// What a scene may hold before it is refused as absurd. The shipped scenes nest objects 9 deep,
+// place nothing farther than about a thousand units out and scale by at most tens; the limits
+// leave plenty of room and keep every transform finite, which the physics engine relies on.
+constexpr int kMaxObjectDepth = 64;
+constexpr double kMaxNumber = 1e9;      // any number field
+constexpr double kMaxCoordinate = 1e6;  // positions, points, sizes, offsets
+constexpr double kMaxScale = 1e4;       // an object's scale, and the product down the tree
+constexpr double kMaxWorldCoordinate = 1e7;
 
 // The one error of a refused load; thrown inside the loader only and turned into a line.
 struct LoadError {
@@ -42,27 +58,29 @@ public:
     LoadedTree run(const std::string& text) {
         LoadedTree out;
         try {
-            json doc;
-            try {
-                doc = json::parse(text);
-            } catch (const json::parse_error& e) {
-                fail("the file is not valid JSON (" + std::string(e.what()) + ")");
-            }
+            std::string why;
+            std::optional<json> parsed = parseJsonText(text, why);
+            if (!parsed) fail(why);
+            const json& doc = *parsed;
             if (m_prefab) {
                 if (!doc.is_object()) fail("a prefab file holds one object");
-                out.roots.push_back(buildObject(doc, nullptr, ""));
+                out.roots.push_back(buildObject(doc, nullptr, "", 1));
             } else {
                 if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
                 for (auto& [k, v] : doc.items()) {
                     if (k != "objects" && k != "settings" && k != "name")
                         fail("unknown top-level key \"" + k + "\"");
                 }
-                if (doc.contains("settings")) readSettings(doc["settings"], out.settings);
-                const json& objs = doc.value("objects", json::array());
-                if (!objs.is_array()) fail("\"objects\" must be a list");
-                for (auto& o : objs) out.roots.push_back(buildObject(o, nullptr, ""));
+                if (auto s = doc.find("settings"); s != doc.end()) readSettings(*s, out.settings);
+                if (auto objs = doc.find("objects"); objs != doc.end()) {
+                    if (!objs->is_array()) fail("\"objects\" must be a list");
+                    out.roots.reserve(objs->size());
+                    for (auto& o : *objs) out.roots.push_back(buildObject(o, nullptr, "", 1));
+                }
             }
+            for (auto& r : out.roots) checkPlacement(*r);
             m_roots = &out.roots;
+            indexRoots();
             for (auto& p : m_refs) resolve(p);
         } catch (const LoadError& e) {
             out.roots.clear();
@@ -88,22 +106,59 @@ private:
         }
     }
 
-    float readNumber(const json& v, const std::string& where) {
-        if (!v.is_number()) fail(where + ": expected a number, got " + describe(v));
-        return v.get<float>();
+    static std::string limitText(double limit) {
+        return limit >= kMaxNumber ? "1e9" : limit >= kMaxCoordinate ? "1e6" : "1e4";
     }
-    Vec2 readVec2(const json& v, const std::string& where) {
+    float readNumber(const json& v, const std::string& where, double limit = kMaxNumber) {
+        if (!v.is_number()) fail(where + ": expected a number, got " + describe(v));
+        std::optional<float> f = jsonFloat(v, limit);
+        if (!f) fail(where + ": the number is beyond \u00b1" + limitText(limit));
+        return *f;
+    }
+    long long readInt(const json& v, long long lo, long long hi, const std::string& where) {
+        if (!v.is_number_integer()) fail(where + ": expected a whole number, got " + describe(v));
+        std::optional<long long> i = jsonInt(v, lo, hi);
+        if (!i) fail(where + ": the number is out of range");
+        return *i;
+    }
+    Vec2 readVec2(const json& v, const std::string& where, double limit = kMaxCoordinate) {
         if (!v.is_array() || v.size() != 2) fail(where + ": expected [x, y], got " + describe(v));
-        return {readNumber(v[0], where), readNumber(v[1], where)};
+        return {readNumber(v[0], where, limit), readNumber(v[1], where, limit)};
     }
     Vec3 readVec3(const json& v, const std::string& where) {
         if (!v.is_array() || (v.size() != 2 && v.size() != 3))
             fail(where + ": expected [x, y] or [x, y, z], got " + describe(v));
-        return {readNumber(v[0], where), readNumber(v[1], where), v.size() == 3 ? readNumber(v[2], where) : 0.0f};
+        return {readNumber(v[0], where, kMaxCoordinate), readNumber(v[1], where, kMaxCoordinate),
+                v.size() == 3 ? readNumber(v[2], where, kMaxCoordinate) : 0.0f};
     }
 
-    std::unique_ptr<GameObject> buildObject(const json& j, GameObject* parent, const std::string& parentPath) {
+    static int height(const GameObject& o) {
+        int h = 0;
+        for (auto& ch : o.children()) h = std::max(h, height(*ch));
+        return h + 1;
+    }
+
+    // Every object's place in the world must stay finite and sane: scales multiply down the
+    // tree, so each object is checked with its parents', prefab copies and overrides included.
+    // Depth is bounded, so each object's walk up to the root is short.
+    void checkPlacement(GameObject& o) {
+        Vec2 s = o.lossyScale();
+        Vec3 p = o.position();
+        auto where = [&] { return "object \"" + o.path() + "\""; };
+        if (!(std::fabs(s.x) <= kMaxScale && std::fabs(s.y) <= kMaxScale))
+            fail(where() + ": \"scale\": with its parents' scales it is beyond \u00b11e4");
+        if (!(std::fabs(p.x) <= kMaxWorldCoordinate && std::fabs(p.y) <= kMaxWorldCoordinate &&
+              std::fabs(p.z) <= kMaxWorldCoordinate))
+            fail(where() + ": \"position\": in the world it lies beyond \u00b11e7");
+        for (auto& ch : o.children()) checkPlacement(*ch);
+    }
+
+    std::unique_ptr<GameObject> buildObject(const json& j, GameObject* parent,
+                                            const std::string& parentPath, int depth) {
         if (!j.is_object()) fail("under \"" + parentPath + "\": an object entry must be a JSON object");
+        if (depth > kMaxObjectDepth)
+            fail("under \"" + parentPath + "\": objects nest more than " +
+                 std::to_string(kMaxObjectDepth) + " deep");
         std::string name = "GameObject";
         if (j.contains("name")) {
             if (!j["name"].is_string()) fail("under \"" + parentPath + "\": \"name\" must be a string");
@@ -117,6 +172,9 @@ private:
             if (!j["prefab"].is_string()) fail(where + ": \"prefab\" must be a name");
             std::string pname = j["prefab"].get<std::string>();
             const GameObject* src = loadPrefab(pname, where);
+            if (depth + height(*src) - 1 > kMaxObjectDepth)
+                fail(where + ": with prefab \"" + pname + "\" objects nest more than " +
+                     std::to_string(kMaxObjectDepth) + " deep");
             o = m_engine.copyTree(*src);
             markPrefabTree(*o);
             if (!j.contains("name")) {
@@ -140,7 +198,7 @@ private:
             if (!ch.is_array()) fail(where + ": \"children\" must be a list");
             for (auto& c : ch) {
                 GameObject* raw = o.get();
-                auto child = buildObject(c, raw, path);
+                auto child = buildObject(c, raw, path, depth + 1);
                 raw->adoptChild(std::move(child));
             }
         }
@@ -168,9 +226,8 @@ private:
             if (!v.is_string()) fail(where + ": \"tag\" must be a string");
             o.setTag(v.get<std::string>());
         } else if (k == "layer") {
-            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31)
-                fail(where + ": \"layer\" must be a whole number from 0 to 31");
-            o.setLayer(v.get<int>());
+            if (!jsonInt(v, 0, 31)) fail(where + ": \"layer\" must be a whole number from 0 to 31");
+            o.setLayer(static_cast<int>(*jsonInt(v, 0, 31)));
         } else if (k == "active") {
             if (!v.is_boolean()) fail(where + ": \"active\" must be true or false");
             o.setActive(v.get<bool>());
@@ -179,10 +236,12 @@ private:
         } else if (k == "rotation") {
             o.setLocalRotation(readNumber(v, where + ": \"rotation\""));
         } else if (k == "scale") {
-            if (v.is_number())
-                o.setLocalScale({v.get<float>(), v.get<float>()});
-            else
-                o.setLocalScale(readVec2(v, where + ": \"scale\""));
+            if (v.is_number()) {
+                float s = readNumber(v, where + ": \"scale\"", kMaxScale);
+                o.setLocalScale({s, s});
+            } else {
+                o.setLocalScale(readVec2(v, where + ": \"scale\"", kMaxScale));
+            }
         } else {
             fail(where + ": unknown key \"" + k + "\"");
         }
@@ -248,12 +307,11 @@ private:
                 break;
             case FieldKind::Int:
                 if (!v.is_number_integer()) wrong("a whole number");
-                if (v.get<long long>() > INT32_MAX || v.get<long long>() < INT32_MIN) fail(where + ": the number is out of range");
-                *static_cast<int*>(a) = v.get<int>();
+                *static_cast<int*>(a) = static_cast<int>(readInt(v, INT_MIN, INT_MAX, where));
                 break;
             case FieldKind::Float:
                 if (!v.is_number()) wrong("a number");
-                *static_cast<float*>(a) = v.get<float>();
+                *static_cast<float*>(a) = readNumber(v, where);
                 break;
             case FieldKind::String:
                 if (!v.is_string()) wrong("a string");
@@ -270,7 +328,8 @@ private:
             }
             case FieldKind::Enum: {
                 int value = -1;
-                if (v.is_number_integer()) value = v.get<int>();
+                if (v.is_number_integer())
+                    value = static_cast<int>(jsonInt(v, 0, INT_MAX).value_or(-1));
                 else if (v.is_string())
                     for (size_t i = 0; i < f.enumNames.size(); ++i)
                         if (f.enumNames[i] == v.get<std::string>()) value = static_cast<int>(i);
@@ -288,7 +347,7 @@ private:
                 out.clear();
                 for (auto& e : v) {
                     if (!e.is_number_integer()) fail(where + ": expected a list of whole numbers");
-                    out.push_back(e.get<int>());
+                    out.push_back(static_cast<int>(readInt(e, INT_MIN, INT_MAX, where)));
                 }
                 break;
             }
@@ -366,8 +425,11 @@ private:
                     if (e.contains("arg")) {
                         const json& arg = e["arg"];
                         if (arg.is_boolean()) cb.arg = arg.get<bool>();
-                        else if (arg.is_number_integer()) cb.arg = arg.get<int>();
-                        else if (arg.is_number()) cb.arg = arg.get<float>();
+                        else if (arg.is_number_integer())
+                            cb.arg = static_cast<int>(
+                                readInt(arg, INT_MIN, INT_MAX, where + ": callback \"arg\""));
+                        else if (arg.is_number())
+                            cb.arg = readNumber(arg, where + ": callback \"arg\"");
                         else if (arg.is_string()) cb.arg = arg.get<std::string>();
                         else fail(where + ": callback \"arg\" must be a number, string or boolean");
                     }
@@ -379,20 +441,50 @@ private:
         }
     }
 
+    // References are looked up by name through indexes built once, so that resolving them
+    // costs the number of references, not references times objects.
+    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>>;
+
+    void indexRoots() {
+        for (auto& r : *m_roots) m_rootIndex[r->name()].push_back(r.get());
+    }
+
+    const NameIndex& childIndex(GameObject* o) {
+        auto [it, made] = m_childIndex.try_emplace(o);
+        if (made)
+            for (auto& ch : o->children()) it->second[ch->name()].push_back(ch.get());
+        return it->second;
+    }
+
+    // As GameObject::findChild: the first match in child order, trying later namesakes when a
+    // path runs on below one that has no such descendant.
+    GameObject* findBelow(GameObject* o, std::string_view path) {
+        if (path.empty()) return o;
+        size_t slash = path.find('/');
+        const NameIndex& index = childIndex(o);
+        auto it = index.find(std::string(path.substr(0, slash)));
+        if (it == index.end()) return nullptr;
+        for (GameObject* ch : it->second) {
+            if (slash == std::string_view::npos) return ch;
+            if (auto* f = findBelow(ch, path.substr(slash + 1))) return f;
+        }
+        return nullptr;
+    }
+
     GameObject* findPath(const std::string& path, GameObject* owner) {
         if (path.rfind("./", 0) == 0 || path == ".") {
-            return owner->findChild(path.size() > 2 ? path.substr(2) : "");
+            return findBelow(owner, path.size() > 2 ? std::string_view(path).substr(2) : "");
         }
         if (m_prefab) {
             GameObject* root = m_roots->front().get();
-            return path.empty() ? root : root->findChild(path);
+            return findBelow(root, path);
         }
         size_t slash = path.find('/');
-        std::string head = path.substr(0, slash);
-        for (auto& r : *m_roots) {
-            if (r->name() != head) continue;
-            if (slash == std::string::npos) return r.get();
-            if (auto* f = r->findChild(path.substr(slash + 1))) return f;
+        if (auto it = m_rootIndex.find(path.substr(0, slash)); it != m_rootIndex.end()) {
+            for (GameObject* r : it->second) {
+                if (slash == std::string::npos) return r;
+                if (auto* f = findBelow(r, std::string_view(path).substr(slash + 1))) return f;
+            }
         }
         // Objects kept from earlier scenes (the singletons) can be named too.
         return m_engine.findIncludingHidden(path);
@@ -460,7 +552,9 @@ private:
     bool m_prefab;
     std::vector<PendingRef> m_refs;
     std::vector<std::unique_ptr<GameObject>>* m_roots = nullptr;
-    std::set<const GameObject*> m_fromPrefab;
+    std::unordered_set<const GameObject*> m_fromPrefab;
+    NameIndex m_rootIndex;
+    std::unordered_map<GameObject*, NameIndex> m_childIndex;
 };
 
 json refPath(GameObject* o) { return o ? json(o->path()) : json(nullptr); }
@@ -597,9 +691,9 @@ std::string dumpState(Engine& engine) {
                            {"components", std::move(comps)}});
     });
     json store = json::object();
-    for (auto& [k, v] : engine.store().values()) {
-        const std::string& key = k;  // clang before 16 cannot capture a structured binding
-        std::visit([&](auto&& x) { store[key] = x; }, v);
+    for (auto& [key, value] : engine.store().values()) {
+        json& slot = store[key];  // clang before 16 cannot capture a structured binding
+        std::visit([&slot](auto&& x) { slot = x; }, value);
     }
     json out = {{"scene", engine.activeSceneName()},
                 {"frame", engine.frameCount()},

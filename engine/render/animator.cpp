@@ -2,6 +2,7 @@
 // machine that plays them.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/game_object.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/time.hpp"
@@ -80,9 +82,15 @@ struct ControllerError {
 
 [[noreturn]] void fail(const std::string& what) { throw ControllerError{what}; }
 
+// Times, frame rates and poses: the largest sane value is far below this; larger ones would
+// turn into infinities as they are multiplied and added.
+constexpr double kMaxAnimNumber = 1e6;
+
 float number(const json& v, const std::string& where) {
     if (!v.is_number()) fail(where + " must be a number");
-    return v.get<float>();
+    std::optional<float> f = jsonFloat(v, kMaxAnimNumber);
+    if (!f) fail(where + " is beyond \u00b11e6");
+    return *f;
 }
 
 Track readTrack(const json& v, int values, const std::string& where) {
@@ -103,8 +111,8 @@ Track readTrack(const json& v, int values, const std::string& where) {
 
 Arg readArg(const json& v) {
     if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer()) return v.get<int>();
-    if (v.is_number()) return v.get<float>();
+    if (auto i = jsonInt(v, INT_MIN, INT_MAX)) return static_cast<int>(*i);
+    if (auto f = jsonFloat(v)) return *f;
     if (v.is_string()) return v.get<std::string>();
     return {};
 }
@@ -142,12 +150,10 @@ namespace {
 using Controller = Animator::Controller;
 
 std::shared_ptr<Controller> parseController(const std::string& name, const std::string& text) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        fail(std::string("it is not valid JSON (") + e.what() + ")");
-    }
+    std::string why;
+    std::optional<json> parsed = parseJsonText(text, why);
+    if (!parsed) fail(why);
+    json& j = *parsed;
     if (!j.is_object()) fail("the file must hold one JSON object");
     auto c = std::make_shared<Controller>();
     c->name = name;

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 
 namespace nl {
@@ -115,23 +116,27 @@ void SpriteAtlas::loadManifest() {
         Log::line("Sprite manifest " + path + " is missing; every sprite shows as a placeholder.");
         return;
     }
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        Log::line("Sprite manifest " + path + " is not valid JSON (" + e.what() +
-                  "); every sprite shows as a placeholder.");
+    std::string why;
+    std::optional<json> parsed = parseJsonText(text, why);
+    if (!parsed) {
+        Log::line("Sprite manifest " + path + ": " + why +
+                  "; every sprite shows as a placeholder.");
         return;
     }
+    const json& j = *parsed;
     if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) {
         Log::line("Sprite manifest " + path +
                   " has no \"sprites\" object; every sprite shows as a placeholder.");
         return;
     }
-    if (j.contains("pixelsPerUnit") && j["pixelsPerUnit"].is_number() &&
-        j["pixelsPerUnit"].get<float>() > 0)
-        m_pixelsPerUnit = j["pixelsPerUnit"].get<float>();
-    for (auto& [name, v] : j["sprites"].items()) {
+    // Sizes and sheet offsets are pixels: anything a texture could hold, and never negative.
+    constexpr double kMaxPixelsPerUnit = 1e4;
+    constexpr long long kMaxPixels = 1 << 16;
+    if (j.contains("pixelsPerUnit"))
+        if (auto ppu = jsonFloat(j["pixelsPerUnit"], kMaxPixelsPerUnit); ppu && *ppu > 0)
+            m_pixelsPerUnit = *ppu;
+    for (auto& [name, entry] : j["sprites"].items()) {
+        const json& v = entry;  // named, so that the lambda below can capture it
         if (!v.is_object() || !v.contains("file") || !v["file"].is_string()) {
             Log::line("Sprite manifest " + path + ": sprite \"" + name +
                       "\" needs a \"file\"; it shows as a placeholder.");
@@ -139,22 +144,24 @@ void SpriteAtlas::loadManifest() {
         }
         Entry e;
         e.file = v["file"].get<std::string>();
-        const auto& spec = v;  // clang before 16 cannot capture a structured binding
         auto num = [&](const char* key, int fallback) {
-            return spec.contains(key) && spec[key].is_number() ? spec[key].get<int>() : fallback;
+            if (!v.contains(key)) return fallback;
+            return static_cast<int>(jsonInt(v[key], 0, kMaxPixels).value_or(fallback));
         };
         e.w = num("w", 0);
         e.h = num("h", 0);
         e.sheet = v.contains("x") || v.contains("y");
         e.x = num("x", 0);
         e.y = num("y", 0);
-        if (v.contains("pivot") && v["pivot"].is_array() && v["pivot"].size() == 2 &&
-            v["pivot"][0].is_number() && v["pivot"][1].is_number())
-            e.pivot = {v["pivot"][0].get<float>(), v["pivot"][1].get<float>()};
+        if (v.contains("pivot") && v["pivot"].is_array() && v["pivot"].size() == 2) {
+            auto px = jsonFloat(v["pivot"][0], kMaxPixels),
+                 py = jsonFloat(v["pivot"][1], kMaxPixels);
+            if (px && py) e.pivot = {*px, *py};
+        }
         if (v.contains("slice") && v["slice"].is_array() && v["slice"].size() == 4) {
             for (int i = 0; i < 4; ++i)
-                if (v["slice"][i].is_number_integer() && v["slice"][i].get<int>() >= 0)
-                    e.slice[i] = v["slice"][i].get<int>();
+                if (auto b = jsonInt(v["slice"][i], 0, kMaxPixels))
+                    e.slice[i] = static_cast<int>(*b);
         }
         m_manifest[name] = std::move(e);
     }

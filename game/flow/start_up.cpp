@@ -11,7 +11,10 @@ void StartUp::onFrame() {
         startUpTime -= time().deltaTime();
         return;
     }
-    // Asked again every frame until the scene changes; the last request of a frame wins.
+    // Asked once: a home scene that cannot be loaded says why in one line, and the start-up
+    // scene stays, rather than the same refusal being logged every frame.
+    if (m_requested) return;
+    m_requested = true;
     engine().loadScene("Main");
 }
 

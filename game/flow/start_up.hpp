@@ -9,6 +9,9 @@ public:
     void onFrame() override;
 
     float startUpTime = 2.0f;  // seconds of game time before "Main" is loaded
+
+  private:
+    bool m_requested = false;
 };
 
 }  // namespace nl

@@ -8,12 +8,16 @@
 //   - unlocks, best scores and the player level never go back; the first start-up stays done;
 //   - the cat figure is always inside the house.
 // Seeded (NL_LIFE_SEED overrides); a failure names the seed and the start, so it replays.
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,22 @@ struct Model {
         return std::min(next - t, t - (next - kTick));
     }
 };
+
+// Input scripts go in frame order. A start's events are written by concern (the route, the taps,
+// a clock jump, the pause and the end) and merged here, each frame's own lines kept in order.
+std::string inFrameOrder(const std::string& script) {
+    std::vector<std::pair<long, std::string>> lines;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        lines.emplace_back(std::strtol(line.c_str(), nullptr, 10), line);
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& line : lines) out += line.second + "\n";
+    return out;
+}
 
 struct Life {
     unsigned seed = 0;
@@ -201,7 +221,7 @@ TEST(LifeOfAPlayer, AWeekOfStartsKillsAndClockJumpsLosesNothingAndPaysNothingTwi
         std::filesystem::remove(dump);
         const int code = test::runGame({"--headless", "--scene", atHome ? "Main" : "1", "--store",
                                         store, "--now", Clock::formatIso(t0), "--input",
-                                        dir.write("in.txt", script.str()), "--dump", dump});
+                                        dir.write("in.txt", inFrameOrder(script.str())), "--dump", dump});
         ++life.starts;
         atHome ? ++life.homeVisits : ++life.levelRuns;
         life.check(kill ? code == 128 + SIGKILL : code == 0,

@@ -225,10 +225,10 @@ class Refusals(unittest.TestCase):
             ("a class member the component lacks", lambda m: spikes(m).update(properties=[
                 {"name": "TrapStats", "type": "class", "value": {"harm": 1}}]),
              "property \"TrapStats.harm\": TrapStats has no field \"harm\""),
-            ("a place that is not finite", lambda m: spikes(m).update(x=1e300), "not a finite number"),
+            ("a place that is not finite", lambda m: spikes(m).update(x=1e300), "\"x\" must be a number within ±1e9"),
             ("a layer of no known type", lambda m: m["layers"].append({"name": "odd", "type": "weird"}),
              "layer \"odd\": a layer of unknown type 'weird'"),
-            ("a huge map", lambda m: m.update(width=100000, height=100000), "a level is at most"),
+            ("a huge map", lambda m: m.update(width=100000, height=100000), "tiles is more than a level holds"),
         ]
         files = {"deco.tsj": deco, "e.tj": tpl_ellipse}
         for what, change, message in cases:

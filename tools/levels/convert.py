@@ -17,9 +17,11 @@ The map:
 
 Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes)
        convert.py --check MAP... [--out DIR]  fail when a scene differs from its map's conversion
-Errors name the map, the object and what is wrong, and the exit code is 1.
+Errors name the map, the object and what is wrong, and the exit code is 1 (2 for a wrong
+command line). Numbers the game would refuse (beyond what its scene loader takes) are errors here.
 """
 import json
+import math
 import os
 import sys
 
@@ -65,6 +67,138 @@ class MapError(Exception):
     pass
 
 
+# What the game's scene loader takes: numbers within 1e9, positions and vectors within 1e6.
+MAX_NUMBER = 1e9
+MAX_COORDINATE = 1e6
+MAX_TILES = 1 << 20  # width x height; the largest level is a few thousand tiles
+MAX_DEPTH = 64  # nesting of lists and objects in a map or in a property's vector
+
+
+def is_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def finite(v, limit=MAX_NUMBER):
+    return is_number(v) and math.isfinite(v) and abs(v) <= limit
+
+
+def depth(v):
+    """Nesting of lists and objects, without recursion (a hostile map may nest thousands deep)."""
+    deepest, todo = 0, [(v, 1)]
+    while todo:
+        x, d = todo.pop()
+        if isinstance(x, (list, dict)):
+            deepest = max(deepest, d)
+            todo.extend((y, d + 1) for y in (x.values() if isinstance(x, dict) else x))
+    return deepest
+
+
+def load_json(text, what):
+    """JSON text into Python values; NaN, Infinity and nesting beyond MAX_DEPTH are refused."""
+    def constant(name):
+        raise ValueError(f"{name} is not a number JSON allows")
+    if text.count("[") + text.count("{") > MAX_DEPTH and _nesting(text) > MAX_DEPTH:
+        raise ValueError(f"{what} nests lists and objects more than {MAX_DEPTH} deep")
+    return json.loads(text, parse_constant=constant)
+
+
+def _nesting(text):
+    d = deepest = 0
+    in_string = escaped = False
+    for ch in text:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == '"':
+                in_string = False
+        elif ch == '"':
+            in_string = True
+        elif ch in "[{":
+            d += 1
+            deepest = max(deepest, d)
+        elif ch in "]}":
+            d -= 1
+    return deepest
+
+
+def object_where(mapname, obj):
+    label = obj.get("name") or obj.get("type") or obj.get("class") or "?"
+    return f"{mapname}: object \"{label}\" (id {obj.get('id')})"
+
+
+def check_map(mapname, m):
+    """Checks the shape and the numbers of a loaded map before anything reads it, so that a
+    broken map is one clear error, never a crash of the converter or a scene the game refuses."""
+    if not isinstance(m, dict):
+        raise MapError(f"{mapname}: not a readable map: it holds no JSON object")
+    props = m.get("properties", [])
+    if not isinstance(props, list) or not all(isinstance(p, dict) and isinstance(p.get("name"), str)
+                                              for p in props):
+        raise MapError(f"{mapname}: \"properties\" must be a list of named properties")
+    values = {p["name"]: p.get("value") for p in props}
+    for name in ("originX", "originY", "maxTime"):
+        if name in values and not finite(values[name], MAX_COORDINATE):
+            raise MapError(f"{mapname}: map property \"{name}\" must be a number within \u00b11e6, "
+                           f"not {values[name]!r}")
+    for name in ("width", "height", "tilewidth", "tileheight"):
+        v = m.get(name, 0)
+        if not isinstance(v, int) or isinstance(v, bool) or v < 0:
+            raise MapError(f"{mapname}: \"{name}\" must be a whole number of tiles or pixels, not {v!r}")
+    if m.get("width", 0) * m.get("height", 0) > MAX_TILES:
+        raise MapError(f"{mapname}: {m.get('width')}x{m.get('height')} tiles is more than a level holds")
+    layers = m.get("layers", [])
+    if not isinstance(layers, list) or not all(isinstance(layer, dict) for layer in layers):
+        raise MapError(f"{mapname}: \"layers\" must be a list of layers")
+    for layer in layers:
+        lname = layer.get("name")
+        if lname is not None and not isinstance(lname, str):
+            raise MapError(f"{mapname}: a layer's name must be text, not {lname!r}")
+        if layer.get("type") == "tilelayer":
+            data = layer.get("data")
+            if isinstance(data, list) and not all(isinstance(t, int) and not isinstance(t, bool) and t >= 0
+                                                  for t in data):
+                raise MapError(f"{mapname}: tile layer \"{lname}\" must hold tile numbers (whole, not negative)")
+        if layer.get("type") != "objectgroup":
+            continue
+        objects = layer.get("objects", [])
+        if not isinstance(objects, list) or not all(isinstance(o, dict) for o in objects):
+            raise MapError(f"{mapname}: object layer \"{lname}\" must hold a list of objects")
+        for obj in objects:
+            check_object(mapname, m, values, obj)
+
+
+def check_object(mapname, m, values, obj):
+    for key in ("name", "type", "class"):
+        if obj.get(key) is not None and not isinstance(obj.get(key), str):
+            raise MapError(f"{mapname}: object (id {obj.get('id')}): \"{key}\" must be text, not {obj.get(key)!r}")
+    where = object_where(mapname, obj)
+    for key in ("x", "y", "rotation"):
+        if key in obj and not finite(obj[key]):
+            raise MapError(f"{where}: \"{key}\" must be a number within \u00b11e9, not {obj[key]!r}")
+    ox, oy = values.get("originX", 0), values.get("originY", 0)
+    x = ox + obj.get("x", 0) / PX_PER_UNIT
+    y = oy + (m.get("height", 0) * 32 - obj.get("y", 0)) / PX_PER_UNIT
+    if not (abs(x) <= MAX_COORDINATE and abs(y) <= MAX_COORDINATE):
+        raise MapError(f"{where}: its position ({x:g}, {y:g}) lies beyond \u00b11e6, where the game refuses it")
+    props = obj.get("properties", [])
+    if not isinstance(props, list) or not all(isinstance(p, dict) and isinstance(p.get("name"), str)
+                                              for p in props):
+        raise MapError(f"{where}: \"properties\" must be a list of named properties")
+    for prop in props:
+        value = prop.get("value")
+        if is_number(value) and not finite(value):
+            raise MapError(f"{where}: property \"{prop['name']}\" is {value!r}; the game takes numbers "
+                           f"within \u00b11e9")
+        # A class-typed property holds its members; the map reader checks those one by one.
+        if prop.get("type") == "class" and isinstance(value, dict):
+            continue
+        if value is not None and not isinstance(value, (bool, int, float, str)):
+            raise MapError(f"{where}: property \"{prop['name']}\" must be a bool, a number or text, "
+                           f"not {value!r}")
+
+
 def fmt(v):
     """Rounds away float noise so scenes diff cleanly."""
     r = round(v, 4)
@@ -103,11 +237,14 @@ class Converter:
         value = prop.get("value")
         if isinstance(value, str) and value.strip().startswith("["):
             try:
-                value = json.loads(value)
+                value = load_json(value, "the vector")
             except ValueError:
                 raise MapError(f"{where}: property \"{name}\" is not a valid vector: {prop.get('value')!r}")
-            if not all(isinstance(x, (int, float)) for x in value):
+            if not isinstance(value, list) or not all(is_number(x) for x in value):
                 raise MapError(f"{where}: property \"{name}\" must hold numbers: {prop.get('value')!r}")
+            if not all(finite(x, MAX_COORDINATE) for x in value):
+                raise MapError(f"{where}: property \"{name}\" holds a number beyond \u00b11e6, where the "
+                               f"game refuses it: {prop.get('value')!r}")
         return value
 
     def check_type(self, where, name, value, current):
@@ -235,13 +372,24 @@ class Converter:
     def convert(self, path):
         mapname = os.path.basename(path)
         try:
+            # A map in JSON is checked as written first, so a wrong type or an absurd number is
+            # named as the designer wrote it rather than after the reader has flattened it.
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            if not text.lstrip().startswith("<"):
+                check_map(mapname, load_json(text, "the map"))
             # Any map as Tiled writes it, flattened: one grid of collision kinds, pieces at their origins.
             m = tiled.load(path)
+        except (OSError, UnicodeDecodeError, ValueError) as e:
+            raise MapError(f"{mapname}: not a readable map: {e}")
         except tiled.TiledError as e:
             raise MapError(str(e))
+        except RecursionError:
+            raise MapError(f"{mapname}: not a readable map: it nests lists and objects too deep")
+        check_map(mapname, m)
         props = {p.get("name"): p.get("value") for p in m.get("properties", [])}
         world = props.get("world")
-        if world not in (1, 2, 3):
+        if isinstance(world, bool) or world not in (1, 2, 3):
             raise MapError(f"{mapname}: map property \"world\" must be 1, 2 or 3, not {world!r}")
         max_time = props.get("maxTime", 60)
         if not isinstance(max_time, (int, float)) or isinstance(max_time, bool) or max_time <= 0:
@@ -352,33 +500,64 @@ def same_scene(target, scene):
     return norm(old) == norm(scene)
 
 
+USAGE = "usage: convert.py [--check] MAP... [--out DIR]"
+
+
 def main(argv):
+    if "--help" in argv or "-h" in argv:
+        print(__doc__.strip())
+        return 0
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
     out = os.path.join(ROOT, "assets", "scenes")
     if "--out" in args:
         i = args.index("--out")
+        if i + 1 >= len(args):
+            print(f"level map error: --out needs a folder\n{USAGE}", file=sys.stderr)
+            return 2
         out = args[i + 1]
         del args[i:i + 2]
+    unknown = [a for a in args if a.startswith("-")]
+    if unknown or not args:
+        what = f"unknown option {unknown[0]}" if unknown else "no map given"
+        print(f"level map error: {what}\n{USAGE}", file=sys.stderr)
+        return 2
+    if not os.path.isdir(out):
+        print(f"level map error: the --out folder {out} does not exist", file=sys.stderr)
+        return 2
     conv = Converter()
     failed = False
     for path in args:
+        mapname = os.path.basename(path)
         try:
             scene = conv.convert(path)
+            # No NaN or Infinity: they are not JSON, and the game would refuse the scene.
+            text = json.dumps(scene, indent=1, ensure_ascii=False, allow_nan=False) + "\n"
         except MapError as e:
             print(f"level map error: {e}", file=sys.stderr)
             failed = True
             continue
-        text = json.dumps(scene, indent=1, ensure_ascii=False) + "\n"
-        target = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".json")
-        if check:
-            if not same_scene(target, scene):
-                print(f"level map error: {os.path.basename(path)}: {target} is not its conversion; "
-                      f"run tools/levels/convert.py {path}", file=sys.stderr)
-                failed = True
-        else:
-            with open(target, "w", encoding="utf-8") as f:
-                f.write(text)
+        except (ValueError, TypeError, KeyError, AttributeError, IndexError, RecursionError) as e:
+            # The checks above should leave nothing for this; if one is missed, the map still
+            # gets its one line rather than a traceback.
+            print(f"level map error: {mapname}: the map cannot be converted ({type(e).__name__}: {e})",
+                  file=sys.stderr)
+            failed = True
+            continue
+        target = os.path.join(out, os.path.splitext(mapname)[0] + ".json")
+        try:
+            if check:
+                if not same_scene(target, scene):
+                    print(f"level map error: {mapname}: {target} is not its conversion; "
+                          f"run tools/levels/convert.py {path}", file=sys.stderr)
+                    failed = True
+            else:
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(text)
+        except (OSError, ValueError) as e:
+            print(f"level map error: {mapname}: {target} cannot be {'read' if check else 'written'}: {e}",
+                  file=sys.stderr)
+            failed = True
     return 1 if failed else 0
 
 

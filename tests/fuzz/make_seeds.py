@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Seed corpora for the fuzz harnesses, made from the shipped assets.
+
+make_seeds.py ROOT OUT writes OUT/scene (whole prefabs and small scenes cut from every shipped
+scene and prefab: one object each), OUT/script (the level routes), OUT/clock (saved and
+command-line date-times) and OUT/store (store files in the game's own layout, made here with
+Python's sqlite3).
+"""
+import hashlib
+import json
+import os
+import sqlite3
+import sys
+from pathlib import Path
+
+MAX_SEED = 8192  # bytes; larger seeds only slow the fuzzer down
+
+
+def put(folder, data):
+    folder.mkdir(parents=True, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode()
+    (folder / hashlib.sha1(data).hexdigest()[:16]).write_bytes(data)
+
+
+def objects(o):
+    yield o
+    for c in o.get("children", []):
+        yield from objects(c)
+
+
+def scene_seeds(root, out):
+    files = sorted((root / "assets/scenes").glob("*.json")) + sorted((root / "assets/prefabs").glob("*.json"))
+    for f in files:
+        text = f.read_text()
+        if len(text) <= MAX_SEED:
+            put(out, text)
+        doc = json.loads(text)
+        tops = doc.get("objects", []) if "objects" in doc else [doc]
+        for top in tops:
+            for o in objects(top):
+                one = json.dumps({"objects": [o]}, separators=(",", ":"))
+                if len(one) <= MAX_SEED:
+                    put(out, one)
+
+
+def script_seeds(root, out):
+    for f in sorted((root / "assets/routes").glob("*.input")):
+        data = f.read_bytes()
+        put(out, data[:MAX_SEED])
+
+
+def clock_seeds(out):
+    for t in ["03/07/2021 18:45:02", "12/31/9999 23:59:59", "1/1/0001", "02/29/2024 00:00:00",
+              "2026-12-22T10:00:00Z", "2026-12-22T10:00:00+00:00", "2026-12-22", "0001-01-01T00:00:00Z"]:
+        put(out, t)
+
+
+def store_seeds(out):
+    out.mkdir(parents=True, exist_ok=True)
+    for n, rows in enumerate([[], [("Coins", "int", 12), ("XP", "float", 3.5), ("ActiveChar", "string", "Beta"),
+                                   ("DateTime", "string", "03/07/2021 18:45:02")]]):
+        path = out / f"tmp{n}.db"
+        db = sqlite3.connect(path)
+        db.execute("CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK"
+                   " (type = 'int' OR type = 'float' OR type = 'string'), value) WITHOUT ROWID")
+        db.executemany("INSERT INTO store VALUES (?, ?, ?)", rows)
+        db.commit()
+        db.close()
+        data = path.read_bytes()
+        path.unlink()
+        put(out, data)
+
+
+def main():
+    root, out = Path(sys.argv[1]), Path(sys.argv[2])
+    scene_seeds(root, out / "scene")
+    script_seeds(root, out / "script")
+    clock_seeds(out / "clock")
+    store_seeds(out / "store")
+
+
+if __name__ == "__main__":
+    main()
