@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+from level_table import read_table
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 THREE_STARS = 1000
@@ -28,28 +30,13 @@ def current_worth():
     return {w: int(m.group(w)) for w in (1, 2, 3)}
 
 
-def rows_of(path):
-    header, rows = None, []
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if not line.startswith("|"):
-                continue
-            cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if header is None:
-                header = cells
-            elif not set(cells[0]) <= set("-"):
-                rows.append(dict(zip(header, cells)))
-    if not header or "coins" not in header:
-        sys.exit(f"{path}: no table with a coins column")
-    return rows
-
 
 def main():
     table = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "docs", "levels.md")
     worth = current_worth()
     need = {1: 0, 2: 0, 3: 0}
     setter = {}
-    for r in rows_of(table):
+    for r in read_table(table, "coins"):
         w = int(r["world"])
         taken = int(r["coins"].split("/")[0])
         rest = int(r["score"]) - taken * worth[w]  # time and damage

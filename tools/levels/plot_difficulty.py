@@ -13,6 +13,8 @@ import shutil
 import subprocess
 import sys
 
+from level_table import read_table
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -30,22 +32,6 @@ def world_names():
         named = {}
     return {w: f"World {w}" + (f": {named[f'world{w}']}" if f"world{w}" in named else "") for w in (1, 2, 3)}
 
-
-def read_table(path):
-    """Rows of the level table as dicts keyed by the header's column names."""
-    rows, header = [], None
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            if not line.startswith("|"):
-                continue
-            cells = [c.strip() for c in line.strip().strip("|").split("|")]
-            if header is None:
-                header = cells
-            elif not set(cells[0]) <= set("-"):
-                rows.append(dict(zip(header, cells)))
-    if not header or "difficulty" not in header:
-        sys.exit(f"{path}: no table with a difficulty column")
-    return rows
 
 
 def drawing(rows):
@@ -107,7 +93,7 @@ def main():
     convert = shutil.which("convert")
     if not convert:
         sys.exit("plot_difficulty: ImageMagick's convert is needed to draw the plot")
-    rows = read_table(table)
+    rows = read_table(table, "difficulty")
     # The commands go on the command line: reading them from a file is often barred by
     # ImageMagick's security policy.
     subprocess.run([convert, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-font", "DejaVu-Sans",
