@@ -77,8 +77,8 @@ Uint32 softwareWindowFormat(SDL_Renderer* renderer) {
 }
 }  // namespace
 
-// Textures are ARGB8888, the layout of a window's surface: SDL's software renderer blends them
-// with its fast path, several times quicker than any other order of the channels.
+// Textures are ARGB8888: SDL's software renderer blends them onto a window's surface with its
+// fast path, several times quicker than any other order of the channels.
 SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opaque) {
     SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? surface
@@ -100,7 +100,8 @@ SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opa
     // scales a picture of another layout into a scratch picture the size of the drawn rectangle
     // before converting it onto the window (for a backdrop filling a 2520x1080 window, 8 MB made
     // and freed every frame); in the window's layout it scales straight onto the window, and an
-    // unscaled copy is a plain row copy. The colours drawn are the same.
+    // unscaled copy is a plain row copy. The colours drawn are the same, but for a level of
+    // rounding in a faded copy; a turned copy loses the dark fringe SDL drew along its edges.
     SDL_Texture* t = nullptr;
     if (Uint32 format = opaque && *opaque ? softwareWindowFormat(renderer) : 0) {
         if (SDL_Surface* own = SDL_ConvertSurfaceFormat(argb, format, 0)) {
