@@ -60,8 +60,26 @@ SpriteAtlas::~SpriteAtlas() {
     if (m_placeholder) SDL_DestroyTexture(m_placeholder);
 }
 
-// Textures are ARGB8888, the layout of a window's surface: SDL's software renderer blends them
-// with its fast path, several times quicker than any other order of the channels.
+namespace {
+// The layout of the window's own picture when SDL's software renderer draws straight into it
+// and that layout is four bytes a pixel with no alpha (as an X server's 24-bit screen is); 0
+// for any other renderer or layout.
+Uint32 softwareWindowFormat(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return 0;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!screen) return 0;
+    const Uint32 f = screen->format->format;
+    bool plain = SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_ALPHA(f) &&
+                 !SDL_ISPIXELFORMAT_INDEXED(f) && f != SDL_PIXELFORMAT_ARGB2101010;
+    return plain ? f : 0;
+}
+}  // namespace
+
+// Textures are ARGB8888: SDL's software renderer blends them onto a window's surface with its
+// fast path, several times quicker than any other order of the channels.
 SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opaque) {
     SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
                             ? surface
@@ -79,7 +97,24 @@ SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface, bool* opa
                 }
         }
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, argb);
+    // An opaque picture drawn in software in the window's own layout: SDL's software renderer
+    // scales a picture of another layout into a scratch picture the size of the drawn rectangle
+    // before converting it onto the window (for a backdrop filling a 2520x1080 window, 8 MB made
+    // and freed every frame); in the window's layout it scales straight onto the window, and an
+    // unscaled copy is a plain row copy. The colours drawn are the same, but for a level of
+    // rounding in a faded copy; a turned copy loses the dark fringe SDL drew along its edges.
+    SDL_Texture* t = nullptr;
+    if (Uint32 format = opaque && *opaque ? softwareWindowFormat(renderer) : 0) {
+        if (SDL_Surface* own = SDL_ConvertSurfaceFormat(argb, format, 0)) {
+            t = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, own->w, own->h);
+            if (t && SDL_UpdateTexture(t, nullptr, own->pixels, own->pitch) != 0) {
+                SDL_DestroyTexture(t);
+                t = nullptr;
+            }
+            SDL_FreeSurface(own);
+        }
+    }
+    if (!t) t = SDL_CreateTextureFromSurface(renderer, argb);
     if (argb != surface) SDL_FreeSurface(argb);
     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return t;

@@ -14,6 +14,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/systems.hpp"
+#include "engine/render/sprite_atlas.hpp"
 #include "engine/ui/ui.hpp"
 #include "support.hpp"
 
@@ -588,6 +589,48 @@ class Drawn : public ::testing::Test {
     std::vector<Uint32> pixels;
     int width = 0;
 };
+
+// Drawn in software, an opaque picture takes the window's own layout, so a copy scaled to fill
+// the window goes straight onto it (in any other layout SDL scales it into a scratch picture of
+// the drawn size first, megabytes a frame); a picture with any see-through pixel stays ARGB.
+TEST_F(Drawn, OpaquePicturesTakeTheWindowsLayoutAndDrawTheSameColours) {
+    if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
+    SDL_Renderer* sdl = renderer->sdlRenderer();
+    Uint32 screen = SDL_GetWindowSurface(renderer->window())->format->format;
+    auto picture = [](Uint8 alpha) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 36, 32, SDL_PIXELFORMAT_ABGR8888);
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                    SDL_MapRGBA(s->format, x < 32 ? 200 : 20, 90, x < 32 ? 30 : 220,
+                                x == 63 && y == 35 ? alpha : 255);
+        return s;
+    };
+    for (Uint8 corner : {Uint8(255), Uint8(254)}) {
+        SDL_Surface* s = picture(corner);
+        bool opaque = false;
+        SDL_Texture* t = textureFrom(sdl, s, &opaque);
+        SDL_FreeSurface(s);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(opaque, corner == 255);
+        Uint32 format = 0;
+        SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr);
+        if (corner == 255 && !SDL_ISPIXELFORMAT_ALPHA(screen))
+            EXPECT_EQ(format, screen) << SDL_GetPixelFormatName(format);
+        else
+            EXPECT_EQ(format, Uint32(SDL_PIXELFORMAT_ARGB8888)) << SDL_GetPixelFormatName(format);
+        // Scaled to the whole window: the same colours either way.
+        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, t, nullptr, nullptr);
+        Uint32 px[2] = {0, 0};
+        SDL_Rect left{100, 360, 1, 1}, right{1100, 360, 1, 1};
+        SDL_RenderReadPixels(sdl, &left, SDL_PIXELFORMAT_RGB888, &px[0], 4);
+        SDL_RenderReadPixels(sdl, &right, SDL_PIXELFORMAT_RGB888, &px[1], 4);
+        EXPECT_EQ(px[0] & 0xffffff, 0xc85a1eu);
+        EXPECT_EQ(px[1] & 0xffffff, 0x145adcu);
+        SDL_DestroyTexture(t);
+    }
+}
 
 TEST_F(Drawn, MissingSpritesAndImagesShowAPlaceholderAndSayWhich) {
     test::QuietLog quiet;
