@@ -437,9 +437,10 @@ def updated_main(main, entries):
 
 
 def developer_button():
-    # Developer builds only: the window removes this control with itself everywhere else.
+    # Developer builds only: the window removes this control with itself everywhere else. It sits in
+    # the bottom left corner, the one corner no home or select-screen control uses.
     return obj("DeveloperButton", [
-        rect((96, 48), (-64, -36), anchor=(1, 1)), image("ui/button_normal", GOLD),
+        rect((96, 48), (64, -36), anchor=(0, 1), safe=True), image("ui/button_normal", GOLD),
         button(OPEN_DEVELOPER),
     ], [label("Label", "DEV", 24, (90, 44), (0, 0), INK, bold=True)])
 
