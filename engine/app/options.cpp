@@ -8,7 +8,8 @@
 namespace nl {
 
 const char* usage() {
-    return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now ISO8601]\n"
+    return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now "
+           "ISO8601]\n"
            "                 [--seed N] [--input FILE] [--dump FILE] [--frame-time SECONDS]\n"
            "                 [--screenshot FILE] [--record FILE] [--assets DIR] [--map FILE]\n"
            "                 [--window WxH]\n"
@@ -100,8 +101,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 }
 
 std::string defaultStorePath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/ninelives/save.db";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/ninelives/save.db";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/ninelives/save.db";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/ninelives/save.db";
     return "ninelives-save.db";
 }
 

@@ -17,7 +17,7 @@ class Text;
 // level's tally, plays its sound, hides its picture (child 0) and sends the shared "+N" text of
 // the HUD rising and fading from where it lay.
 class Coin : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -42,7 +42,7 @@ public:
     static constexpr Color kTextColor{1.0f, 0.86f, 0.3f, 1.0f};
     static constexpr Color kTextOutline{0.165f, 0.129f, 0.22f, 1.0f};
 
-private:
+  private:
     static inline int s_pickups = 0;  // pickups so far; the latest one drives the shared text
 
     Text* floatingLabel();

@@ -141,11 +141,7 @@ struct Unscripted {
 // what the level did to the player.
 Unscripted playUnscripted(int level, int seed, bool plain) {
     Unscripted u;
-    Options options;
-    options.headless = true;
-    options.scene = std::to_string(level);
-    options.seed = static_cast<unsigned>(seed + 1);
-    options.now = "2026-12-20T10:00:00Z";
+    Options options = test::unscriptedRun(level, seed);
     AppSession session;
     if (!session.setUp(options, true, AppSession::ClockMode::Frames, "") ||
         !session.loadFirstScene())

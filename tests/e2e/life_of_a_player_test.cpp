@@ -48,10 +48,10 @@ struct Model {
     double savingsAt = 0;    // savings are `savings` as of this time
     int savings = 0;
     long long coins = 0;
-    bool upgrading = false;  // the fridge
-    double due = 0;          // when its upgrade ends (real time)
+    bool upgrading = false;     // the fridge
+    double due = 0;             // when its upgrade ends (real time)
     int price = 100, rank = 0;  // the first upgrade costs 100 gold; each one after 100 more
-    float length = 7200;  // seconds of the next upgrade
+    float length = 7200;        // seconds of the next upgrade
     int world1 = 0, best = 0, playerLevel = 0;
     bool started = false;
 
@@ -219,9 +219,10 @@ TEST(LifeOfAPlayer, AWeekOfStartsKillsAndClockJumpsLosesNothingAndPaysNothingTwi
         }
         const std::string dump = dir.path("d.json");
         std::filesystem::remove(dump);
-        const int code = test::runGame({"--headless", "--scene", atHome ? "Main" : "1", "--store",
-                                        store, "--now", Clock::formatIso(t0), "--input",
-                                        dir.write("in.txt", inFrameOrder(script.str())), "--dump", dump});
+        const int code =
+            test::runGame({"--headless", "--scene", atHome ? "Main" : "1", "--store", store,
+                           "--now", Clock::formatIso(t0), "--input",
+                           dir.write("in.txt", inFrameOrder(script.str())), "--dump", dump});
         ++life.starts;
         atHome ? ++life.homeVisits : ++life.levelRuns;
         life.check(kill ? code == 128 + SIGKILL : code == 0,

@@ -6,11 +6,23 @@
 #include <random>
 #include <string>
 
+#include "engine/app/options.hpp"
 #include "engine/app/script.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 
 namespace nl::test {
+
+// A headless run of one level for an unscripted player: the seed it plays with and a fixed date,
+// so a run replays exactly.
+inline Options unscriptedRun(int level, int seed) {
+    Options options;
+    options.headless = true;
+    options.scene = std::to_string(level);
+    options.seed = static_cast<unsigned>(seed + 1);
+    options.now = "2026-12-20T10:00:00Z";
+    return options;
+}
 
 // Random input, one stretch of one kind at a time.
 class Monkey {

@@ -80,11 +80,7 @@ bool insideSolid(Engine& engine, const GameObject& cat) {
 
 RunResult playLevel(int level, int seed, int frames) {
     RunResult r;
-    Options options;
-    options.headless = true;
-    options.scene = std::to_string(level);
-    options.seed = static_cast<unsigned>(seed + 1);
-    options.now = "2026-12-20T10:00:00Z";
+    Options options = test::unscriptedRun(level, seed);
     AppSession session;
     std::ostringstream where;
     where << "level " << level << " seed " << seed;
