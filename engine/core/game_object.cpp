@@ -41,6 +41,7 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = m_active && parentActive;
     bool changed = now != m_activeInHierarchy;
     m_activeInHierarchy = now;
+    if (changed && now) m_engine->beginMayBeDue();
     if (changed && m_live)
         for (auto& c : m_components) m_engine->componentLiveChanged(c.get());
     for (auto& ch : m_children) ch->refreshActive(now);
