@@ -140,7 +140,7 @@ class Collider : public Component {
     std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
-    bool m_listens = false;              // any component there besides physics ones
+    uint32_t m_listenHooks = 0;          // the event hooks of the components there
     bool m_check = false;                // on a child: its placement may have changed
     bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
     // Per fixture of a moving solid: the zones near it and the box they were looked up for.
