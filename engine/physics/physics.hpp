@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -116,7 +117,7 @@ class Collider : public Component {
 
     // Whether this collider overlaps or touches `other` right now (after the last step).
     bool isTouching(const Collider& other) const;
-    bool isTouchingTag(const std::string& tag) const;
+    bool isTouchingTag(std::string_view tag) const;
     Rigidbody* attachedBody() const;
     // Applies changed settings or shape fields (isTrigger, size, points...) at once. A change of
     // the object's scale or parent is picked up by the next step without this.

@@ -357,13 +357,18 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-void Animator::SetBool(const std::string& parameter, bool value) {
-    auto [it, fresh] = m_params.try_emplace(parameter, value);
-    if (fresh || it->second != value) ++m_paramsVersion;
-    it->second = value;
+void Animator::SetBool(std::string_view parameter, bool value) {
+    auto it = m_params.find(parameter);
+    if (it == m_params.end()) {
+        m_params.emplace(std::string(parameter), value);
+        ++m_paramsVersion;
+    } else if (it->second != value) {
+        it->second = value;
+        ++m_paramsVersion;
+    }
 }
 
-bool Animator::GetBool(const std::string& parameter) const {
+bool Animator::GetBool(std::string_view parameter) const {
     auto it = m_params.find(parameter);
     return it != m_params.end() && it->second;
 }

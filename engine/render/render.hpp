@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -124,8 +125,8 @@ class Animator : public Component {
     float speed = 1.0f;
 
     ~Animator() override;
-    void SetBool(const std::string& parameter, bool value);
-    bool GetBool(const std::string& parameter) const;
+    void SetBool(std::string_view parameter, bool value);
+    bool GetBool(std::string_view parameter) const;
     // For UI callbacks, which pass one argument: the parameter to set.
     void SetTrue(const std::string& parameter) { SetBool(parameter, true); }
     void SetFalse(const std::string& parameter) { SetBool(parameter, false); }
@@ -139,7 +140,7 @@ class Animator : public Component {
     void onCreate() override;
     void onFrame() override;
 
-    std::map<std::string, bool> m_params;
+    std::map<std::string, bool, std::less<>> m_params;  // found by any text, made from none
     std::string m_state;
     float m_stateTime = 0;
     bool m_playing = true;

@@ -267,7 +267,7 @@ void Player::PlaySound(const std::string& clip) {
 }
 
 void Player::SetAnim(const char* parameter, bool value) {
-    if (animator) animator->SetBool(parameter, value);
+    if (Animator* a = animator.get()) a->SetBool(parameter, value);
 }
 
 }  // namespace nl
