@@ -357,8 +357,20 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-void Animator::SetBool(std::string_view parameter, bool value) {
+Animator::ParamEntry Animator::findParam(std::string_view parameter) {
+    for (const ParamHint& hint : m_paramHints)
+        if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
+            return hint.entry;
     auto it = m_params.find(parameter);
+    if (it != m_params.end()) {
+        m_paramHints[m_nextHint] = {parameter.data(), it};
+        m_nextHint = (m_nextHint + 1) % m_paramHints.size();
+    }
+    return it;
+}
+
+void Animator::SetBool(std::string_view parameter, bool value) {
+    auto it = findParam(parameter);
     if (it == m_params.end()) {
         m_params.emplace(std::string(parameter), value);
         ++m_paramsVersion;

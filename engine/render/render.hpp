@@ -7,6 +7,7 @@
 //
 // Two sprites are always there without the manifest: "builtin/square" (one world unit, white)
 // and "builtin/circle" (one unit across, white); colour them with SpriteRenderer.color.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -164,6 +165,17 @@ class Animator : public Component {
     std::vector<PartBinding*> m_currentParts;
     Ref<SpriteRenderer> m_spriteRenderer;
     Ref<Image> m_image;
+    // Components set the same few parameters every step, mostly by the same literal: the
+    // entries found lately for texts at those addresses are tried first (the name compared too,
+    // so any text is safe), before the map is searched.
+    using ParamEntry = std::map<std::string, bool, std::less<>>::iterator;
+    struct ParamHint {
+        const char* text = nullptr;
+        ParamEntry entry;
+    };
+    std::array<ParamHint, 12> m_paramHints{};
+    size_t m_nextHint = 0;  // the hint replaced next
+    ParamEntry findParam(std::string_view parameter);
     uint64_t m_paramsVersion = 1;
     uint64_t m_checkedVersion = 0;
     std::string m_checkedState;

@@ -27,7 +27,7 @@ NL_COMPONENT(PlayerMovement) {
 }
 
 namespace {
-void setAnim(Player& p, const char* parameter, bool value) {
+void setAnim(Player& p, std::string_view parameter, bool value) {
     if (Animator* a = p.animator.get()) a->SetBool(parameter, value);
 }
 void play(Player& p, const std::string& clip) {
