@@ -117,10 +117,7 @@ public:
     GameObject* findWithTag(const std::string& tag) const;
     // Counts changes to what find() can see (objects made, freed, destroyed, shown, hidden,
     // renamed, re-parented); find() answers from memory while it stands still.
-    void treeChanged() {
-        ++m_treeVersion;
-        m_beginMayBeDue = true;
-    }
+    void treeChanged() { ++m_treeVersion; }
     // A component may have become ready for its first frame (made, enabled, shown).
     void beginMayBeDue() { m_beginMayBeDue = true; }
     uint64_t treeVersion() const { return m_treeVersion; }

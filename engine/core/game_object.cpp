@@ -166,7 +166,9 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
 GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child) {
     m_engine->treeChanged();
     child->m_parent = this;
-    child->m_activeInHierarchy = child->m_active && m_activeInHierarchy;
+    const bool shown = child->m_active && m_activeInHierarchy;
+    if (shown && !child->m_activeInHierarchy) m_engine->beginMayBeDue();
+    child->m_activeInHierarchy = shown;
     if (child->m_watchedBelow)
         for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += child->m_watchedBelow;
     m_children.push_back(std::move(child));

@@ -785,7 +785,10 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
             }
         }
     }
-    for (auto& ch : o.children()) gatherChanged(*ch);
+    // Only into children with watched objects below (the cat's parts and skins have none).
+    if (o.hasWatchedDescendants())
+        for (auto& ch : o.children())
+            if (ch->hasWatchedBelow()) gatherChanged(*ch);
 }
 
 // The object was moved by game code (or carried by a parent): the body jumps there.
