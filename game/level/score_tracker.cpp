@@ -195,7 +195,9 @@ void ScoreTracker::onFrame() {
 // The clock and the tally change a few times a second at most: their text is built and written
 // only when the value differs from the one last written, or something else wrote over it.
 void ScoreTracker::ShowCount(const Ref<GameObject>& o, int value, int of, Shown& shown) {
-    Text* t = o ? o->getComponent<Text>() : nullptr;
+    Text* t = shown.label.get();
+    if (!t || t->m_destroyed || !o || &t->object() != o.get())
+        shown.label = t = o ? o->getComponent<Text>() : nullptr;
     if (!t || (shown.written && value == shown.value && of == shown.of && t->text == shown.text))
         return;
     shown.written = true;

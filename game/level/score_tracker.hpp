@@ -14,6 +14,7 @@ namespace nl {
 class AudioManager;
 class GameManager;
 class Player;
+class Text;
 
 class ScoreTracker : public Component {
   public:
@@ -85,6 +86,7 @@ class ScoreTracker : public Component {
         bool written = false;
         int value = 0, of = 0;
         std::string text;
+        Ref<Text> label;  // the text component, found once
     };
     static void ShowCount(const Ref<GameObject>& o, int value, int of, Shown& shown);
     float MaxHealth() const;
