@@ -58,6 +58,7 @@ private:
 
     std::map<std::string, std::optional<ClipInfo>> m_clips;  // key: "sounds/x" or "music/x"
     std::vector<AudioPlayer*> m_active;                      // playing or paused
+    std::vector<AudioPlayer*> m_walking;                     // lateFrame's copy of m_active
     AudioPlayer* m_musicOwner = nullptr;
 };
 

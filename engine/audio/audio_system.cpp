@@ -144,7 +144,9 @@ void AudioBase::drop(AudioPlayer& p) {
 }
 
 void AudioBase::lateFrame() {
-    std::vector<AudioPlayer*> list = m_active;
+    // Walked by copy (stopping a player takes it off the list), kept between frames.
+    std::vector<AudioPlayer*>& list = m_walking;
+    list.assign(m_active.begin(), m_active.end());
     double t = now();
     for (AudioPlayer* p : list) {
         if (!p->m_playing) {

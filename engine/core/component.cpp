@@ -15,6 +15,7 @@ Time& Component::time() const { return m_object->engine().time(); }
 void Component::setEnabled(bool enabled) {
     if (m_enabled == enabled) return;
     m_enabled = enabled;
+    if (enabled && m_object) m_object->engine().beginMayBeDue();
     if (m_object && m_object->m_live) m_object->engine().componentLiveChanged(this);
 }
 

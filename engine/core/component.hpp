@@ -38,6 +38,10 @@ enum Hook : uint32_t {
     kHookFrame = 1u << 1,
     kHookLateFrame = 1u << 2,
     kHookPhysicsStep = 1u << 3,
+    kHookZone = 1u << 4,  // any of onZoneEnter, onZoneStay, onZoneExit
+    kHookZoneStay = 1u << 5,
+    kHookContact = 1u << 6,  // any of onContactEnter, onContactStay, onContactExit
+    kHookContactStay = 1u << 7,
 };
 
 class Component {

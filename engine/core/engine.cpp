@@ -1,12 +1,13 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/loader.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/loader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/store/save_store.hpp"
@@ -30,6 +31,7 @@ Engine::~Engine() {
     clear();
     m_systems.clear();
     m_services.clear();
+    m_serviceSlots.clear();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -42,7 +44,13 @@ SaveStore& Engine::store() {
 
 void Engine::setStore(std::unique_ptr<SaveStore> store) { m_store = std::move(store); }
 
+size_t Engine::nextServiceSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
 void Engine::addService(std::type_index type, std::unique_ptr<System> system) {
+    m_serviceSlots.clear();
     System* raw = system.get();
     auto& slot = m_services[type];
     if (slot) std::erase(m_systems, slot.get());
@@ -265,6 +273,7 @@ void Engine::registerComponent(Component* c) {
     c->m_wasLive = c->isActiveAndEnabled();
     m_all.push_back(c);
     m_beginList.push_back(c);
+    m_beginMayBeDue = true;
     if (c->m_hooks & kHookFrame) m_frameList.push_back(c);
     if (c->m_hooks & kHookLateFrame) m_lateList.push_back(c);
     if (c->m_hooks & kHookPhysicsStep) m_physicsList.push_back(c);
@@ -609,6 +618,10 @@ void Engine::runHook(std::vector<Component*>& list, void (Component::*hook)()) {
 }
 
 void Engine::runBegin() {
+    // Components of hidden or disabled objects wait on the list; while nothing is made, shown
+    // or enabled, none of them can be due.
+    if (!m_beginMayBeDue) return;
+    m_beginMayBeDue = false;
     size_t n = m_beginList.size();
     bool any = false;
     for (size_t i = 0; i < n; ++i) {

@@ -68,10 +68,19 @@ public:
     void setStore(std::unique_ptr<SaveStore> store);
 
     // Systems and services, one per type.
+    // Components ask for the same few services every frame (the screen's size, the camera):
+    // each type gets a slot, so a look-up after the first is an index, not a map search.
     template <class T>
     T* service() const {
-        auto it = m_services.find(typeid(T));
-        return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+        const size_t slot = serviceSlot<T>();
+        if (slot >= m_serviceSlots.size()) m_serviceSlots.resize(slot + 1);
+        ServiceSlot& s = m_serviceSlots[slot];
+        if (!s.known) {
+            auto it = m_services.find(typeid(T));
+            s.system = it == m_services.end() ? nullptr : it->second.get();
+            s.known = true;
+        }
+        return static_cast<T*>(s.system);
     }
     template <class T, class... A>
     T& addService(A&&... args) {
@@ -109,6 +118,8 @@ public:
     // Counts changes to what find() can see (objects made, freed, destroyed, shown, hidden,
     // renamed, re-parented); find() answers from memory while it stands still.
     void treeChanged() { ++m_treeVersion; }
+    // A component may have become ready for its first frame (made, enabled, shown).
+    void beginMayBeDue() { m_beginMayBeDue = true; }
     uint64_t treeVersion() const { return m_treeVersion; }
     // Watched objects (GameObject::watch) moved, re-parented or destroyed since the last call,
     // each once, in the order they changed, go to `out` (its old content is dropped); the list
@@ -196,6 +207,17 @@ private:
     std::unique_ptr<Input> m_input;
     std::unique_ptr<SaveStore> m_store;
     std::map<std::type_index, std::unique_ptr<System>> m_services;
+    struct ServiceSlot {
+        System* system = nullptr;
+        bool known = false;  // looked up since the services last changed
+    };
+    mutable std::vector<ServiceSlot> m_serviceSlots;  // by serviceSlot<T>()
+    static size_t nextServiceSlot();
+    template <class T>
+    static size_t serviceSlot() {
+        static const size_t slot = nextServiceSlot();
+        return slot;
+    }
     std::vector<System*> m_systems;  // in the order they were added
 
     std::string m_sceneName;
@@ -213,6 +235,8 @@ private:
     std::vector<Component*> m_beginList, m_frameList, m_lateList, m_physicsList;
     std::vector<std::pair<Ref<GameObject>, double>> m_delayed;  // object, game time due
     bool m_anyDestroyed = false;
+    // Set when a waiting component may have become ready: the begin list is looked at only then.
+    bool m_beginMayBeDue = true;
     std::vector<std::unique_ptr<RunningTask>> m_tasks;  // stable: a task may start others
     bool m_inTasks = false;
     int m_nextTaskId = 1;

@@ -41,6 +41,7 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = m_active && parentActive;
     bool changed = now != m_activeInHierarchy;
     m_activeInHierarchy = now;
+    if (changed && now) m_engine->beginMayBeDue();
     if (changed && m_live)
         for (auto& c : m_components) m_engine->componentLiveChanged(c.get());
     for (auto& ch : m_children) ch->refreshActive(now);
@@ -101,10 +102,20 @@ Vec2 GameObject::lossyScale() const {
     return {p.x * m_localScale.x, p.y * m_localScale.y};
 }
 
+// Most objects are not turned: their cosine and sine are 1 and 0 (the values std::cos and
+// std::sin give for +0 and -0), so the same sums come out without the calls.
+namespace {
+bool unturned(float degrees) { return degrees == 0 && !std::signbit(degrees); }
+}  // namespace
+
 Vec2 GameObject::toWorld(Vec2 local) const {
     Vec2 s{local.x * m_localScale.x, local.y * m_localScale.y};
-    float r = m_localRotation * kDegToRad;
-    float c = std::cos(r), sn = std::sin(r);
+    float c = 1, sn = 0;
+    if (!unturned(m_localRotation)) {
+        float r = m_localRotation * kDegToRad;
+        c = std::cos(r);
+        sn = std::sin(r);
+    }
     Vec2 p{s.x * c - s.y * sn + m_localPosition.x, s.x * sn + s.y * c + m_localPosition.y};
     return m_parent ? m_parent->toWorld(p) : p;
 }
@@ -112,8 +123,12 @@ Vec2 GameObject::toWorld(Vec2 local) const {
 Vec2 GameObject::toLocal(Vec2 world) const {
     Vec2 p = m_parent ? m_parent->toLocal(world) : world;
     p = p - m_localPosition.xy();
-    float r = -m_localRotation * kDegToRad;
-    float c = std::cos(r), sn = std::sin(r);
+    float c = 1, sn = -0.0f;  // of -(+0)
+    if (!unturned(m_localRotation)) {
+        float r = -m_localRotation * kDegToRad;
+        c = std::cos(r);
+        sn = std::sin(r);
+    }
     Vec2 q{p.x * c - p.y * sn, p.x * sn + p.y * c};
     return {m_localScale.x != 0 ? q.x / m_localScale.x : 0, m_localScale.y != 0 ? q.y / m_localScale.y : 0};
 }
@@ -151,7 +166,9 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
 GameObject* GameObject::adoptChild(std::unique_ptr<GameObject> child) {
     m_engine->treeChanged();
     child->m_parent = this;
-    child->m_activeInHierarchy = child->m_active && m_activeInHierarchy;
+    const bool shown = child->m_active && m_activeInHierarchy;
+    if (shown && !child->m_activeInHierarchy) m_engine->beginMayBeDue();
+    child->m_activeInHierarchy = shown;
     if (child->m_watchedBelow)
         for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow += child->m_watchedBelow;
     m_children.push_back(std::move(child));

@@ -2,6 +2,7 @@
 // GameObject: a named node of the scene tree with a 2D transform and components.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     void setName(std::string name);
     const std::string& tag() const { return m_tag; }
     void setTag(std::string tag) { m_tag = std::move(tag); }
-    bool compareTag(const std::string& tag) const { return m_tag == tag; }
+    bool compareTag(std::string_view tag) const { return m_tag == tag; }
     // Physics collision layer (0..31); objects on layers that do not collide ignore each other.
     int layer() const { return m_layer; }
     void setLayer(int layer) { m_layer = layer; }

@@ -228,7 +228,7 @@ public:
     // The id of the type registered under this name, 0 when there is none.
     static uint32_t idOf(const std::string& name);
 
-    // Which frame hooks T overrides (a method T does not override has Component's type).
+    // Which hooks T overrides (a method T does not override has Component's type).
     template <class T>
     static constexpr uint32_t hooksOf() {
         uint32_t h = 0;
@@ -236,6 +236,16 @@ public:
         if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) h |= kHookFrame;
         if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) h |= kHookLateFrame;
         if (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) h |= kHookPhysicsStep;
+        using Event = void (Component::*)(const Collision&);
+        if (!std::is_same_v<decltype(&T::onZoneStay), Event>) h |= kHookZone | kHookZoneStay;
+        if (!std::is_same_v<decltype(&T::onZoneEnter), Event> ||
+            !std::is_same_v<decltype(&T::onZoneExit), Event>)
+            h |= kHookZone;
+        if (!std::is_same_v<decltype(&T::onContactStay), Event>)
+            h |= kHookContact | kHookContactStay;
+        if (!std::is_same_v<decltype(&T::onContactEnter), Event> ||
+            !std::is_same_v<decltype(&T::onContactExit), Event>)
+            h |= kHookContact;
         return h;
     }
 

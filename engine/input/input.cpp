@@ -21,16 +21,24 @@ void Input::keyEvent(Key key, bool down) {
     else m_pendingRelease[i] = true;
     m_pendingState[i] = down;
     m_hasPending[i] = true;
+    m_anyPending = true;
 }
 
 void Input::pointerEvent(PointerInput event) { m_queued.push_back(event); }
 
 void Input::beginFrame() {
-    for (size_t i = 0; i < kKeys; ++i) {
-        m_pressed[i] = m_pendingPress[i] && !m_held[i];
-        m_released[i] = m_pendingRelease[i] && (m_held[i] || m_pendingPress[i]);
-        if (m_hasPending[i]) m_held[i] = m_pendingState[i];
-        m_pendingPress[i] = m_pendingRelease[i] = m_hasPending[i] = false;
+    // Most frames bring no key event: then only last frame's edges need clearing.
+    if (m_anyPending || m_anyEdges) {
+        bool edges = false;
+        for (size_t i = 0; i < kKeys; ++i) {
+            m_pressed[i] = m_pendingPress[i] && !m_held[i];
+            m_released[i] = m_pendingRelease[i] && (m_held[i] || m_pendingPress[i]);
+            if (m_hasPending[i]) m_held[i] = m_pendingState[i];
+            m_pendingPress[i] = m_pendingRelease[i] = m_hasPending[i] = false;
+            edges = edges || m_pressed[i] || m_released[i];
+        }
+        m_anyPending = false;
+        m_anyEdges = edges;
     }
     m_frameEvents.swap(m_queued);
     m_queued.clear();

@@ -53,6 +53,8 @@ private:
     std::array<bool, kKeys> m_held{}, m_pressed{}, m_released{};
     std::array<bool, kKeys> m_pendingPress{}, m_pendingRelease{}, m_pendingState{};
     std::array<bool, kKeys> m_hasPending{};
+    bool m_anyPending = false;  // a key event since the last beginFrame
+    bool m_anyEdges = false;    // a key pressed or released this frame
     std::vector<PointerInput> m_queued, m_frameEvents;
     std::map<int, Pointer> m_pointers;
 };

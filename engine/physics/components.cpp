@@ -119,7 +119,7 @@ bool Collider::isTouching(const Collider& other) const {
     return it != w.overlaps.end() && it->second.count > 0;
 }
 
-bool Collider::isTouchingTag(const std::string& tag) const {
+bool Collider::isTouchingTag(std::string_view tag) const {
     if (m_id == 0) return false;
     for (auto& [key, o] : worldOf(*this).overlaps) {
         if (o.count <= 0 || (o.a != this && o.b != this)) continue;

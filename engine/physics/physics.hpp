@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -116,7 +117,7 @@ class Collider : public Component {
 
     // Whether this collider overlaps or touches `other` right now (after the last step).
     bool isTouching(const Collider& other) const;
-    bool isTouchingTag(const std::string& tag) const;
+    bool isTouchingTag(std::string_view tag) const;
     Rigidbody* attachedBody() const;
     // Applies changed settings or shape fields (isTrigger, size, points...) at once. A change of
     // the object's scale or parent is picked up by the next step without this.
@@ -140,7 +141,7 @@ class Collider : public Component {
     std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
-    bool m_listens = false;              // any component there besides physics ones
+    uint32_t m_listenHooks = 0;          // the event hooks of the components there
     bool m_check = false;                // on a child: its placement may have changed
     bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
     // Per fixture of a moving solid: the zones near it and the box they were looked up for.

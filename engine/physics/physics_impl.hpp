@@ -140,7 +140,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void addZoneProxies(Collider& c);
     void removeZoneProxies(Collider& c);
     void refreshZoneProxies(PhysicsBody& pb);
-    bool listens(Collider& c, GameObject* bodyObject);
+    bool listens(Collider& c, GameObject* bodyObject, bool zone);
     void forget(std::map<uint64_t, Overlap>::iterator it);
     void teleport(PhysicsBody& pb);
     void writeBack();

@@ -785,7 +785,10 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
             }
         }
     }
-    for (auto& ch : o.children()) gatherChanged(*ch);
+    // Only into children with watched objects below (the cat's parts and skins have none).
+    if (o.hasWatchedDescendants())
+        for (auto& ch : o.children())
+            if (ch->hasWatchedBelow()) gatherChanged(*ch);
 }
 
 // The object was moved by game code (or carried by a parent): the body jumps there.
@@ -1046,27 +1049,23 @@ constexpr Hooks kZoneHooks{&Component::onZoneEnter, &Component::onZoneStay, &Com
 constexpr Hooks kContactHooks{&Component::onContactEnter, &Component::onContactStay,
                               &Component::onContactExit};
 
-// Our own physics components never listen; skipping them spares most pairs (tile against
-// crate) any work at all.
-bool isPhysicsPart(const Component* c) {
-    static const std::string* const parts[] = {
-        &Registry::nameOf<Rigidbody>(), &Registry::nameOf<BoxCollider>(),
-        &Registry::nameOf<CircleCollider>(), &Registry::nameOf<PolygonCollider>()};
-    for (const std::string* p : parts)
-        if (c->m_typeName == p) return true;
-    return false;
-}
+// The hook bits of the components that hear an overlap of this kind, and of those that hear its
+// Stay.
+uint32_t listenerHooks(bool zone) { return zone ? kHookZone : kHookContact; }
+uint32_t stayHooks(bool zone) { return zone ? kHookZoneStay : kHookContactStay; }
 
 // Calls fn for each component that hears side s of an overlap: the collider's own object's
-// components, then the body object's. The list is read by index: a hook may add components.
+// components, then the body object's, each only when its type has a hook of `hooks` (our own
+// physics components have none, so most pairs, tile against crate, cost nothing at all). The
+// list is read by index: a hook may add components.
 template <class F>
-void forListeners(GameObject* own, GameObject* bodyObject, F fn) {
+void forListeners(GameObject* own, GameObject* bodyObject, uint32_t hooks, F fn) {
     for (GameObject* o : {own, bodyObject}) {
         if (!o) continue;
         const auto& list = o->components();
         size_t n = list.size();
         for (size_t i = 0; i < n && i < list.size(); ++i)
-            if (!isPhysicsPart(list[i].get())) fn(list[i].get());
+            if (list[i]->m_hooks & hooks) fn(list[i].get());
     }
 }
 }  // namespace
@@ -1125,10 +1124,10 @@ struct Lazy {
 };
 }  // namespace
 
-// Whether anything but physics components sits on the collider's objects (looked at again when
-// their component lists change).
-bool PhysicsWorld::Impl::listens(Collider& c, GameObject* bodyObject) {
-    if (c.m_listenCheckedAt == deliveries) return c.m_listens;
+// Whether a component that hears overlaps of this kind sits on the collider's objects (looked
+// at again when their component lists change).
+bool PhysicsWorld::Impl::listens(Collider& c, GameObject* bodyObject, bool zone) {
+    if (c.m_listenCheckedAt == deliveries) return c.m_listenHooks & listenerHooks(zone);
     c.m_listenCheckedAt = deliveries;
     uint64_t stamp = 1;
     for (GameObject* o : {&c.object(), bodyObject})
@@ -1137,10 +1136,11 @@ bool PhysicsWorld::Impl::listens(Collider& c, GameObject* bodyObject) {
                         reinterpret_cast<uintptr_t>(o->components().back().get()));
     if (stamp != c.m_listenStamp) {
         c.m_listenStamp = stamp;
-        c.m_listens = false;
-        forListeners(&c.object(), bodyObject, [&](Component*) { c.m_listens = true; });
+        c.m_listenHooks = 0;
+        forListeners(&c.object(), bodyObject, kHookZone | kHookContact,
+                     [&](Component* l) { c.m_listenHooks |= l->m_hooks; });
     }
-    return c.m_listens;
+    return c.m_listenHooks & listenerHooks(zone);
 }
 
 void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
@@ -1148,17 +1148,18 @@ void PhysicsWorld::Impl::enterSide(Overlap& o, int s) {
     if (side.state != Side::None) return;
     GameObject* own = &(s ? o.b : o.a)->object();
     GameObject* bodyObject = o.bodyObject[s].get();
-    if (!listens(*(s ? o.b : o.a), bodyObject)) {
+    if (!listens(*(s ? o.b : o.a), bodyObject, o.zone)) {
         side.state = Side::Quiet;
         return;
     }
     bool all = true;
-    forListeners(own, bodyObject, [&](Component* c) { all = all && ready(c); });
+    forListeners(own, bodyObject, listenerHooks(o.zone),
+                 [&](Component* c) { all = all && ready(c); });
     Lazy col{o, s, deliveries};
     EventHook enter = (o.zone ? kZoneHooks : kContactHooks).enter;
     side.state = all ? Side::All : Side::Partial;
     side.enteredAt = deliveries;
-    forListeners(own, bodyObject, [&](Component* c) {
+    forListeners(own, bodyObject, listenerHooks(o.zone), [&](Component* c) {
         if (!ready(c)) return;
         if (!all) side.entered.emplace_back(Ref<Component>(c), deliveries);
         (c->*enter)(col.get());
@@ -1174,14 +1175,14 @@ void PhysicsWorld::Impl::staySide(Overlap& o, int s) {
     const Hooks& hooks = o.zone ? kZoneHooks : kContactHooks;
     Lazy col{o, s, deliveries};
     if (side.state == Side::All) {
-        forListeners(own, bodyObject, [&](Component* c) {
+        forListeners(own, bodyObject, stayHooks(o.zone), [&](Component* c) {
             if (ready(c)) (c->*hooks.stay)(col.get());
         });
         return;
     }
     // Some listeners were not ready for the Enter: they get it now, the others their Stay.
     side.state = Side::Partial;
-    forListeners(own, bodyObject, [&](Component* c) {
+    forListeners(own, bodyObject, listenerHooks(o.zone), [&](Component* c) {
         if (!ready(c)) return;
         for (auto& [ref, at] : side.entered) {
             if (ref.get() != c) continue;
@@ -1205,7 +1206,7 @@ void PhysicsWorld::Impl::exitSide(Overlap& o, int s) {
     Lazy col{o, s, deliveries};
     EventHook exit = (o.zone ? kZoneHooks : kContactHooks).exit;
     if (state == Side::All) {
-        forListeners(own, bodyObject, [&](Component* c) {
+        forListeners(own, bodyObject, listenerHooks(o.zone), [&](Component* c) {
             if (ready(c)) (c->*exit)(col.get());
         });
         return;

@@ -357,13 +357,30 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-void Animator::SetBool(const std::string& parameter, bool value) {
-    auto [it, fresh] = m_params.try_emplace(parameter, value);
-    if (fresh || it->second != value) ++m_paramsVersion;
-    it->second = value;
+Animator::ParamEntry Animator::findParam(std::string_view parameter) {
+    for (const ParamHint& hint : m_paramHints)
+        if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
+            return hint.entry;
+    auto it = m_params.find(parameter);
+    if (it != m_params.end()) {
+        m_paramHints[m_nextHint] = {parameter.data(), it};
+        m_nextHint = (m_nextHint + 1) % m_paramHints.size();
+    }
+    return it;
 }
 
-bool Animator::GetBool(const std::string& parameter) const {
+void Animator::SetBool(std::string_view parameter, bool value) {
+    auto it = findParam(parameter);
+    if (it == m_params.end()) {
+        m_params.emplace(std::string(parameter), value);
+        ++m_paramsVersion;
+    } else if (it->second != value) {
+        it->second = value;
+        ++m_paramsVersion;
+    }
+}
+
+bool Animator::GetBool(std::string_view parameter) const {
     auto it = m_params.find(parameter);
     return it != m_params.end() && it->second;
 }

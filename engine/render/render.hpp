@@ -7,9 +7,11 @@
 //
 // Two sprites are always there without the manifest: "builtin/square" (one world unit, white)
 // and "builtin/circle" (one unit across, white); colour them with SpriteRenderer.color.
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -124,8 +126,8 @@ class Animator : public Component {
     float speed = 1.0f;
 
     ~Animator() override;
-    void SetBool(const std::string& parameter, bool value);
-    bool GetBool(const std::string& parameter) const;
+    void SetBool(std::string_view parameter, bool value);
+    bool GetBool(std::string_view parameter) const;
     // For UI callbacks, which pass one argument: the parameter to set.
     void SetTrue(const std::string& parameter) { SetBool(parameter, true); }
     void SetFalse(const std::string& parameter) { SetBool(parameter, false); }
@@ -139,7 +141,7 @@ class Animator : public Component {
     void onCreate() override;
     void onFrame() override;
 
-    std::map<std::string, bool> m_params;
+    std::map<std::string, bool, std::less<>> m_params;  // found by any text, made from none
     std::string m_state;
     float m_stateTime = 0;
     bool m_playing = true;
@@ -163,6 +165,17 @@ class Animator : public Component {
     std::vector<PartBinding*> m_currentParts;
     Ref<SpriteRenderer> m_spriteRenderer;
     Ref<Image> m_image;
+    // Components set the same few parameters every step, mostly by the same literal: the
+    // entries found lately for texts at those addresses are tried first (the name compared too,
+    // so any text is safe), before the map is searched.
+    using ParamEntry = std::map<std::string, bool, std::less<>>::iterator;
+    struct ParamHint {
+        const char* text = nullptr;
+        ParamEntry entry;
+    };
+    std::array<ParamHint, 12> m_paramHints{};
+    size_t m_nextHint = 0;  // the hint replaced next
+    ParamEntry findParam(std::string_view parameter);
     uint64_t m_paramsVersion = 1;
     uint64_t m_checkedVersion = 0;
     std::string m_checkedState;

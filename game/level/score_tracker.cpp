@@ -173,13 +173,12 @@ void ScoreTracker::onFrame() {
         // The clock never ends a level: past its limit it shows infinity and stays there.
         if (time <= maxTime) {
             time += Component::time().deltaTime();
-            setText(timeText, std::to_string(GetTime()));
+            ShowCount(timeText, GetTime(), -1, shownTime);
         } else {
             setText(timeText, kInfinity);
             time = maxTime + 1;
         }
-        setText(coinCounterText,
-                std::to_string(gameManager->tempCoinCounter) + "/" + std::to_string(coinsInLevel));
+        ShowCount(coinCounterText, gameManager->tempCoinCounter, coinsInLevel, shownCoins);
     } else if (gameManager->isLevelComplete && !triggerOnce) {
         StartRewardCount();
         CompletionScoring();
@@ -191,6 +190,21 @@ void ScoreTracker::onFrame() {
         LevelOver();
         ShowRewards(sfxLevelOver);
     }
+}
+
+// The clock and the tally change a few times a second at most: their text is built and written
+// only when the value differs from the one last written, or something else wrote over it.
+void ScoreTracker::ShowCount(const Ref<GameObject>& o, int value, int of, Shown& shown) {
+    Text* t = shown.label.get();
+    if (!t || t->m_destroyed || !o || &t->object() != o.get())
+        shown.label = t = o ? o->getComponent<Text>() : nullptr;
+    if (!t || (shown.written && value == shown.value && of == shown.of && t->text == shown.text))
+        return;
+    shown.written = true;
+    shown.value = value;
+    shown.of = of;
+    shown.text = of < 0 ? std::to_string(value) : std::to_string(value) + "/" + std::to_string(of);
+    t->text = shown.text;
 }
 
 void ScoreTracker::ShowTime() {

@@ -14,6 +14,7 @@ namespace nl {
 class AudioManager;
 class GameManager;
 class Player;
+class Text;
 
 class ScoreTracker : public Component {
   public:
@@ -80,6 +81,14 @@ class ScoreTracker : public Component {
     void StartRewardCount();
     void ShowRewards(const std::string& endSound);
     void ShowTime();
+    // What a counting text last showed: its value (and total, -1 for none) and the text written.
+    struct Shown {
+        bool written = false;
+        int value = 0, of = 0;
+        std::string text;
+        Ref<Text> label;  // the text component, found once
+    };
+    static void ShowCount(const Ref<GameObject>& o, int value, int of, Shown& shown);
     float MaxHealth() const;
     int Lives() const;
     int SceneNumber() const;
@@ -92,6 +101,7 @@ class ScoreTracker : public Component {
     int goldBefore = 0;
     float xpBefore = 0;
     int playerLevelBefore = 0;
+    Shown shownTime, shownCoins;
 };
 
 }  // namespace nl

@@ -80,8 +80,9 @@ Text* Coin::floatingLabel() {
 // The coin taken last drives the shared text: it fades over the rise and is gone when the rise
 // ends. Other coins leave it alone, so a quick second pickup is not dimmed by the first.
 void Coin::onFrame() {
+    if (alpha <= 0 || pickup != s_pickups) return;  // no fade of ours runs
     Text* text = floatingLabel();
-    if (!text || !floatingTextMovement || alpha <= 0 || pickup != s_pickups) return;
+    if (!text || !floatingTextMovement) return;
     // A rise asked for this frame has not begun yet, but it is on its way.
     if (floatingTextMovement->isObjectMoving() || floatingTextMovement->startMoving) {
         alpha = std::max(0.0f, alpha - time().deltaTime() / kFadeTime);

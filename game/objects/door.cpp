@@ -44,12 +44,17 @@ void Door::onFrame() {
     if (switchExists()) HandleDoor();
 }
 
-// The answer stands while the scene tree does (no object made, freed, shown, hidden, renamed).
+// The answer stands while the scene tree does (no object made, freed, shown, hidden, renamed);
+// after a change, the switch found last answers as long as it stands shown under its name, and
+// only otherwise is the scene searched (a coin taken changes the tree too).
 bool Door::switchExists() {
     uint64_t tree = engine().treeVersion();
     if (tree != m_switchLookedUpAt) {
         m_switchLookedUpAt = tree;
-        m_switchExists = engine().find("DoorSwitch") != nullptr;
+        GameObject* s = m_switchObject.get();
+        if (!s || s->isDestroyed() || !s->activeInHierarchy() || s->name() != "DoorSwitch")
+            m_switchObject = s = engine().find("DoorSwitch");
+        m_switchExists = s != nullptr;
     }
     return m_switchExists;
 }

@@ -30,6 +30,7 @@ private:
 
     uint64_t m_switchLookedUpAt = 0;  // the scene tree the answer below was found in
     bool m_switchExists = false;
+    Ref<GameObject> m_switchObject;  // the shown "DoorSwitch" found last
     Ref<Player> player;
     Ref<Animator> animator;
 };

@@ -266,8 +266,8 @@ void Player::PlaySound(const std::string& clip) {
     if (audioManager && !clip.empty()) audioManager->PlayOnce(clip);
 }
 
-void Player::SetAnim(const char* parameter, bool value) {
-    if (animator) animator->SetBool(parameter, value);
+void Player::SetAnim(std::string_view parameter, bool value) {
+    if (Animator* a = animator.get()) a->SetBool(parameter, value);
 }
 
 }  // namespace nl

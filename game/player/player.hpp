@@ -6,6 +6,7 @@
 // player_appearance.cpp. The actions themselves live in PlayerMovement.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -140,7 +141,7 @@ private:
     float CurrentHealth() const;
     int CurrentLives() const;
     void PlaySound(const std::string& clip);
-    void SetAnim(const char* parameter, bool value);
+    void SetAnim(std::string_view parameter, bool value);
 
     float maxInvulnerableTimer = 0.5f;  // seconds of the flashing window after a hit
     float bloodRot = 0.0f;              // degrees last given to the splat template

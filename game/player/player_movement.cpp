@@ -27,8 +27,8 @@ NL_COMPONENT(PlayerMovement) {
 }
 
 namespace {
-void setAnim(Player& p, const char* parameter, bool value) {
-    if (p.animator) p.animator->SetBool(parameter, value);
+void setAnim(Player& p, std::string_view parameter, bool value) {
+    if (Animator* a = p.animator.get()) a->SetBool(parameter, value);
 }
 void play(Player& p, const std::string& clip) {
     if (p.audioManager && !clip.empty()) p.audioManager->PlayOnce(clip);
