@@ -70,8 +70,16 @@ void copyInside(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect& src, const SDL_
     cut.h = std::max(1, int(std::ceil((y1 - d.y) * ky)) - (cut.y - src.y));
     cut.w = std::min(cut.w, src.x + src.w - cut.x);
     cut.h = std::min(cut.h, src.y + src.h - cut.y);
-    // The output rectangle of exactly the source pixels kept, so the scale stays the same.
-    SDL_FRect to{d.x + (cut.x - src.x) / kx, d.y + (cut.y - src.y) / ky, cut.w / kx, cut.h / ky};
+    // The output rectangle of exactly the source pixels kept, so the scale stays the same, on
+    // whole pixels as the renderers place a copy (cut towards zero). An edge of the picture that
+    // is kept stays exactly where the whole picture would have it: worked out from the cut
+    // instead, it could fall a pixel short and open a line beside the next sprite.
+    const float ox = d.x + (cut.x - src.x) / kx, oy = d.y + (cut.y - src.y) / ky;
+    const float left = cut.x == src.x ? d.x : std::trunc(ox);
+    const float top = cut.y == src.y ? d.y : std::trunc(oy);
+    const float right = cut.x + cut.w == src.x + src.w ? d.x + d.w : left + std::trunc(cut.w / kx);
+    const float bottom = cut.y + cut.h == src.y + src.h ? d.y + d.h : top + std::trunc(cut.h / ky);
+    SDL_FRect to{left, top, right - left, bottom - top};
     SDL_RenderCopyF(r, t, &cut, &to);
 }
 
@@ -389,6 +397,16 @@ void Renderer::drawWorld() {
     if (cam) drawBackgroundLayers(*cam, vp, unit);
     const float ppu = atlas.pixelsPerUnit();
     const float cx = vp.x + vp.w * 0.5f, cy = vp.y + vp.h * 0.5f;
+    // The whole pixel a world coordinate falls on. Upright tiles take their edges from here,
+    // each from its own place in the world: where two meet in the world (tiles of one sprite,
+    // or the ground's pieces side by side) they meet on the screen at any scale, with no line
+    // of background left between them.
+    auto pixelX = [&](float wx) { return std::round(cx + (wx - centre.x) * unit); };
+    auto pixelY = [&](float wy) { return std::round(cy - (wy - centre.y) * unit); };
+    auto edges = [](float x0, float y0, float x1, float y1) {
+        // A sliver still shows.
+        return SDL_FRect{x0, y0, std::max(1.0f, x1 - x0), std::max(1.0f, y1 - y0)};
+    };
     for (SpriteRenderer* sr : spriteDrawOrder(m_engine)) {
         const SpriteInfo& s = atlas.get(sr->sprite);
         GameObject& o = sr->object();
@@ -424,6 +442,9 @@ void Renderer::drawWorld() {
         float tw = snapSize(natural.x * std::fabs(ls.x) * unit),
               th = snapSize(natural.y * std::fabs(ls.y) * unit);
         if (tw < 1 || th < 1) continue;
+        // The sprite's extent in the world, and its left and top edges there.
+        const float worldW = extent.x * std::fabs(ls.x), worldH = extent.y * std::fabs(ls.y);
+        const float left = wp.x - px * worldW, top = wp.y + py * worldH;
         double rad = angle * 3.14159265358979 / 180.0;
         float ca = float(std::cos(rad)), sa = float(std::sin(rad));
         for (float y = 0; y < h - 0.01f; y += th) {
@@ -444,6 +465,17 @@ void Renderer::drawWorld() {
                 float rx = dx * ca - dy * sa, ry = dx * sa + dy * ca;
                 SDL_FRect d{std::round(at.x + rx - colW * 0.5f),
                             std::round(at.y + ry - rowH * 0.5f), colW, rowH};
+                if (angle == 0) {
+                    // The tile's edges in the world, each worked out the same way as its
+                    // neighbour's, so the tiles share them exactly; the sprite's own edges as
+                    // the world has them, so they meet the next sprite's.
+                    auto across = [&](float u) { return u >= w - 0.01f ? worldW : u / unit; };
+                    auto down = [&](float v) { return v >= h - 0.01f ? worldH : v / unit; };
+                    const float u0 = fh ? w - (x + colW) : x, u1 = fh ? w - x : x + colW;
+                    const float v0 = fv ? y : h - (y + rowH), v1 = fv ? y + rowH : h - y;
+                    d = edges(pixelX(left + across(u0)), pixelY(top - down(v0)),
+                              pixelX(left + across(u1)), pixelY(top - down(v1)));
+                }
                 copySprite(m_sdl, s.texture, &src, d, angle, nullptr, flip, vp);
             }
         }

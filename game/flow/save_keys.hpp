@@ -21,6 +21,9 @@ inline constexpr const char* kPlayerLives = "PlayerLives";        // int
 inline constexpr const char* kExpBoost = "ExpBoost";              // int, percent
 inline constexpr const char* kExpDuration = "ExpDuration";        // float, seconds left
 inline constexpr const char* kDateTime = "DateTime";  // string, "MM/dd/yyyy HH:mm:ss" UTC
+// string, same form: when the stored health and lives were last brought up to date. The home
+// objects write "DateTime" without the statistics, so the statistics keep a stamp of their own.
+inline constexpr const char* kPlayerDateTime = "PlayerDateTime";
 
 // Levels and worlds.
 inline constexpr const char* kWorld1PlayerLevel = "World1PlayerLevel";  // int, open levels 1..46

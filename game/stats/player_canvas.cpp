@@ -82,7 +82,10 @@ void PlayerCanvas::onAppQuit() { Save(); }
 
 void PlayerCanvas::Load() {
     SaveStore& store = engine().store();
-    TimeAway away = timeAwaySinceSave(store);
+    // Saves from before the statistics kept their own stamp count from the shared one.
+    const char* stampKey =
+        store.has(keys::kPlayerDateTime) ? keys::kPlayerDateTime : keys::kDateTime;
+    TimeAway away = timeAwayFrom(store.getString(stampKey), Clock::now());
     timeSinceLastOpenedGame = away.seconds;
     debugMessage = away.parsed
                        ? shortest(away.seconds) + " seconds have passed since the last save."
@@ -90,9 +93,12 @@ void PlayerCanvas::Load() {
     Log::line(debugMessage);
     if (away.clamped)
         Log::line(
-            "The saved DateTime \"" + store.getString(keys::kDateTime) +
+            "The saved DateTime \"" + store.getString(stampKey) +
             "\" lies after the current time (was the clock set back?); no time away is counted.");
     const float T = timeSinceLastOpenedGame;
+
+    float healthBefore = 0;
+    int livesBefore = 0;
 
     // Health.
     if (isFirstStartup) {
@@ -102,6 +108,7 @@ void PlayerCanvas::Load() {
         if (store.has(keys::kMaxHealth))
             maxHealth = static_cast<float>(store.getInt(keys::kMaxHealth));
         health = std::min(maxHealth, static_cast<float>(store.getInt(keys::kPlayerHealth)));
+        healthBefore = health;
         const float fullBar = healthRegenInterval * maxHealth;
         if (T > fullBar) {
             health = maxHealth;
@@ -126,6 +133,7 @@ void PlayerCanvas::Load() {
         store.setInt(keys::kPlayerLives, maxLives);
     } else {
         lives = std::clamp(store.getInt(keys::kPlayerLives), 0, maxLives);
+        livesBefore = lives;
         if (T > lifeRegenInterval * static_cast<float>(maxLives)) {
             lives = maxLives;
             health = maxHealth;
@@ -135,6 +143,11 @@ void PlayerCanvas::Load() {
     }
     RefreshHealth();
     RefreshLives();
+    // What the time away gave goes to the store at once with the moment it was counted to: a
+    // kill before the next save must neither pay the same time again on top of lives saved
+    // since (an advert's life) nor lose it when a home object's save moves "DateTime" on. A
+    // clock set back gives nothing here, and the later stamp stays.
+    if (!isFirstStartup && (health != healthBefore || lives != livesBefore)) SaveVitals();
 
     // Level.
     if (isFirstStartup) {
@@ -188,7 +201,9 @@ void PlayerCanvas::AddXP(float value) {
 void PlayerCanvas::AddLives(int value) {
     lives = std::max(0, std::min(maxLives, lives + value));
     health = maxHealth;
-    engine().store().setInt(keys::kPlayerLives, lives);
+    // With health and the stamp: lives regained in play since the last save are in this count,
+    // so the next start must count its time away from now.
+    SaveVitals();
     RefreshLives();
     RefreshHealth();
 }
@@ -222,12 +237,18 @@ void PlayerCanvas::Save() {
     SaveStore& store = engine().store();
     store.setString(keys::kDateTime, Clock::format(Clock::now()));
     store.setInt(keys::kIsFirstStartup, 1);
-    store.setInt(keys::kPlayerHealth, static_cast<int>(health));
+    SaveVitals();
     store.setInt(keys::kMaxHealth, static_cast<int>(maxHealth));
-    store.setInt(keys::kPlayerLives, lives);
     store.setFloat(keys::kNextLevel, nextLevelUpAmount);
     store.setInt(keys::kPlayerLevel, level);
     store.setFloat(keys::kXP, xp);
+}
+
+void PlayerCanvas::SaveVitals() {
+    SaveStore& store = engine().store();
+    store.setString(keys::kPlayerDateTime, Clock::format(Clock::now()));
+    store.setInt(keys::kPlayerHealth, static_cast<int>(health));
+    store.setInt(keys::kPlayerLives, lives);
 }
 
 // One life per interval of game time while below the maximum; a pause stops the countdown.

@@ -19,7 +19,7 @@ class PlayerCanvas : public Component {
     // Adds XP (with the cat bed's boost while it runs); at most one level-up per call. A
     // level-up fills the grown health bar.
     void AddXP(float value);
-    // lives = min(maxLives, lives + value), full health; saves the lives.
+    // lives = min(maxLives, lives + value), full health; saves health, lives and their stamp.
     void AddLives(int value);
     // health += value percent of maxHealth, up to maxHealth. Saves and redraws nothing.
     void AddPercentHealth(int value);
@@ -65,6 +65,8 @@ class PlayerCanvas : public Component {
 
   private:
     void Load();
+    // Health, lives and the moment they stand at ("PlayerDateTime"), written together.
+    void SaveVitals();
     void RefreshLevel();
     void RefreshXP();
     void RefreshHealth();

@@ -120,6 +120,33 @@ TEST(ProgressKept, TheBankPaysTheTimeAwayOnceAcrossAKill) {
     }
 }
 
+// Lives and health regained at home for the time away stay regained when the app is killed
+// after the world select saved the home objects (which moves the shared "DateTime" on).
+TEST(ProgressKept, LivesRegainedAtHomeSurviveAKillAfterTheWorldSelect) {
+    test::Scratch dir;
+    firstStart(dir, 0);
+    seed(dir, [](SaveStore& s) {  // the save left 2 lives and 1 health at 10:00:00
+        s.setInt("PlayerLives", 2);
+        s.setInt("PlayerHealth", 1);
+    });
+    const std::string worldSelectThenKill = std::string("10 tap ") + kMenu +
+                                            "House/Computer\n200 tap " + kMenu +
+                                            "ComputerObject/Window/PlayButton\n300 app kill\n";
+    test::runGame(
+        args(dir, "Main", "2026-12-22T10:01:01Z", dir.write("in.txt", worldSelectThenKill)));
+    {
+        auto store = SaveStore::open(dir.path("s.db"));
+        ASSERT_EQ(store->getString("DateTime"), "12/22/2026 10:01:04");  // the home's save
+    }
+    const std::string dump = dir.path("d.json");
+    test::runGame(
+        args(dir, "Main", "2026-12-22T10:01:10Z", dir.write("quit.txt", "2 app quit\n"), dump));
+    const auto d = test::readJson(dump);
+    const auto& stats = component(d, "PlayerCanvas", "PlayerCanvas");
+    EXPECT_EQ(stats["lives"], 5);  // 2, and one for each 20 s of the minute away
+    EXPECT_EQ(stats["health"], 5.0);
+}
+
 // The winning route of level 1, ended by a kill instead of a quit.
 std::string routeOfLevel1EndedByAKill() {
     std::ifstream in(std::string(NL_SOURCE_DIR) + "/assets/routes/1.input");

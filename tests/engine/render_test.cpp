@@ -1,5 +1,6 @@
 #include "engine/render/render.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -763,6 +764,103 @@ TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
     EXPECT_EQ(at(100, 600), red);
     EXPECT_EQ(at(500, 600), blue);  // 720 wide at that scale: its blue half from 360
     EXPECT_EQ(at(800, 600), red);   // and the next copy from 720
+}
+
+// Ground built as the levels build it (a wall, a top row of tiles over fill rows, a corner
+// piece beside them, pieces reaching past the window's edges) shows no line of the background
+// between its tiles or pieces at any window size, scale or camera position: every pixel inside
+// the ground is ground.
+TEST(DrawnGround, TilesMeetWithoutSeamsAtEveryScale) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
+    test::QuietLog quiet;
+    test::TempAssets assets;
+    std::filesystem::create_directories(assets.dir() / "sprites");
+    SDL_Surface* tile = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(tile);
+    SDL_FillRect(tile, nullptr, SDL_MapRGBA(tile->format, 0, 200, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(tile, (assets.dir() / "sprites" / "tile.png").c_str()), 0);
+    SDL_FreeSurface(tile);
+    assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
+        "tile": {"file": "tile.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
+    // x, y (centre), width, height in world units.
+    struct Piece {
+        float x, y, w, h;
+    };
+    const Piece pieces[] = {
+        {-2.25f, 0, 1.5f, 12},     // a wall past the top and the bottom of the view
+        {4.75f, -0.5f, 12.5f, 1},  // the top row
+        {4.75f, -2, 12.5f, 2},     // fill below it
+        {4.75f, -4, 12.5f, 2},     // more, past the bottom of the view
+        {11.5f, -0.5f, 1, 1},      // the corner piece
+        {11.5f, -3, 1, 4},         // and its fill
+        {-12.25f, -2, 18.5f, 4},   // ground reaching far past the left edge
+    };
+    std::string objects;
+    for (const Piece& p : pieces) {
+        if (!objects.empty()) objects += ",";
+        std::ostringstream o;
+        o << R"({"name": "P", "position": [)" << p.x << ", " << p.y
+          << R"(], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "tile", "size": [)"
+          << p.w << ", " << p.h << R"(], "tiled": true}}]})";
+        objects += o.str();
+    }
+    auto inGround = [&](float x, float y) {
+        for (const Piece& p : pieces)
+            if (std::fabs(x - p.x) < p.w / 2 && std::fabs(y - p.y) < p.h / 2) return true;
+        return false;
+    };
+    const Uint32 background = 0xff00ff;
+    int frames = 0;
+    // 112.5 and 135 pixels a unit, a tablet's 4:3, and the 1280 x 720 layout's own 90.
+    for (Vec2 size :
+         {Vec2{1600, 900}, Vec2{2400, 1080}, Vec2{1366, 768}, Vec2{1440, 1080}, Vec2{1280, 720}}) {
+        Engine engine;
+        Renderer& renderer = engine.addService<Renderer>(engine);
+        Renderer::WindowConfig config;
+        config.width = int(size.x);
+        config.height = int(size.y);
+        config.hidden = true;
+        config.software = true;
+        config.vsync = false;
+        config.resizable = false;
+        ASSERT_TRUE(renderer.open(config));
+        const int width = int(size.x), h = int(size.y);
+        std::vector<Uint32> pixels(size_t(width) * size_t(h));
+        auto at = [&](int x, int y) {
+            return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xffffff;
+        };
+        for (float cam = 6.5f; cam < 7.5f; cam += 1.0f / 27) {
+            SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << ", camera at " << cam);
+            std::ostringstream scene;
+            scene << R"({"objects": [{"name": "Cam", "position": [)" << cam
+                  << R"(, 0.37], "components": [{"type": "Camera", "fields": {"viewHeight": 8,
+                  "background": [1, 0, 1]}}]}, )"
+                  << objects << "]}";
+            ASSERT_TRUE(engine.loadSceneFromText("s", scene.str(), "s.json"));
+            // 8 units high on the 1280 x 720 layout; a taller shape shows more.
+            const float unit = size.y / engine.find("Cam")->getComponent<Camera>()->viewSize().y;
+            engine.frame(1.0f / 60);
+            renderer.draw();
+            SDL_RenderReadPixels(renderer.sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGB888,
+                                 pixels.data(), width * 4);
+            ++frames;
+            int seams = 0, firstX = -1, firstY = -1;
+            // Pixels whose whole square lies inside the ground, a pixel clear of its outline.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const float wx = cam + (x + 0.5f - width / 2.0f) / unit,
+                                wy = 0.37f - (y + 0.5f - h / 2.0f) / unit, m = 1.5f / unit;
+                    if (at(x, y) != background || !inGround(wx - m, wy) || !inGround(wx + m, wy) ||
+                        !inGround(wx, wy - m) || !inGround(wx, wy + m))
+                        continue;
+                    if (seams++ == 0) firstX = x, firstY = y;
+                }
+            EXPECT_EQ(seams, 0) << "background shows through the ground, first at " << firstX
+                                << ", " << firstY;
+            if (seams) break;
+        }
+    }
+    EXPECT_GT(frames, 100);
 }
 
 TEST_F(Drawn, AWiderWindowWidensTheCanvasAndShowsMoreWorld) {

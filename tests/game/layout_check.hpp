@@ -56,6 +56,32 @@ class LayoutCheck {
         return out;
     }
 
+    // Faults of what must stay in sight whatever window is open (the gold on show while the
+    // player spends it): each object shown, and nothing at all drawn over what it paints, not
+    // even a window in front.
+    std::vector<std::string> outOfSight(const std::string& where,
+                                        const std::vector<GameObject*>& objects) {
+        collect();
+        std::vector<std::string> out;
+        for (GameObject* o : objects) {
+            auto it = o ? m_byObject.find(o) : m_byObject.end();
+            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+                out.push_back(where + ": " + (o ? o->name() : std::string("?")) + " is not shown");
+                continue;
+            }
+            const Element& t = m_elements[it->second];
+            for (const Element& e : m_elements) {
+                if (e.order <= t.order || !e.draws || isBelow(e.object, t.object)) continue;
+                if (e.shade) continue;  // a dimming backdrop: what is under it still reads
+                Rect over;
+                if (overlapRect(t.drawn, e.drawn, over))
+                    out.push_back(where + ": " + path(t) + " is hidden by " + path(e) + " at " +
+                                  rect(over));
+            }
+        }
+        return out;
+    }
+
     // What the check saw, for a failure message.
     std::string describe() {
         collect();
@@ -77,6 +103,7 @@ class LayoutCheck {
         bool draws = false;
         bool control = false;
         bool takesTaps = false;
+        bool shade = false;  // a see-through picture without text (a backdrop that dims)
         size_t order = 0;
     };
 
@@ -236,6 +263,7 @@ class LayoutCheck {
             e.control = e.takesTaps && ((button && button->enabled() && button->interactable) ||
                                         o.getComponent<PointerListener>());
             e.draws = (image || hasText) && e.rect.w > 0 && e.rect.h > 0;
+            e.shade = image && !hasText && img->color.a <= 0.5f;
             if (hasText && !image) {
                 e.text = text;
                 measure(e);

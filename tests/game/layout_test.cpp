@@ -3,6 +3,7 @@
 // its rectangle, nothing off the screen. Each scene is put through the states a player sees
 // (the home with each window, the shop's tabs, the world and level select; a level playing,
 // paused, won, lost, and asking about a skip).
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/home/shop.hpp"
 #include "layout_check.hpp"
 #include "support.hpp"
 
@@ -196,6 +198,43 @@ TEST_F(Layout, TheStartUpScreenAndTheShowcasesHoldAtEveryShape) {
     for (const char* scene : {"StartUp", "Demo", "HazardShowcase", "PlatformShowcase"}) {
         auto found = check(scene, {{"start", [](Engine&) {}}});
         faults.insert(faults.end(), found.begin(), found.end());
+    }
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+// While the player can spend gold or gems (the shop on each tab and its purchase question, a
+// home object's window, an upgrade question), the gold and gems on show stay in sight.
+TEST_F(Layout, TheGoldAndGemsStayInSightWhileThePlayerSpendsThem) {
+    const std::vector<std::string> spending = {
+        "bank", "cat bed",    "fridge",        "TV",
+        "shop", "shop other", "shop purchase", "upgrade question"};
+    std::vector<std::string> faults;
+    for (const Shape& shape : kShapes) {
+        if (shape.h > shape.w) continue;  // upright: the turn prompt stands over all
+        test::QuietLog quiet;
+        Engine engine;
+        installSystems(engine, SystemEnv{true});
+        setScreenSize(engine, {float(shape.w), float(shape.h)});
+        engine.store().setInt("Coins", 1500);
+        ASSERT_TRUE(engine.loadSceneNow("Main"));
+        run(engine, 5);
+        GameObject* shop =
+            engine.findIncludingHidden("HUD/MainMenuScreen/WardrobeObject/ShopScreen");
+        ASSERT_TRUE(shop);
+        Shop* s = shop->getComponent<Shop>();
+        ASSERT_TRUE(s && s->goldText && s->gemsText);
+        const std::vector<GameObject*> currencies = {&s->goldText->object(),
+                                                     &s->gemsText->object()};
+        test::LayoutCheck check(engine);
+        for (const State& state : homeStates()) {
+            state.reach(engine);
+            run(engine, 3);
+            if (std::find(spending.begin(), spending.end(), state.name) == spending.end()) continue;
+            auto found = check.outOfSight(std::string("Main ") + state.name + " at " + shape.name,
+                                          currencies);
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+        engine.clear();
     }
     EXPECT_TRUE(faults.empty()) << join(faults);
 }

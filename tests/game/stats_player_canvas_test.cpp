@@ -1,4 +1,6 @@
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,7 @@ class PlayerCanvasTest : public ::testing::Test {
         s.setFloat(keys::kXP, 12.5f);
         s.setFloat(keys::kNextLevel, 40);
         s.setString(keys::kDateTime, Clock::format(kSaved));
+        s.setString(keys::kPlayerDateTime, Clock::format(kSaved));
         at(kSaved + away);
     }
     std::string text(const char* child) {
@@ -131,26 +134,29 @@ TEST_F(PlayerCanvasTest, CatchUpForTheTimeAway) {
         {"a saved time far in the future", -3.0e9f, 1, 1, 2},
         {"unparsable", std::nullopt, 1, 1, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Log::clear();
-        savedState(c.savedHealth, 2, c.away.value_or(0));
-        if (c.away && *c.away < -1e9f)
-            engine.store().setString(keys::kDateTime, "12/31/9999 23:59:59");
-        if (!c.away) engine.store().setString(keys::kDateTime, "31/31/2021 99:00:00");
-        PlayerCanvas& pc = start();
-        EXPECT_EQ(pc.GetHealth(), c.health);
-        EXPECT_EQ(pc.GetLives(), c.lives);
-        EXPECT_GE(pc.timeSinceLastOpenedGame, 0);
-        if (!c.away) {
-            EXPECT_EQ(pc.debugMessage,
-                      "Either the DateTime was invalid or there wasn't a saved time.");
-        } else if (*c.away >= 0) {
-            EXPECT_TRUE(Log::contains(" seconds have passed since the last save."));
-        } else {
-            EXPECT_TRUE(Log::contains("no time away is counted"));
+    // Saves from before the statistics kept their own stamp count from "DateTime".
+    for (bool ownStamp : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (ownStamp ? "" : ", an older save"));
+            Log::clear();
+            savedState(c.savedHealth, 2, c.away.value_or(0));
+            const char* stamp = ownStamp ? keys::kPlayerDateTime : keys::kDateTime;
+            if (!ownStamp) engine.store().remove(keys::kPlayerDateTime);
+            if (c.away && *c.away < -1e9f) engine.store().setString(stamp, "12/31/9999 23:59:59");
+            if (!c.away) engine.store().setString(stamp, "31/31/2021 99:00:00");
+            PlayerCanvas& pc = start();
+            EXPECT_EQ(pc.GetHealth(), c.health);
+            EXPECT_EQ(pc.GetLives(), c.lives);
+            EXPECT_GE(pc.timeSinceLastOpenedGame, 0);
+            if (!c.away) {
+                EXPECT_EQ(pc.debugMessage,
+                          "Either the DateTime was invalid or there wasn't a saved time.");
+            } else if (*c.away >= 0) {
+                EXPECT_TRUE(Log::contains(" seconds have passed since the last save."));
+            } else {
+                EXPECT_TRUE(Log::contains("no time away is counted"));
+            }
         }
-    }
 }
 
 TEST_F(PlayerCanvasTest, CatchUpWritesItsDebugLines) {
@@ -309,6 +315,52 @@ TEST_F(PlayerCanvasTest, SaveAndReloadRoundTrip) {
     EXPECT_EQ(back.GetLives(), 4);
     EXPECT_EQ(text("Health"), "2/10");
     EXPECT_FLOAT_EQ(fill("HealthBar"), 0.2f);
+}
+
+// The time away is paid once, whatever comes between two starts: an advert's life saved on
+// top of a catch-up, a home object moving "DateTime" on, the clock set back, and kills (a start
+// without a quit) in between. From a save with 1 health of 5 and 2 lives, 60 s before.
+TEST_F(PlayerCanvasTest, TimeAwayIsPaidOnceAcrossKills) {
+    struct Step {
+        float later;  // seconds after the first start (negative: clock set back)
+        std::function<void(PlayerCanvas&, SaveStore&)> play;  // before the kill; may be empty
+        int lives;                                            // at the start after it
+        float health;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    auto spendAndWatchAdvert = [](PlayerCanvas& pc, SaveStore&) {
+        pc.lives = 0;    // all lost in a level...
+        pc.AddLives(1);  // ...and one back for an advert
+    };
+    auto homeSave = [this](PlayerCanvas&, SaveStore& s) {
+        s.setString(keys::kDateTime, Clock::format(now));  // a home object's save
+    };
+    const Case cases[] = {
+        {"a kill after an advert's life", {{0, spendAndWatchAdvert, 5, 5}, {10, {}, 1, 5}}},
+        {"a kill after a home object's save", {{0, homeSave, 5, 5}, {5, {}, 5, 5}}},
+        {"kills only: the time is counted once in all",
+         {{0, {}, 5, 5}, {10, {}, 5, 5}, {40, {}, 7, 5}}},
+        {"the clock set back and forward again",
+         {{0, spendAndWatchAdvert, 5, 5}, {-3600, {}, 1, 5}, {12, {}, 1, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.store().removeAll();
+        savedState(1, 2, 60);
+        const DateTime first = now;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(testing::Message() << "start " << i << " at +" << step.later << " s");
+            at(first + step.later);
+            PlayerCanvas& pc = start();
+            EXPECT_EQ(pc.GetLives(), step.lives);
+            EXPECT_EQ(pc.GetHealth(), step.health);
+            if (step.play) step.play(pc, engine.store());
+        }
+    }
 }
 
 TEST_F(PlayerCanvasTest, ASecondInstanceRemovesItself) {
