@@ -21,6 +21,10 @@ if(Python3_FOUND)
   # Broken maps and command lines: one error line each, never a traceback; a mutation fuzzer run.
   add_test(NAME LevelMapConverter.BrokenMapsAndMutations
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/convert_test.py)
+  # No two levels open alike, and few share a run of ground with another.
+  add_test(NAME LevelMaps.OpeningsAndRunsNotRepeated
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/repeats.py --max-openings 0
+                   --max-runs 20)
 else()
   message(WARNING "Python 3 not found: the level maps are not checked in this build")
 endif()

@@ -46,11 +46,11 @@ class ScoreTracker : public Component {
 
     static constexpr float kTimePoints = 1500.0f;    // the time part of a level won at 0 s
     static constexpr float kDamagePoints = -100.0f;  // per full health bar lost
-    // Points per unit of coin value in worlds 1, 2 and 3: the coins' budget in each world. The
-    // later worlds run tighter clocks, so their coins are worth more, but never so much that a
-    // slow run which takes them all still earns three stars: each is the least whole worth with
-    // which every committed route reaches 1000 (tools/levels/coin_worth.py measures it).
-    static constexpr int kCoinWorth[3] = {7, 17, 25};
+    // Points per unit of coin value in worlds 1, 2 and 3: the coins' budget in each world. Never
+    // so much that a slow run which takes them all still earns three stars: each is the least
+    // whole worth with which every committed route reaches 1000 (tools/levels/coin_worth.py
+    // measures it). The later worlds hold more coins, so each is worth less there.
+    static constexpr int kCoinWorth[3] = {2, 1, 1};
     static int CoinWorth(int world);  // 0 outside the three worlds
     // The score of a level won after `seconds` of a clock of `limit`, with `barsLost` health bars
     // lost and `coinUnits` of coin value taken, in world `world`.

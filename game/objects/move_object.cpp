@@ -30,10 +30,12 @@ NL_COMPONENT(MoveObject) {
 
 void MoveObject::onFrame() {
     if (!isMoving && startMoving) {
-        // Vertical first: its first step has already moved the object when the horizontal task
-        // takes its start reading.
-        if (moveAmountY != 0) startTask(MoveVertical(moveAmountY));
-        if (moveAmountX != 0) startTask(MoveHorizontal(moveAmountX));
+        if (moveAmountX != 0 && moveAmountY != 0)
+            startTask(MoveDiagonal(moveAmountX, moveAmountY));
+        else if (moveAmountY != 0)
+            startTask(MoveVertical(moveAmountY));
+        else if (moveAmountX != 0)
+            startTask(MoveHorizontal(moveAmountX));
     }
     if (!isRotating && startRotating) startTask(RotateTask(rotationAmount));
 }
@@ -63,6 +65,21 @@ StepTask MoveObject::MoveVertical(float amount) {
     const Vec3 target{current.x, current.y + amount, current.z};
     while (current.y != target.y) {
         current.y = moveToward(current.y, target.y, time().frameDeltaTime * moveSpeed);
+        object().setLocalPosition(current);
+        co_await nextFrame();
+    }
+    isMoving = false;
+    doneMoving = true;
+}
+
+StepTask MoveObject::MoveDiagonal(float amountX, float amountY) {
+    startMoving = false;
+    doneMoving = false;
+    isMoving = true;
+    Vec3 current = object().localPosition();
+    const Vec3 target{current.x + amountX, current.y + amountY, current.z};
+    while (current != target) {
+        current = moveToward(current, target, time().frameDeltaTime * moveSpeed);
         object().setLocalPosition(current);
         co_await nextFrame();
     }

@@ -8,7 +8,7 @@ namespace nl {
 // its parent's coordinates, and turns it about Z. Users set a speed and a distance, call Move,
 // and later poll whether the move is running or done; the mover decides nothing itself.
 class MoveObject : public Component {
-public:
+  public:
     void onFrame() override;
 
     void SetSpeed(float newSpeed) { moveSpeed = newSpeed; }
@@ -33,9 +33,11 @@ public:
     bool startMoving = false;  // a move is requested and has not begun
     bool startRotating = false;
 
-private:
+  private:
     StepTask MoveHorizontal(float amount);
     StepTask MoveVertical(float amount);
+    // Both axes at once, along the straight line, so that the two arrive together.
+    StepTask MoveDiagonal(float amountX, float amountY);
     StepTask RotateTask(float amount);
 };
 

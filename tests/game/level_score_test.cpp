@@ -58,9 +58,9 @@ TEST_F(ScoreTest, TheScoreComesFromTimeLeftDamageAndCoinsByWorld) {
         {"1497.5 rounds to the even 1498", "1", 0, 0, 0.125f, 1498, "0", 7, 7},
         {"1492.5 rounds to the even 1492", "1", 0, 0, 0.375f, 1492, "0", 7, 7},
         // Each world's coin worth: points by the world's budget, experience by the world number.
-        {"world 1: a coin unit is 7 points, 1 xp", "1", 30, 4, 0, 778, "30", 4 + 4, 4 + 4},
-        {"world 2: 17 points, 2 xp", "48", 30, 4, 0, 818, "30", 8 + 4, 4 + 4},
-        {"world 3: 25 points, 3 xp", "100", 30, 4, 0, 850, "30", 12 + 4, 4 + 4},
+        {"world 1: a coin unit is 2 points, 1 xp", "1", 30, 4, 0, 758, "30", 4 + 4, 4 + 4},
+        {"world 2: 1 point, 2 xp", "48", 30, 4, 0, 754, "30", 8 + 4, 4 + 4},
+        {"world 3: 1 point, 3 xp", "100", 30, 4, 0, 754, "30", 12 + 4, 4 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

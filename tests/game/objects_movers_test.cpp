@@ -12,7 +12,7 @@ namespace {
 constexpr float kDt = 1.0f / 16.0f;
 
 class MoversTest : public ::testing::Test {
-protected:
+  protected:
     void run(int frames) {
         for (int i = 0; i < frames; ++i) engine.frame(kDt);
     }
@@ -56,6 +56,30 @@ TEST_F(MoversTest, MoveObjectLandsExactlyAndReportsDoneOneFrameLater) {
         engine.destroy(o);
         run(1);
     }
+}
+
+// A diagonal mover (a lift that rides up and across) keeps to the straight line and lands on
+// both axes in the same frame, so the platform turning back at its ends sees one finished move.
+TEST_F(MoversTest, MoveObjectGoesDiagonallyAlongTheLine) {
+    GameObject* o = engine.createObject("Mover");
+    o->setLocalPosition({1, 2, 0});
+    auto* m = o->addComponent<MoveObject>();
+    m->SetSpeed(5);
+    m->SetDistanceX(3);
+    m->SetDistanceY(4);
+    m->Move();
+    int frames = 0;
+    while (!m->isDoneMoving() && frames < 40) {
+        run(1);
+        ++frames;
+        const Vec3 p = o->localPosition();
+        EXPECT_NEAR((p.x - 1) * 4, (p.y - 2) * 3, 1e-4) << "frame " << frames;
+    }
+    EXPECT_EQ(o->localPosition(), Vec3(4, 6, 0));
+    // 5 units at 5 per second in steps of 1/16 s: on the target at the 16th step (or the 17th
+    // after rounding), done one frame later.
+    EXPECT_GE(frames, 17);
+    EXPECT_LE(frames, 18);
 }
 
 TEST_F(MoversTest, MoveObjectRequestsWaitAndTimeScaleZeroHolds) {

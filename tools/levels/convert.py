@@ -474,7 +474,9 @@ class Converter:
             objects.append({"name": name, "children": pieces})
         for kind, _, piece, _ in sorted(top, key=lambda t: t[0]):
             objects.append(piece)
-        return {"objects": objects}
+        # Touching static blocks become one body at load: fewer bodies, and no seams for the cat
+        # to catch on where two blocks meet.
+        return {"settings": {"mergeStatic": True}, "objects": objects}
 
 
 def same_scene(target, scene):

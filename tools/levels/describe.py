@@ -3,7 +3,8 @@
 
 Each world introduces its own pieces in order; a level draws its segments from the pieces met so
 far, its newest piece twice. Length and difficulty rise through each world; the last level of a
-world (45, 90, 135) is its finale: the longest, with every piece of the world and the switch.
+world (45, 90, 135) is its finale: the longest, with every piece of the world and the switch, and
+a climb to the exit.
 """
 import json
 import os
@@ -14,9 +15,9 @@ BASICS = ["flat", "gap", "step_up", "step_down", "spikes"]
 # Pieces each world introduces, in the order they appear.
 WORLDS = {
     1: ["beam", "air_jump", "hidden_spikes", "falling_platform", "moving_platform", "wide_gap"],
-    2: ["conveyor", "launch_pad", "falling_spikes", "spike_crusher", "spike_jaws", "electric_fence",
+    2: ["conveyor", "launch_pad", "lift", "falling_spikes", "spike_crusher", "spike_jaws", "electric_fence",
         "explosive_barrel"],
-    3: ["moving_saw", "dripping_pipe", "flying_ball", "swing", "rotating_platform", "masked_lift"],
+    3: ["moving_saw", "diagonal", "dripping_pipe", "flying_ball", "swing", "rotating_platform", "masked_lift"],
 }
 
 
@@ -34,13 +35,18 @@ def describe():
             newest = intro[k - 1]
             progress = i / max(1, count - 1)
             finale = n == last
+            # Each world starts a little longer than the one before began (but well short of the
+            # finale just played: a rest), and its finale is longer than the last.
+            switch = finale or (n % 3 == 0)
             desc = {
                 "n": n, "world": world,
-                "length": 14 if finale else 6 + int(progress * 5),
+                "length": 14 + 2 * world if finale else 5 + 2 * world + int(progress * 5),
                 "difficulty": 1 + int(progress * 3) + (world - 1),
                 "intro": newest,
                 "pieces": pool,
-                "switch": finale or (n % 3 == 0),
+                "switch": switch,
+                # From the second world on the switch may be timed: the door closes again.
+                "timed": switch and (world == 3 or (world == 2 and (n % 2 == 0 or finale))),
             }
             if finale:
                 desc["finale"] = True

@@ -14,10 +14,10 @@ BOTTOM = -4.0
 
 
 class Draft:
-    def __init__(self, desc):
+    def __init__(self, desc, variant=0):
         self.desc = desc
         self.world = desc["world"]
-        self.rng = random.Random(desc["n"] * 7919)
+        self.rng = random.Random(desc["n"] * 7919 + variant * 131)
         self.x, self.h = 1.5, 0.0
         self.ground = []       # (x0, x1, top) columns of ground
         self.extra = []        # (x0, x1, y0, y1, kind)
@@ -25,6 +25,14 @@ class Draft:
         self.steps = []
         self.used = set()
         self.coin_units = 0
+        self.switch_at = None
+        # Each level draws its own measures, so that the same segment reads differently from
+        # level to level: how long the run-ups and landings are, how high a step, how wide a gap.
+        self.leads = self.rng.sample([1.5, 2.0, 2.5, 3.0], 3)
+        self.lands = self.rng.sample([2.5, 3.0, 3.5, 4.0], 3)
+        self.rise = self.rng.choice([0.5, 1.0, 1.0, 1.5])
+        self.gap_extra = self.rng.choice([-0.5, 0.0, 0.0, 0.5])
+        self.beam_len = self.rng.choice([2.0, 2.5, 3.0])
 
     # --- helpers ---------------------------------------------------------------------------
 
@@ -47,6 +55,18 @@ class Draft:
             self.piece("Coins", kind, round(x, 2), y, )
             x += spacing
 
+    def lead(self):
+        """The run-up before an edge."""
+        return self.rng.choice(self.leads)
+
+    def land(self):
+        """The ground after an edge."""
+        return self.rng.choice(self.lands)
+
+    def platform(self, x0, x1, y):
+        """A thin platform (one tile thick) with its top at y."""
+        self.extra.append((x0, x1, y - 0.5, y, PLATFORM))
+
     def step(self, kind, x, passing, **kw):
         s = {"kind": kind, "x": round(x, 3), "pass": round(passing, 3)}
         if kw.get("try_"):
@@ -65,6 +85,8 @@ class Draft:
         if length >= 6:
             # A good run slides along the flat to save time.
             self.step("slide", x0 + 0.2, x0 + 4.8, spread=10)
+            if self.rng.random() < 0.35:
+                self.secret(x0 + 1.5, x0 + length - 1.5)
 
     def seg_spikes(self, d):
         x0 = self.x
@@ -75,51 +97,53 @@ class Draft:
         self.step("jump", sx - 1.6, sx + 1.6, air=[None, 20, 16, 24, 12, 28])
 
     def seg_gap(self, d):
-        w = min(1.0 + 0.5 * (d // 2), 2.0)
-        self.floor(2)
+        w = max(1.0, min(1.0 + 0.5 * (d // 2) + self.gap_extra, 2.5))
+        self.floor(self.lead())
         edge = self.x
         self.x += w
         self.piece("Coins", "CoinSilver", edge + w / 2, self.h + 1.6)
-        self.floor(2.5)
+        self.floor(self.land())
         self.step("jump", edge - 0.5, edge + w + 0.6, air=[None, 20, 16, 24, 12])
 
     def seg_step_up(self, d):
         if self.h >= 2.5:
             return self.seg_step_down(d)
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
-        self.h += 1.0
-        self.floor(3)
+        self.h += self.rise
+        self.floor(self.land())
         self.piece("Coins", "CoinBronze", edge + 1.0, self.h + 0.5)
         self.step("jump", edge - 0.8, edge + 0.8, air=[None, 20, 16, 24])
 
     def seg_step_down(self, d):
         if self.h <= 0:
             return self.seg_step_up(d)
-        self.floor(2)
-        self.h -= 1.0
-        self.floor(3)
+        self.floor(self.lead())
+        self.h = max(0.0, self.h - self.rise)
+        self.floor(self.land())
 
     def seg_beam(self, d):
         x0 = self.x
-        self.floor(7)
-        bx = x0 + 2.5
-        self.extra.append((bx, bx + 2.5, self.h + 0.5, TOP, WALL))
-        self.coins(bx + 0.5, bx + 2.0, self.h + 0.35, spacing=0.75)
-        self.step("slide", bx - 1.4, bx + 3.0, spread=20)
+        run = self.lead()
+        self.floor(run + self.beam_len + 2.0)
+        bx = x0 + run + 0.5
+        self.extra.append((bx, bx + self.beam_len, self.h + 0.5, TOP, WALL))
+        self.coins(bx + 0.5, bx + self.beam_len - 0.5, self.h + 0.35, spacing=0.75)
+        self.step("slide", bx - 1.4, bx + self.beam_len + 0.5, spread=20)
 
     def seg_air_jump(self, d):
         # A wall too high for one jump.
-        self.floor(2.5)
+        self.floor(self.lead() + 0.5)
         edge = self.x
         self.h += 2.0
-        self.floor(3)
+        self.floor(self.land())
         self.piece("Coins", "CoinGold", edge + 0.5, self.h + 0.6)
         self.step("jump", edge - 1.2, edge + 0.8, air=[16, 20, 12, 24, 28])
 
     def seg_switch(self, d):
         x0 = self.x
-        self.floor(4)
+        self.floor(self.lead() + 2.0)
+        self.switch_at = len(self.pieces)
         self.piece("Pieces", "DoorSwitch", x0 + 2, self.h)
         self.step("switch", x0 + 2, x0 + 3, spread=8)
 
@@ -132,33 +156,33 @@ class Draft:
         self.step("jump", sx - 1.8, sx + 1.6, air=[None, 20, 16, 24, 12, 28])
 
     def seg_wide_gap(self, d):
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         w = 2.5 if d < 3 else 3.0
         self.x += w
         self.piece("Coins", "CoinGold", edge + w / 2, self.h + 2.0)
-        self.floor(2.5)
+        self.floor(self.land())
         self.step("jump", edge - 0.3, edge + w + 0.6, air=[20, 16, 24, 12, 28, 32])
 
     def seg_falling_platform(self, d):
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 4.0
         self.piece("Platforms", "FallingPlatform", edge + 2.0, self.h - 0.225)
         self.piece("Coins", "CoinSilver", edge + 2.0, self.h + 0.5)
-        self.floor(2.5)
+        self.floor(self.land())
         # Onto the platform, and off it again at once before it drops away.
         air = [[a, a + b] for a in (62, 58, 66, 54, 70, 50) for b in (18, 22, 14, 26)]
         self.step("jump", edge - 0.4, edge + 4.6, air=air, stride=3, spread=15)
 
     def seg_moving_platform(self, d):
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 6
         self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
                    **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.5})
         self.piece("Coins", "CoinGold", edge + 3, self.h + 0.6)
-        self.floor(2.5)
+        self.floor(self.land())
         self.step("walk", edge - 0.2, edge + 6.6, try_=["walk", "jump"], air=[None, 20], stride=3,
                   waits=list(range(0, 300, 8)), settle=120)
 
@@ -254,39 +278,39 @@ class Draft:
 
     def seg_flying_ball(self, d):
         x0 = self.x
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 2.0
         self.piece("Hazards", "FlyingBall", edge + 1.0, self.h - 1.0,
                    **{"FlyingBall.force": [0.0, 170.0], "FlyingBall.resetTime": 1.5})
         self.piece("Coins", "CoinGold", edge + 1.0, self.h + 1.8)
-        self.floor(2.5)
+        self.floor(self.land())
         self.step("jump", edge - 0.4, edge + 2.6, air=[None, 20, 16, 24], waits=list(range(0, 120, 10)),
                   stride=2)
 
     def seg_swing(self, d):
         # A swing over a narrow pit: a jump clears the pit, and a ride on the seat takes the coins.
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 1.0
         self.piece("Platforms", "Swing", edge + 0.5, self.h + 4.6, rotation=-25)
         self.coins(edge - 0.5, edge + 1.5, self.h + 2.4, kind="CoinSilver", spacing=1.0)
-        self.floor(3)
+        self.floor(self.land())
         self.step("jump", edge - 0.5, edge + 1.8, air=[None, 20, 16, 24], waits=[0, 40, 80], stride=2)
 
     def seg_rotating_platform(self, d):
         # A turning bar over a narrow pit, its coins above it for the bold.
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 1.0
         self.piece("Platforms", "RotatingPlatform", edge + 0.5, self.h + 3.0, **{"Rotate.m_rotateSpeed": 0.6})
         self.piece("Coins", "CoinGold", edge + 0.5, self.h + 1.2)
-        self.floor(3)
+        self.floor(self.land())
         self.step("jump", edge - 0.5, edge + 1.8, air=[None], waits=list(range(0, 300, 12)), stride=2, spread=12)
 
     def seg_masked_lift(self, d):
         # A short shuttle over a pit, its rail cover riding with it.
-        self.floor(2)
+        self.floor(self.lead())
         edge = self.x
         self.x += 4
         n = len(self.pieces)
@@ -297,19 +321,146 @@ class Draft:
                    **{"MovingMasks.movingPlatform": "Platforms/" + name})
         self.used.add("MovingPlatform")
         self.piece("Coins", "CoinGold", edge + 2, self.h + 0.6)
-        self.floor(2.5)
+        self.floor(self.land())
         self.step("walk", edge - 0.2, edge + 4.6, try_=["walk", "jump"], air=[None, 20], stride=4,
                   waits=list(range(0, 170, 6)), settle=100)
+
+    def seg_lift(self, d):
+        # A lift in a pit up to a ledge too high to jump: the cat rides it pressed against the
+        # ledge's face and steps off at the top. High up, the lift goes down instead, into a
+        # pit just as wide as it is, so the cat steps on at the top and walks off at the bottom.
+        self.floor(self.lead())
+        edge = self.x
+        rise = 2.5 if d >= 3 else 2.0
+        if self.h >= 3.0:
+            self.x += 2.0
+            self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
+                       **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 0.0,
+                          "MovingPlatform.moveVertical": -rise})
+            self.piece("Coins", "CoinGold", edge + 1.0, self.h + 0.6)
+            self.h -= rise
+            self.floor(self.land())
+            self.step("walk", edge - 0.2, edge + 3.0, try_=["walk", "jump"], air=[None], stride=3, spread=9,
+                      waits=list(range(0, 300, 8)), settle=160)
+            return
+        self.x += 2.5
+        self.piece("Platforms", "MovingPlatform", edge + 1.25, self.h - 0.225,
+                   **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 0.0,
+                      "MovingPlatform.moveVertical": rise})
+        self.h += rise
+        self.piece("Coins", "CoinGold", edge + 1.25, self.h + 0.6)
+        self.floor(self.land())
+        self.step("walk", edge - 0.2, edge + 3.5, try_=["walk", "jump"], air=[None], stride=3, spread=9,
+                  waits=list(range(0, 300, 8)), settle=200)
+
+    def seg_diagonal(self, d):
+        # A platform that rides up and across a pit to a higher landing (high up: down to a lower one).
+        self.floor(self.lead())
+        edge = self.x
+        up = -1.0 if self.h >= 3.0 else 1.0
+        self.x += 5.0
+        self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
+                   **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.0,
+                      "MovingPlatform.moveVertical": up})
+        self.piece("Coins", "CoinGold", edge + 3.0, self.h + 1.4)
+        self.h += up
+        self.floor(self.land())
+        self.step("walk", edge - 0.2, edge + 5.8, try_=["walk", "jump"], air=[None, 20, 16, 24], stride=3,
+                  waits=list(range(0, 260, 8)), settle=150)
+
+    def seg_climb(self, d):
+        # The finale's last stretch: a climb of three ledges to the exit, a coin on each.
+        for i in range(3):
+            self.floor(2.0 if i else self.lead())
+            edge = self.x
+            self.h += 1.0
+            self.piece("Coins", "CoinGold", edge + 1.0, self.h + 0.6)
+            self.step("jump", edge - 0.8, edge + 0.8, air=[None, 20, 16, 24])
+        self.floor(1.0)
+
+    def secret(self, x0, x1):
+        """Coins up on a thin platform over a stretch of ground, for a player who jumps for them."""
+        self.platform(x0, x1, self.h + 2.5)
+        self.coins(x0 + 0.5, x1 - 0.5, self.h + 3.0, kind="CoinGold", spacing=1.0)
+
+    # --- the opening ---------------------------------------------------------------------------
+
+    def opening(self):
+        """The first stretch past the start, different in every level: the level number picks
+        how long the first run is, what comes first and how high or wide it is."""
+        n = self.desc["n"]
+        idx = (n * 37) % 240  # 240 openings; 37 and 240 share no factor, so levels never repeat
+        first = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0][idx % 6]
+        kind = (idx // 6) % 5
+        c = idx // 30
+        self.floor(first)
+        x0 = self.x
+        if kind == 0:  # a rise with a coin arc on top
+            self.floor(1.0)
+            edge = self.x
+            self.h += [0.5, 1.0][c % 2]
+            length = 2.0 + 0.5 * (c // 2)
+            self.floor(length)
+            for i in range(3):
+                self.piece("Coins", "CoinBronze", edge + 0.5 + i * (length - 1) / 2, self.h + 0.5 + 0.4 * (i % 2))
+            self.step("jump", edge - 0.8, edge + 0.8, air=[None, 20, 16, 24])
+        elif kind == 1:  # a flat under a thin ledge with coins up high
+            length = 5.0 + 0.5 * c
+            self.floor(length)
+            self.secret(x0 + 1.0, x0 + 1.0 + [2.0, 3.0][c % 2])
+            self.coins(x0 + 0.5, x0 + length - 0.5, self.h + 0.5, spacing=[1.0, 1.5][c % 2])
+        elif kind == 2:  # a dip to drop into and jump out of
+            depth = [0.5, 1.0][c % 2]
+            width = 2.0 + 0.5 * (c // 2)
+            self.floor(1.0)
+            self.h -= depth
+            self.floor(width)
+            self.coins(self.x - width + 0.5, self.x - 0.5, self.h + 0.5)
+            edge = self.x
+            self.h += depth
+            self.floor(2.0)
+            self.step("jump", edge - 0.8, edge + 0.8, air=[None, 20, 16, 24])
+        elif kind == 3:  # a small pit
+            self.floor(1.0)
+            edge = self.x
+            w = [1.0, 1.5][c % 2]
+            self.x += w
+            self.piece("Coins", ["CoinSilver", "CoinGold"][c // 4 % 2], edge + w / 2, self.h + 1.6)
+            self.floor(2.0 + 0.5 * (c // 2))
+            self.step("jump", edge - 0.5, edge + w + 0.6, air=[None, 20, 16, 24, 12])
+        else:  # spikes on the first flat
+            length = 4.0 + 0.5 * (c // 2)
+            self.floor(length)
+            sx = x0 + 2.0 + 0.5 * (c % 2)
+            self.piece("Hazards", "Spikes", sx, self.h + 0.25)
+            self.piece("Coins", ["CoinGold", "CoinSilver"][c % 2], sx, self.h + 2.3)
+            self.step("jump", sx - 1.6, sx + 1.6, air=[None, 20, 16, 24, 12, 28])
 
     # --- the whole level ---------------------------------------------------------------------
 
     def build(self, segment_names):
-        self.floor(2)
+        self.opening()
         for name in segment_names:
+            # A little ground between segments, drawn per level, so no two levels line up.
+            extra = self.rng.choice([0.0, 0.0, 0.5, 1.0])
+            if extra:
+                self.floor(extra)
             getattr(self, "seg_" + name)(self.desc.get("difficulty", 1))
+        if self.desc.get("finale"):
+            self.seg_climb(self.desc.get("difficulty", 1))
         self.floor(3)
         exit_x = self.x - 1.5
         self.piece("Pieces", "ExitDoor", exit_x, self.h, locked=self.desc.get("switch", False))
+        if self.desc.get("finale"):
+            # Coins rain over the exit.
+            for i in range(5):
+                self.piece("Coins", "CoinGold", exit_x - 1.0 + 0.5 * i, self.h + 3.0 + 0.4 * (i % 2))
+        if self.switch_at is not None and self.desc.get("timed"):
+            # A timed switch: the door stays open long enough for the run from the switch, with
+            # time to wait out each hazard on the way.
+            layer, kind, sx, sy, props = self.pieces[self.switch_at]
+            after = len(segment_names) - segment_names.index("switch")
+            props["Switches:DoorSwitch.maxDeactivateTimer"] = float(round((exit_x - sx) / 1.5 + 3.0 * after + 4.0))
         self.floor(2)
         return exit_x
 

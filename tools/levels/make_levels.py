@@ -9,6 +9,7 @@ earns three stars while a plain run (no slides, coins missed) earns one or two, 
 written to assets/routes/N.input. A level whose route cannot be found is redrafted with the next
 variant of its segment order (up to a few times) and reported.
 """
+import fcntl
 import json
 import math
 import os
@@ -55,10 +56,11 @@ def make(desc, binary, conv, log):
     scene_dir = os.path.join(ROOT, "assets", "scenes")
     last_error = None
     for variant in range(6):
-        draft = gen.Draft(desc)
+        draft = gen.Draft(desc, variant)
         segs = segments_for(desc, variant)
         exit_x = draft.build(segs)
-        write_map(map_path, draft.to_map(60))
+        # A clock long enough for any route while it is searched; set from the route below.
+        write_map(map_path, draft.to_map(900))
         write_scene(conv, map_path, scene_dir)
         plan = {"start": 0.0, "exit": exit_x, "steps": draft.steps}
         player = route.Player(binary, n)
@@ -180,13 +182,16 @@ def main(argv):
         except (RuntimeError, convert.MapError) as e:
             print(e)
             failed.append(desc["n"])
-        # Several runs may share the file (one per world): merge with what is there now.
-        merged = json.load(open(results_path)) if os.path.exists(results_path) else {}
-        if str(desc["n"]) in results:
-            merged[str(desc["n"])] = results[str(desc["n"])]
-        with open(results_path, "w") as f:
-            json.dump(dict(sorted(merged.items(), key=lambda kv: int(kv[0]))), f, indent=1)
-            f.write("\n")
+        # Several runs may share the file (one per world): merge with what is there now, one
+        # run at a time.
+        with open(results_path, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            merged = json.load(open(results_path)) if os.path.getsize(results_path) else {}
+            if str(desc["n"]) in results:
+                merged[str(desc["n"])] = results[str(desc["n"])]
+            with open(results_path, "w") as f:
+                json.dump(dict(sorted(merged.items(), key=lambda kv: int(kv[0]))), f, indent=1)
+                f.write("\n")
     if failed:
         print("not routed:", failed)
     return 1 if failed else 0

@@ -48,6 +48,11 @@ class Player:
                 out.update(score=t["score"], time=t["time"])
             elif o["path"] == "DoorSwitch/Switches":
                 out["switchOn"] = o["components"]["DoorSwitch"]["isActive"]
+            elif o["path"] == "PlayerCanvas":
+                # The health bar: a hit that knocks health off shows here even where the cat's
+                # own damage reading has already been cleared.
+                c = o["components"]["PlayerCanvas"]
+                out.update(health=c["health"], maxHealth=c["maxHealth"])
             elif o["path"] == "GameManager":
                 g = o["components"]["GameManager"]
                 out.update(complete=g["isLevelComplete"], over=g["isLevelOver"], coins=g["tempCoinCounter"])
@@ -126,6 +131,8 @@ def solve(player, plan, log=print):
             # A slide outruns the running cat, so its check comes after its own length; other
             # tries are checked once the walking cat would be past the step.
             if "dead" not in s or s["dead"] or s["damage"] > 0 or s["x"] < step["pass"] or not s["grounded"]:
+                continue
+            if s.get("health", 0) < s.get("maxHealth", 0):
                 continue
             if action == "switch" and not s.get("switchOn"):
                 continue
