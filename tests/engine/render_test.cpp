@@ -39,6 +39,18 @@ NL_COMPONENT(PauseProbe) {}
 
 namespace {
 
+// A hidden software window of w x h pixels, the same pixels on every machine.
+Renderer::WindowConfig hiddenWindow(int w, int h) {
+    Renderer::WindowConfig config;
+    config.width = w;
+    config.height = h;
+    config.hidden = true;
+    config.software = true;
+    config.vsync = false;
+    config.resizable = false;
+    return config;
+}
+
 using Params = std::map<std::string, bool>;
 
 // A temporary asset folder holding one controller.
@@ -563,14 +575,7 @@ class Drawn : public ::testing::Test {
     bool open(int w, int h) {
         if (!std::getenv("DISPLAY")) return false;
         renderer = &engine.addService<Renderer>(engine);
-        Renderer::WindowConfig config;
-        config.width = w;
-        config.height = h;
-        config.hidden = true;
-        config.software = true;
-        config.vsync = false;
-        config.resizable = false;
-        return renderer->open(config);
+        return renderer->open(hiddenWindow(w, h));
     }
     // Draws one frame and reads its pixels back as 0xRRGGBB.
     void drawFrame() {
@@ -816,14 +821,7 @@ TEST(DrawnGround, TilesMeetWithoutSeamsAtEveryScale) {
          {Vec2{1600, 900}, Vec2{2400, 1080}, Vec2{1366, 768}, Vec2{1440, 1080}, Vec2{1280, 720}}) {
         Engine engine;
         Renderer& renderer = engine.addService<Renderer>(engine);
-        Renderer::WindowConfig config;
-        config.width = int(size.x);
-        config.height = int(size.y);
-        config.hidden = true;
-        config.software = true;
-        config.vsync = false;
-        config.resizable = false;
-        ASSERT_TRUE(renderer.open(config));
+        ASSERT_TRUE(renderer.open(hiddenWindow(int(size.x), int(size.y))));
         const int width = int(size.x), h = int(size.y);
         std::vector<Uint32> pixels(size_t(width) * size_t(h));
         auto at = [&](int x, int y) {
@@ -897,14 +895,7 @@ TEST(DrawnLevel, LevelOneFillsTheWidthOfWidePhones) {
         installSystems(engine, SystemEnv{true});
         auto* renderer = engine.service<Renderer>();
         ASSERT_TRUE(renderer);
-        Renderer::WindowConfig config;
-        config.width = int(size.x);
-        config.height = int(size.y);
-        config.hidden = true;
-        config.software = true;
-        config.vsync = false;
-        config.resizable = false;
-        ASSERT_TRUE(renderer->open(config));
+        ASSERT_TRUE(renderer->open(hiddenWindow(int(size.x), int(size.y))));
         ASSERT_TRUE(engine.loadSceneNow("1"));
         for (int i = 0; i < 3; ++i) engine.frame(1.0f / 60);
         renderer->draw();
