@@ -17,6 +17,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/home/shop.hpp"
+#include "game/player/piece_hint.hpp"
 #include "layout_check.hpp"
 #include "support.hpp"
 
@@ -107,7 +108,22 @@ std::vector<State> homeStates() {
 // A level is checked twice from its start: once won, once lost.
 std::vector<State> levelWonStates() {
     return {
-        {"playing", [](Engine&) {}},
+        {"playing",
+         [](Engine& e) {
+             // Where a new piece's hint stands, the cat is past it, so its line shows too.
+             std::function<GameObject*(GameObject*)> hintIn = [&](GameObject* o) -> GameObject* {
+                 if (o->getComponent<PieceHint>()) return o;
+                 for (size_t i = 0; i < o->childCount(); ++i)
+                     if (GameObject* h = hintIn(o->child(i))) return h;
+                 return nullptr;
+             };
+             GameObject* cat = e.find("Player");
+             for (GameObject* root : e.roots())
+                 if (GameObject* hint = cat ? hintIn(root) : nullptr)
+                     // High above it: a coin taken on the way would send its "+N" over
+                     // the pause menu, which is another matter.
+                     cat->setPosition(hint->position() + Vec3{0.1f, 6.0f, 0});
+         }},
         {"paused",
          [](Engine& e) {
              if (GameObject* hints = e.find("HintSystem"))

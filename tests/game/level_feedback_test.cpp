@@ -8,6 +8,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/audio_manager.hpp"
+#include "game/flow/game_manager.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/float_away.hpp"
 #include "game/player/respawn_on_death.hpp"
@@ -30,6 +31,8 @@ std::string feedbackScene() {
         "boundsMax": [60, 20]}}]},
       {"name": "Respawn", "position": [0, 0]},
       {"prefab": "Player", "position": [0, 0]},
+      {"name": "Hint", "position": [5, 0], "components": [{"type": "PieceHint",
+        "fields": {"text": "Mind the gap", "showFor": 2}}]},
       {"name": "Floor", "tag": "Platform", "position": [0, -0.5],
        "components": [{"type": "BoxCollider", "fields": {"size": [60, 1]}}]},
       {"name": "Coins", "children": [
@@ -92,6 +95,40 @@ TEST_F(FeedbackTest, TheHudCountsCoinsAndThePickupTextStaysReadable) {
         ASSERT_LE(rising.color.a, 1) << "frame " << i;
     }
     EXPECT_EQ(rising.color.a, 0) << "gone once the rise is over";
+}
+
+// A new piece's advice shows as the cat passes its spot, once a run, fades, and never holds the
+// cat or the clock (routes and players who ignore it play the level the same).
+TEST_F(FeedbackTest, APiecesHintShowsOnceOnTheRunAndNeverHoldsTheCat) {
+    GameObject* line = engine.findIncludingHidden("HUD/PieceHintText");
+    ASSERT_TRUE(line);
+    Text& words = *line->getComponentInChildren<Text>(true);
+    cat->setPosition({4, 0.1f, 0});
+    run(2);
+    EXPECT_FALSE(line->activeSelf()) << "not yet level with the hint";
+
+    cat->setPosition({6, 0.1f, 0});
+    run(2);
+    EXPECT_TRUE(line->activeInHierarchy());
+    EXPECT_EQ(words.text, "Mind the gap");
+    EXPECT_GT(words.color.a, 0.9f);
+    EXPECT_FALSE(GameManager::Instance()->isPaused);
+    EXPECT_EQ(engine.time().timeScale, 1.0f);
+    const float clock = tracker().time;
+    run(30);
+    EXPECT_GT(tracker().time, clock) << "the clock runs while the hint shows";
+    for (int i = 0; i < 120 && line->activeSelf(); ++i) {
+        ASSERT_GE(words.color.a, 0) << "frame " << i;
+        ASSERT_LE(words.color.a, 1) << "frame " << i;
+        run(1);
+    }
+    EXPECT_FALSE(line->activeSelf()) << "gone after its two seconds";
+
+    cat->setPosition({0, 0.1f, 0});
+    run(2);
+    cat->setPosition({6, 0.1f, 0});
+    run(2);
+    EXPECT_FALSE(line->activeSelf()) << "once a run of the level";
 }
 
 TEST_F(FeedbackTest, ADeathIsShownAndHeardBeforeTheCatReturns) {

@@ -9,6 +9,33 @@ import random
 
 from tmj import GROUND, PLATFORM, WALL, MapBuilder
 
+# A line of advice in the level where a piece (or a variant of one) is first met, shown by the
+# HUD as the cat sets off; it never stops the cat, so routes need not know of it.
+FIRST_HINTS = {
+    4: "Low beam ahead: slide under it",
+    9: "Wide gaps: jump again in the air",
+    14: "Spikes hide in the ground: jump",
+    18: "Platforms that fall: keep moving",
+    23: "Ride the moving platform across",
+    28: "Wide gap: jump, then jump again",
+    46: "Conveyor belts carry you along",
+    48: "Timed switch: run before it shuts",
+    50: "Step on the launch pad to fly up",
+    54: "Lifts carry you up to high ledges",
+    58: "Falling spikes: don't stop",
+    61: "Crushers slam down: wait, then run",
+    65: "Spike jaws snap shut: time it",
+    69: "Electric fences: pass when off",
+    73: "Barrels explode: keep away",
+    91: "Saws run along tracks: time it",
+    96: "This platform rides on a slant",
+    100: "Pipes drip: pass between drops",
+    104: "Balls leap from pits: wait",
+    109: "Ride the swing, jump off ahead",
+    113: "Turning platforms: stay on top",
+    117: "A shuttle crosses the pit: ride it",
+}
+
 TOP = 10.0     # the height the map reaches
 BOTTOM = -4.0
 
@@ -439,6 +466,10 @@ class Draft:
     # --- the whole level ---------------------------------------------------------------------
 
     def build(self, segment_names):
+        hint = FIRST_HINTS.get(self.desc["n"])
+        if hint:
+            # Not a piece of the level's play: kept out of `used`.
+            self.pieces.append(("Pieces", "PieceHint", 2.0, 0.0, {"PieceHint.text": hint}))
         self.opening()
         for name in segment_names:
             # A little ground between segments, drawn per level, so no two levels line up.
