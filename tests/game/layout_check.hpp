@@ -139,11 +139,7 @@ class LayoutCheck {
         for (char ch : text) q += ch == '\n' ? std::string("\\n") : std::string(1, ch);
         return q + "\"";
     }
-    static std::string path(const Element& e) {
-        std::string p = e.object->name();
-        for (GameObject* up = e.object->parent(); up; up = up->parent()) p = up->name() + "/" + p;
-        return p;
-    }
+    static std::string path(const Element& e) { return e.object->path(); }
 
     template <class Say>
     void checkControl(const Element& c, Say& say) {

@@ -111,18 +111,13 @@ std::vector<State> levelWonStates() {
         {"playing",
          [](Engine& e) {
              // Where a new piece's hint stands, the cat is past it, so its line shows too.
-             std::function<GameObject*(GameObject*)> hintIn = [&](GameObject* o) -> GameObject* {
-                 if (o->getComponent<PieceHint>()) return o;
-                 for (size_t i = 0; i < o->childCount(); ++i)
-                     if (GameObject* h = hintIn(o->child(i))) return h;
-                 return nullptr;
-             };
              GameObject* cat = e.find("Player");
              for (GameObject* root : e.roots())
-                 if (GameObject* hint = cat ? hintIn(root) : nullptr)
+                 if (PieceHint* hint =
+                         cat ? root->getComponentInChildren<PieceHint>(true) : nullptr)
                      // High above it: a coin taken on the way would send its "+N" over
                      // the pause menu, which is another matter.
-                     cat->setPosition(hint->position() + Vec3{0.1f, 6.0f, 0});
+                     cat->setPosition(hint->object().position() + Vec3{0.1f, 6.0f, 0});
          }},
         {"paused",
          [](Engine& e) {
