@@ -128,7 +128,14 @@ test('a hidden tab pauses the level and saves; it stays paused when the tab come
   let d = await dump(page);
   assert.equal(d.timeScale, 1);
   assert.equal(objects(d).GameManager.components.GameManager.isPaused, false);
-  const writes = await page.evaluate(() => window.Module.nineLivesStorage.writes);
+  // The level saved its statistics as it started, stamped to the whole second; saved again in
+  // that same second they would change nothing and write nothing. So the tab is hidden once
+  // that second has passed, and counted from a storage with nothing on its way.
+  await page.waitForTimeout(1100);
+  const writes = await page.waitForFunction(() => {
+    const storage = window.Module.nineLivesStorage;
+    return storage.busy ? null : { writes: storage.writes };
+  }).then(async (h) => (await h.jsonValue()).writes);
 
   await setHidden(page, true);
   d = await dump(page);
