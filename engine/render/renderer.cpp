@@ -674,32 +674,20 @@ struct UiPass {
             }
             if (const Text* t = o.getComponent<Text>(); t && t->enabled()) text(d, *t);
         }
-        for (auto& ch : o.children()) node(*ch);
+        for (auto& ch : o.children())
+            if (!isOwnLayer(*ch)) node(*ch);
         mirrorSign = sign;
         mirrorShift = shift;
     }
 };
 
-// Canvases in drawing order: by sortOrder, then as they stand in the scene tree. A canvas
-// inside another is drawn with it, in tree order.
-void collectCanvases(const GameObject& o, std::vector<const Canvas*>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) {
-        out.push_back(c);
-        return;
-    }
-    for (auto& ch : o.children()) collectCanvases(*ch, out);
-}
 }  // namespace
 
 void Renderer::drawUi() {
-    std::vector<const Canvas*> canvases;
-    for (GameObject* root : m_engine.roots())
-        if (root && !root->isDestroyed()) collectCanvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Canvases by sortOrder, then as they stand in the scene tree; a canvas inside another is
+    // drawn with it, in tree order, unless it is a layer of its own.
     UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / canvasSize().y, m_drawn};
-    for (const Canvas* c : canvases) pass.node(c->object());
+    for (GameObject* layer : uiLayers(m_engine)) pass.node(*layer);
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -44,18 +44,31 @@ Vec2 canvasForScreen(Vec2 pixels);
 Rect safeArea(Engine& engine);
 
 class Canvas : public Component {
-public:
+  public:
     int sortOrder = 0;
+    // On an object inside another canvas: that object and what lies under it are drawn, and
+    // take pointers, at this sortOrder instead of in the outer canvas's tree order, so a window
+    // stays above whatever the outer tree lays out after it. The object keeps its place in the
+    // layout and, with an Image or a Button, takes taps like any panel.
+    bool ownLayer = false;
 };
 
+// The UI layers, bottom first: every shown canvas that is not inside another, and every one
+// inside another that is a layer of its own, by sortOrder (tree order between equals).
+std::vector<GameObject*> uiLayers(Engine& engine);
+// A canvas inside another that is drawn on its own: the outer tree's walk leaves it out.
+bool isOwnLayer(const GameObject& o);
+// The root of a UI tree (not a control itself): a canvas that is not a layer of its own.
+bool isCanvasRoot(const GameObject& o);
+
 class UiRect : public Component {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rectangle, (0, 0) top left
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset;                  // from the anchor point to the pivot, logical units
-    Vec2 size{100, 100};          // added to the anchored span
-    bool raycastTarget = true;    // takes pointers (with a Button, Image or pointer hooks)
+    Vec2 offset;                // from the anchor point to the pivot, logical units
+    Vec2 size{100, 100};        // added to the anchored span
+    bool raycastTarget = true;  // takes pointers (with a Button, Image or pointer hooks)
     // Anchored within the screen's safe area (safeArea() above) instead of its parent: for what
     // sits along the screen's edges (touch buttons, bars, badges), clear of notches and rounded
     // corners. Full-screen panels and backdrops leave it off and cover the whole screen.
@@ -72,7 +85,7 @@ public:
 enum class TextAlign { Left, Center, Right };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     int fontSize = 32;
     Color color{1, 1, 1, 1};
@@ -84,21 +97,21 @@ public:
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 
 class Image : public Component {
-public:
+  public:
     std::string sprite;  // empty: a plain rectangle in `color`
     Color color;
     float fillAmount = 1.0f;  // 0..1 of the image shown, by fillMethod
     FillMethod fillMethod = FillMethod::None;
     bool preserveAspect = false;  // the whole sprite, shrunk to fit inside the rectangle
     bool cover = false;           // the sprite fills the rectangle, cropped rather than stretched
-    std::string sortingLayer;  // "Hidden" hides it like a sprite
+    std::string sortingLayer;     // "Hidden" hides it like a sprite
 };
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::vector<Callback> onClick;
-    std::string pressedSprite;   // optional looks; the Image's colour darkens otherwise
+    std::string pressedSprite;  // optional looks; the Image's colour darkens otherwise
     std::string disabledSprite;
     bool isPressed() const { return m_pressedBy >= 0; }
 
@@ -127,7 +140,7 @@ public:
 // the finger is still over it. A lifted touch (any finger but 0) also leaves its control
 // (onHoverExit); finger 0 is the mouse too and keeps hovering where it is.
 class UiSystem : public System {
-public:
+  public:
     static constexpr int kMouseFinger = 0;
 
     // Also installs the locator that scripted taps use to find a control's centre.

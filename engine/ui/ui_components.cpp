@@ -1,10 +1,50 @@
 // The UI components: their reflected fields, the anchored layout and the button.
+#include <algorithm>
+
 #include "engine/core/game_object.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace nl {
 
-NL_COMPONENT(Canvas) { r.field("sortOrder", &Canvas::sortOrder); }
+NL_COMPONENT(Canvas) {
+    r.field("sortOrder", &Canvas::sortOrder);
+    r.field("ownLayer", &Canvas::ownLayer);
+}
+
+bool isOwnLayer(const GameObject& o) {
+    const Canvas* c = o.getComponent<Canvas>();
+    if (!c || !c->enabled() || !c->ownLayer) return false;
+    for (const GameObject* up = o.parent(); up; up = up->parent())
+        if (const Canvas* outer = up->getComponent<Canvas>(); outer && outer->enabled())
+            return true;
+    return false;
+}
+
+bool isCanvasRoot(const GameObject& o) {
+    const Canvas* c = o.getComponent<Canvas>();
+    return c && !isOwnLayer(o);
+}
+
+namespace {
+void collectLayers(GameObject& o, bool inCanvas, std::vector<GameObject*>& out) {
+    if (o.isDestroyed() || !o.activeInHierarchy()) return;
+    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) {
+        if (!inCanvas || isOwnLayer(o)) out.push_back(&o);
+        inCanvas = true;
+    }
+    for (auto& ch : o.children()) collectLayers(*ch, inCanvas, out);
+}
+}  // namespace
+
+std::vector<GameObject*> uiLayers(Engine& engine) {
+    std::vector<GameObject*> out;
+    for (GameObject* root : engine.roots())
+        if (root) collectLayers(*root, false, out);
+    std::stable_sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) {
+        return a->getComponent<Canvas>()->sortOrder < b->getComponent<Canvas>()->sortOrder;
+    });
+    return out;
+}
 
 NL_COMPONENT(UiRect) {
     r.field("anchorMin", &UiRect::anchorMin)
@@ -56,11 +96,11 @@ Rect UiRect::rectIn(const Rect& parent) const {
 Rect UiRect::screenRect() const {
     Vec2 canvas = canvasSize(engine());
     Rect whole{0, 0, canvas.x, canvas.y};
-    if (object().getComponent<Canvas>()) return whole;
+    if (isCanvasRoot(object())) return whole;
     if (safeArea) return rectIn(nl::safeArea(engine()));
     for (GameObject* up = object().parent(); up; up = up->parent()) {
-        if (up->getComponent<Canvas>()) break;
         if (auto* r = up->getComponent<UiRect>()) return rectIn(r->screenRect());
+        if (isCanvasRoot(*up)) break;
     }
     return rectIn(whole);
 }

@@ -22,7 +22,7 @@ bool onlyLooks(const Component& c) {
 bool live(const Component& c) { return !c.m_destroyed && c.isActiveAndEnabled(); }
 
 bool isControl(const GameObject& o) {
-    if (o.m_destroyed || !o.activeInHierarchy() || o.getComponent<Canvas>()) return false;
+    if (o.m_destroyed || !o.activeInHierarchy() || isCanvasRoot(o)) return false;
     auto* rect = o.getComponent<UiRect>();
     if (!rect || !rect->raycastTarget || !live(*rect)) return false;
     for (auto& c : o.components())
@@ -42,18 +42,10 @@ GameObject* topmostIn(GameObject& o, Vec2 point) {
     if (o.m_destroyed || !o.activeInHierarchy()) return nullptr;
     const auto& children = o.children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (auto* hit = topmostIn(**it, point)) return hit;
+        if (!isOwnLayer(**it))  // searched at its own place among the layers
+            if (auto* hit = topmostIn(**it, point)) return hit;
     if (isControl(o) && o.getComponent<UiRect>()->screenRect().contains(point)) return &o;
     return nullptr;
-}
-
-void collectCanvases(GameObject& o, std::vector<std::pair<Canvas*, GameObject*>>& out) {
-    if (o.m_destroyed || !o.activeInHierarchy()) return;
-    if (auto* c = o.getComponent<Canvas>(); c && c->enabled()) {
-        out.push_back({c, &o});
-        return;  // a canvas inside a canvas is part of its tree
-    }
-    for (auto& ch : o.children()) collectCanvases(*ch, out);
 }
 
 // Calls a pointer hook on every live component of the object. The list is copied first: a hook
@@ -79,22 +71,17 @@ std::optional<Vec2> locateControl(Engine& engine, const std::string& path) {
 UiSystem::UiSystem(Engine& engine) : m_engine(engine) { setControlLocator(&locateControl); }
 
 GameObject* UiSystem::hitAt(Vec2 point) const {
-    std::vector<std::pair<Canvas*, GameObject*>> canvases;
-    for (GameObject* r : m_engine.roots()) collectCanvases(*r, canvases);
-    // Highest sortOrder on top; between equals, the later one.
-    std::reverse(canvases.begin(), canvases.end());
-    std::stable_sort(canvases.begin(), canvases.end(), [](const auto& a, const auto& b) {
-        return a.first->sortOrder > b.first->sortOrder;
-    });
-    for (auto& [canvas, root] : canvases)
-        if (auto* hit = topmostIn(*root, point)) return hit;
+    // The layers top first: the highest sortOrder, and between equals the later one.
+    std::vector<GameObject*> layers = uiLayers(m_engine);
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        if (auto* hit = topmostIn(**it, point)) return hit;
     return nullptr;
 }
 
 GameObject* UiSystem::controlAt(Vec2 point) const {
     GameObject* hit = hitAt(point);
     if (!hit || handlesPointers(*hit)) return hit;
-    for (GameObject* up = hit->parent(); up && !up->getComponent<Canvas>(); up = up->parent())
+    for (GameObject* up = hit->parent(); up && !isCanvasRoot(*up); up = up->parent())
         if (up->getComponent<UiRect>() && handlesPointers(*up)) return up;
     return hit;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The layout check: what a player sees of the UI canvases at one screen shape, judged as the
-// renderer draws it (canvases by sortOrder, then tree order; children over their parent).
+// renderer draws it (canvases by sortOrder, then tree order; children over their parent; a
+// canvas that is a layer of its own at its own place).
 //
 //  - A shown control (a button or an on-screen touch button) or a shown text is covered when
 //    something drawn above it overlaps it, unless that is a window in front: a panel (or a
@@ -180,7 +181,7 @@ class LayoutCheck {
     // one of its ancestors), taking the taps over all of `area`, and no smaller than what it
     // covers (a badge or a figure laid over a text is no window).
     bool panelTakingTaps(const Element& e, const Element& under, const Rect& area) const {
-        for (GameObject* up = e.object; up && !up->getComponent<Canvas>(); up = up->parent()) {
+        for (GameObject* up = e.object; up && !isCanvasRoot(*up); up = up->parent()) {
             if (isBelow(under.object, up)) return false;
             auto it = m_byObject.find(up);
             if (it == m_byObject.end()) continue;
@@ -255,7 +256,7 @@ class LayoutCheck {
             bool anything = false;
             for (auto& c : o.components())
                 if (c.get() != r && !c->m_destroyed) anything = true;
-            e.takesTaps = r->raycastTarget && anything && !o.getComponent<Canvas>();
+            e.takesTaps = r->raycastTarget && anything && !isCanvasRoot(o);
             e.control = e.takesTaps && ((button && button->enabled() && button->interactable) ||
                                         o.getComponent<PointerListener>());
             e.draws = (image || hasText) && e.rect.w > 0 && e.rect.h > 0;
@@ -272,28 +273,14 @@ class LayoutCheck {
             m_byObject[&o] = m_elements.size();
             m_elements.push_back(e);
         }
-        for (auto& ch : o.children()) walk(*ch);
-    }
-
-    void collectCanvases(GameObject& o, std::vector<GameObject*>& out) {
-        if (o.isDestroyed() || !o.activeInHierarchy()) return;
-        if (auto* c = o.getComponent<Canvas>(); c && c->enabled()) {
-            out.push_back(&o);
-            return;
-        }
-        for (auto& ch : o.children()) collectCanvases(*ch, out);
+        for (auto& ch : o.children())
+            if (!isOwnLayer(*ch)) walk(*ch);  // walked at its own place among the layers
     }
 
     void collect() {
         m_elements.clear();
         m_byObject.clear();
-        std::vector<GameObject*> canvases;
-        for (GameObject* root : m_engine.roots())
-            if (root && !root->isDestroyed()) collectCanvases(*root, canvases);
-        std::stable_sort(canvases.begin(), canvases.end(), [](GameObject* a, GameObject* b) {
-            return a->getComponent<Canvas>()->sortOrder < b->getComponent<Canvas>()->sortOrder;
-        });
-        for (GameObject* c : canvases) walk(*c);
+        for (GameObject* layer : uiLayers(m_engine)) walk(*layer);
     }
 
     Engine& m_engine;

@@ -13,10 +13,12 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/systems.hpp"
+#include "engine/render/render.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/home/shop.hpp"
+#include "game/objects/coin.hpp"
 #include "game/player/piece_hint.hpp"
 #include "layout_check.hpp"
 #include "support.hpp"
@@ -105,6 +107,24 @@ std::vector<State> homeStates() {
     return s;
 }
 
+// The level's first coin, moved to where the world shows under a UI control and taken there,
+// as the cat would take it: its "+N" rises from that point of the screen.
+void takeCoinUnder(Engine& e, const std::string& control) {
+    GameObject* o = e.findIncludingHidden(control);
+    Camera* camera = activeCamera(e);
+    UiRect* rect = o ? o->getComponent<UiRect>() : nullptr;
+    ASSERT_TRUE(rect && camera) << control;
+    for (GameObject* root : e.roots())
+        if (Coin* coin = root->getComponentInChildren<Coin>(true)) {
+            Vec2 at = camera->screenToWorld(rect->screenRect().centre());
+            coin->object().setPosition({at.x, at.y, 0});
+            ASSERT_TRUE(coin->floatingText) << "a coin without its \"+N\"";
+            coin->floatingText->getComponent<Text>()->text = "+3";
+            coin->ShowFloatingText();
+            return;
+        }
+}
+
 // A level is checked twice from its start: once won, once lost.
 std::vector<State> levelWonStates() {
     return {
@@ -115,14 +135,17 @@ std::vector<State> levelWonStates() {
              for (GameObject* root : e.roots())
                  if (PieceHint* hint =
                          cat ? root->getComponentInChildren<PieceHint>(true) : nullptr)
-                     // High above it: a coin taken on the way would send its "+N" over
-                     // the pause menu, which is another matter.
+                     // High above it, so no coin is taken on the way: the paused state
+                     // sets its own "+N".
                      cat->setPosition(hint->object().position() + Vec3{0.1f, 6.0f, 0});
          }},
         {"paused",
          [](Engine& e) {
              if (GameObject* hints = e.find("HintSystem"))
                  e.invoke(hints, "HintSystemCanvas", "ResumePlay");
+             // A coin taken just before the pause: its "+N" stands still, mid-rise, under
+             // the pause menu's first button.
+             takeCoinUnder(e, "HUD/Pause Menu/ResumeButton");
              call(e, "HUD", "LoadLevel", "PauseGame");
          }},
         {"won",
