@@ -212,6 +212,8 @@ void PlayerCanvas::AddPercentHealth(int value) {
     health = std::min(maxHealth, health + static_cast<float>(value) * 0.01f * maxHealth);
 }
 
+// Every change of health or lives in play is saved at once: a phone may end the app in the
+// background without a pause notice, and a life lost just before must stay lost.
 void PlayerCanvas::TakeDamage(float damage) {
     health -= damage;
     RefreshHealth();
@@ -219,16 +221,19 @@ void PlayerCanvas::TakeDamage(float damage) {
         lives -= 1;
         RefreshLives();
     }
+    SaveVitals();
 }
 
 void PlayerCanvas::Die() {
     health = 0;
+    SaveVitals();
     RefreshLives();
     RefreshHealth();
 }
 
 void PlayerCanvas::Respawn() {
     health = maxHealth;
+    SaveVitals();
     RefreshHealth();
     RefreshLives();
 }
@@ -247,7 +252,10 @@ void PlayerCanvas::Save() {
 void PlayerCanvas::SaveVitals() {
     SaveStore& store = engine().store();
     store.setString(keys::kPlayerDateTime, Clock::format(Clock::now()));
-    store.setInt(keys::kPlayerHealth, static_cast<int>(health));
+    // A cat saved between a lost life and its respawn comes back with the respawn's full bar:
+    // a start at no health would leave it unhurtable.
+    const float saved = health <= 0 && lives > 0 ? maxHealth : health;
+    store.setInt(keys::kPlayerHealth, static_cast<int>(saved));
     store.setInt(keys::kPlayerLives, lives);
 }
 
@@ -260,6 +268,9 @@ void PlayerCanvas::onFrame() {
     }
     lives += 1;
     health = maxHealth;
+    // Saved with its stamp, so the next start's catch-up counts from here and does not pay
+    // this life's time again; the countdown below runs on untouched by saves.
+    SaveVitals();
     RefreshLives();
     RefreshHealth();
     currentLifeRegenTime = lifeRegenInterval;

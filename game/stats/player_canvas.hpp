@@ -23,7 +23,8 @@ class PlayerCanvas : public Component {
     void AddLives(int value);
     // health += value percent of maxHealth, up to maxHealth. Saves and redraws nothing.
     void AddPercentHealth(int value);
-    // health -= damage; at 0 or below one life is lost.
+    // health -= damage; at 0 or below one life is lost. TakeDamage, Die, Respawn and a life
+    // regained in play save health, lives and their stamp at once.
     void TakeDamage(float damage);
     void Die();      // health 0; lives unchanged
     void Respawn();  // full health

@@ -338,6 +338,20 @@ TEST_F(PlayerCanvasTest, TimeAwayIsPaidOnceAcrossKills) {
     auto homeSave = [this](PlayerCanvas&, SaveStore& s) {
         s.setString(keys::kDateTime, Clock::format(now));  // a home object's save
     };
+    // Killed in the middle of the death, before the respawn (no pause notice comes).
+    auto loseALife = [](PlayerCanvas& pc, SaveStore&) {
+        pc.TakeDamage(pc.GetHealth());
+        pc.Die();
+    };
+    auto hurt = [](PlayerCanvas& pc, SaveStore&) { pc.TakeDamage(2); };
+    // A life lost, then 20 s of play bring it back (the device clock is held still meanwhile).
+    auto loseAndRegain = [this](PlayerCanvas& pc, SaveStore&) {
+        pc.TakeDamage(pc.GetHealth());
+        pc.Die();
+        pc.Respawn();
+        for (int i = 0; i < 402; ++i) engine.frame(0.05f);
+        EXPECT_EQ(pc.GetLives(), 5);
+    };
     const Case cases[] = {
         {"a kill after an advert's life", {{0, spendAndWatchAdvert, 5, 5}, {10, {}, 1, 5}}},
         {"a kill after a home object's save", {{0, homeSave, 5, 5}, {5, {}, 5, 5}}},
@@ -345,6 +359,11 @@ TEST_F(PlayerCanvasTest, TimeAwayIsPaidOnceAcrossKills) {
          {{0, {}, 5, 5}, {10, {}, 5, 5}, {40, {}, 7, 5}}},
         {"the clock set back and forward again",
          {{0, spendAndWatchAdvert, 5, 5}, {-3600, {}, 1, 5}, {12, {}, 1, 5}}},
+        {"a kill right after a death: the life stays lost, the respawn's health is kept",
+         {{0, loseALife, 5, 5}, {1, {}, 4, 5}, {21, {}, 5, 5}}},
+        {"a kill right after a hit: the hurt stays", {{0, hurt, 5, 5}, {1, {}, 5, 3}}},
+        {"a kill after a life came back in play: kept, and its time not paid again",
+         {{0, loseAndRegain, 5, 5}, {1, {}, 5, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
