@@ -91,32 +91,23 @@ void HomeNavigation::setRunning(PlayerMain* figure, bool running) {
 
 float HomeNavigation::mainX() const { return playerMain ? playerMain->object().position().x : 0; }
 
-void HomeNavigation::PlayerMainFaceRight() {
-    if (playerMainFacing.x < 0 && playerMain) {
-        playerMainFacing.x = -playerMainFacing.x;
-        playerMain->object().setLocalScale(playerMainFacing);
-    }
+// A figure turns by the sign of its scale's x; `facing` is the navigation's copy of that scale.
+void HomeNavigation::turn(PlayerMain* figure, Vec2& facing, bool right) {
+    if (!figure || (right ? facing.x >= 0 : facing.x <= 0)) return;
+    facing.x = -facing.x;
+    figure->object().setLocalScale(facing);
 }
 
-void HomeNavigation::PlayerMainFaceLeft() {
-    if (playerMainFacing.x > 0 && playerMain) {
-        playerMainFacing.x = -playerMainFacing.x;
-        playerMain->object().setLocalScale(playerMainFacing);
-    }
-}
+void HomeNavigation::PlayerMainFaceRight() { turn(playerMain.get(), playerMainFacing, true); }
+void HomeNavigation::PlayerMainFaceLeft() { turn(playerMain.get(), playerMainFacing, false); }
 
-void HomeNavigation::PlayerFaceRight() {
-    if (playerFacing.x < 0 && playerLevel) {
-        playerFacing.x = -playerFacing.x;
-        playerLevel->object().setLocalScale(playerFacing);
-    }
-}
-
-void HomeNavigation::PlayerFaceLeft() {
-    if (playerFacing.x > 0 && playerLevel) {
-        playerFacing.x = -playerFacing.x;
-        playerLevel->object().setLocalScale(playerFacing);
-    }
+// The start of either figure's walk from `fromX` to `toX`: the side the target lies on, and
+// the figure running and facing it, or standing when it is there already.
+std::string HomeNavigation::setOff(PlayerMain* figure, Vec2& facing, float fromX, float toX) {
+    const bool away = fromX != toX;
+    setRunning(figure, away);
+    if (away) turn(figure, facing, fromX < toX);
+    return !away ? "none" : fromX < toX ? "right" : "left";
 }
 
 void HomeNavigation::faceMainToward(float x) {
@@ -154,18 +145,7 @@ void HomeNavigation::SetPlayerMainMoveLocation(int code) {
     }
     houseObjectNumber = code;
     isPlayerMainMoving = true;
-    if (figureX < moveLocation.x) {
-        playerMainDirection = "right";
-        setRunning(playerMain, true);
-        PlayerMainFaceRight();
-    } else if (figureX > moveLocation.x) {
-        playerMainDirection = "left";
-        setRunning(playerMain, true);
-        PlayerMainFaceLeft();
-    } else {
-        playerMainDirection = "none";
-        setRunning(playerMain, false);
-    }
+    playerMainDirection = setOff(playerMain.get(), playerMainFacing, figureX, moveLocation.x);
 }
 
 void HomeNavigation::SetPlayerMoveLocation(int code) {
@@ -184,18 +164,7 @@ void HomeNavigation::SetPlayerMoveLocation(int code) {
     moveDistance = moveLocation.x - figureX;
     worldLevelNumber = code;
     isPlayerMoving = true;
-    if (figureX < moveLocation.x) {
-        playerDirection = "right";
-        setRunning(playerLevel, true);
-        PlayerFaceRight();
-    } else if (figureX > moveLocation.x) {
-        playerDirection = "left";
-        setRunning(playerLevel, true);
-        PlayerFaceLeft();
-    } else {
-        playerDirection = "none";
-        setRunning(playerLevel, false);
-    }
+    playerDirection = setOff(playerLevel.get(), playerFacing, figureX, moveLocation.x);
 }
 
 void HomeNavigation::ShowMainMenuObject(int code) {
@@ -265,14 +234,6 @@ void HomeNavigation::stopWalking() {
     mover.SetDistanceXY(0, 0);
 }
 
-void HomeNavigation::handOverX(float distance) {
-    // Y cleared too: a stairs leg cut short must not turn this one into a climb.
-    playerMainMovement->SetDistanceXY(distance, 0);
-    playerMainMovement->Move();
-    isPlayerMainReady = true;
-    isPlayerMainMoving = false;
-}
-
 void HomeNavigation::handOverXY(float dx, float dy) {
     playerMainMovement->SetDistanceXY(dx, dy);
     playerMainMovement->Move();
@@ -335,16 +296,12 @@ void HomeNavigation::advanceHomeWalk() {
         const Waypoint& w = m_route[m_nextWaypoint++];
         const Vec3 p = playerMain->object().position();
         const float dx = w.at.x - p.x;
-        if (w.stairs) {
-            const float dy = w.at.y - p.y;
-            if (dx == 0 && dy == 0) continue;
-            faceMainToward(w.at.x);  // the stairs rise from right to left
-            handOverXY(dx, dy);
-            return;
-        }
-        if (dx == 0) continue;
-        faceMainToward(w.at.x);
-        handOverX(dx);
+        // Along a floor Y is handed over as 0: a stairs leg cut short must not turn a floor
+        // leg into a climb.
+        const float dy = w.stairs ? w.at.y - p.y : 0;
+        if (dx == 0 && dy == 0) continue;
+        faceMainToward(w.at.x);  // on the stairs too: they rise from right to left
+        handOverXY(dx, dy);
         return;
     }
     m_walking = false;

@@ -77,10 +77,7 @@ class HomeNavigation : public Component {
     void advanceWorldWalk();
     void PlayerMainFaceRight();
     void PlayerMainFaceLeft();
-    void PlayerFaceRight();
-    void PlayerFaceLeft();
     void faceMainToward(float x);
-    void handOverX(float distance);
     void handOverXY(float dx, float dy);
     void arrive();
     void openLevelSelect();
@@ -88,6 +85,8 @@ class HomeNavigation : public Component {
     bool legDone() const;
     float mainX() const;
     static void setRunning(PlayerMain* figure, bool running);
+    static void turn(PlayerMain* figure, Vec2& facing, bool right);
+    static std::string setOff(PlayerMain* figure, Vec2& facing, float fromX, float toX);
     MainMenu* menu();
 
     std::vector<Waypoint> m_route;  // the walk under way, planned from where the figure stood
