@@ -685,7 +685,7 @@ struct UiPass {
 
 void Renderer::drawUi() {
     // Canvases by sortOrder, then as they stand in the scene tree; a canvas inside another is
-    // drawn with it, in tree order, unless it is a layer of its own.
+    // a layer of its own, left out of the outer one's walk.
     UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / canvasSize().y, m_drawn};
     for (GameObject* layer : uiLayers(m_engine)) pass.node(*layer);
 }

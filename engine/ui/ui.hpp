@@ -43,22 +43,20 @@ Vec2 canvasForScreen(Vec2 pixels);
 // notch into one side, so beyond 16:9 the left and right edges are kept clear.
 Rect safeArea(Engine& engine);
 
+// The root of a UI tree. A canvas inside another is a layer of its own: it and what lies under
+// it are drawn, and take pointers, at its own sortOrder instead of in the outer tree's order, so
+// a window stays above whatever the outer tree lays out after it. It keeps its place in the
+// layout and, with an Image or a Button, takes taps like any panel.
 class Canvas : public Component {
   public:
     int sortOrder = 0;
-    // On an object inside another canvas: that object and what lies under it are drawn, and
-    // take pointers, at this sortOrder instead of in the outer canvas's tree order, so a window
-    // stays above whatever the outer tree lays out after it. The object keeps its place in the
-    // layout and, with an Image or a Button, takes taps like any panel.
-    bool ownLayer = false;
 };
 
-// The UI layers, bottom first: every shown canvas that is not inside another, and every one
-// inside another that is a layer of its own, by sortOrder (tree order between equals).
+// The UI layers, bottom first: every shown canvas, by sortOrder (tree order between equals).
 std::vector<GameObject*> uiLayers(Engine& engine);
-// A canvas inside another that is drawn on its own: the outer tree's walk leaves it out.
+// A canvas inside another: the outer tree's walk leaves it out.
 bool isOwnLayer(const GameObject& o);
-// The root of a UI tree (not a control itself): a canvas that is not a layer of its own.
+// The root of a UI tree (never a control itself): a canvas that is not inside another.
 bool isCanvasRoot(const GameObject& o);
 
 class UiRect : public Component {

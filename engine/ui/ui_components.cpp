@@ -6,14 +6,11 @@
 
 namespace nl {
 
-NL_COMPONENT(Canvas) {
-    r.field("sortOrder", &Canvas::sortOrder);
-    r.field("ownLayer", &Canvas::ownLayer);
-}
+NL_COMPONENT(Canvas) { r.field("sortOrder", &Canvas::sortOrder); }
 
 bool isOwnLayer(const GameObject& o) {
     const Canvas* c = o.getComponent<Canvas>();
-    if (!c || !c->enabled() || !c->ownLayer) return false;
+    if (!c || !c->enabled()) return false;
     for (const GameObject* up = o.parent(); up; up = up->parent())
         if (const Canvas* outer = up->getComponent<Canvas>(); outer && outer->enabled())
             return true;
@@ -26,20 +23,17 @@ bool isCanvasRoot(const GameObject& o) {
 }
 
 namespace {
-void collectLayers(GameObject& o, bool inCanvas, std::vector<GameObject*>& out) {
+void collectLayers(GameObject& o, std::vector<GameObject*>& out) {
     if (o.isDestroyed() || !o.activeInHierarchy()) return;
-    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) {
-        if (!inCanvas || isOwnLayer(o)) out.push_back(&o);
-        inCanvas = true;
-    }
-    for (auto& ch : o.children()) collectLayers(*ch, inCanvas, out);
+    if (const Canvas* c = o.getComponent<Canvas>(); c && c->enabled()) out.push_back(&o);
+    for (auto& ch : o.children()) collectLayers(*ch, out);
 }
 }  // namespace
 
 std::vector<GameObject*> uiLayers(Engine& engine) {
     std::vector<GameObject*> out;
     for (GameObject* root : engine.roots())
-        if (root) collectLayers(*root, false, out);
+        if (root) collectLayers(*root, out);
     std::stable_sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) {
         return a->getComponent<Canvas>()->sortOrder < b->getComponent<Canvas>()->sortOrder;
     });

@@ -11,7 +11,7 @@ namespace nl {
 
 // Records the pointer hooks and app notices it gets, as "label:what finger".
 class PointerProbe : public Component {
-public:
+  public:
     static inline std::vector<std::string> calls;
     std::string label = "p";
     bool hideOnPress = false;
@@ -67,7 +67,7 @@ constexpr Vec2 kLeft{95, 625}, kRight{265, 625}, kJump{1185, 625}, kPlay{640, 36
     kEmpty{640, 100};
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PointerProbe::calls.clear();
         ASSERT_TRUE(engine.loadSceneFromText("hud", kHud, "hud.json"));
@@ -200,6 +200,36 @@ TEST_F(UiTest, ThePointerGoesToTheTopmostShownControl) {
     EXPECT_EQ(name({640, 360}), "Popup");  // the higher canvas covers the lower one
     engine.find("High")->getComponent<Canvas>()->sortOrder = -1;
     EXPECT_EQ(name({640, 360}), "Icon");
+}
+
+// A window on a canvas of its own inside the HUD's stays above what the HUD lays out after it
+// (a label added later), in the pointer routing as in the drawing, and takes taps as a panel.
+TEST_F(UiTest, ACanvasInsideAnotherIsALayerAtItsOwnSortOrder) {
+    ASSERT_TRUE(engine.loadSceneFromText("nested", R"({"objects": [
+      {"name": "HUD", "components": [{"type": "Canvas", "fields": {"sortOrder": 10}}], "children": [
+        {"name": "Menu", "components": [{"type": "Canvas", "fields": {"sortOrder": 10}},
+                                        {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}},
+                                        {"type": "Image"}], "children": [
+          {"name": "Resume", "components": [{"type": "UiRect", "fields": {"size": [200, 80]}},
+                                            {"type": "Image"}, {"type": "Button"}]}]},
+        {"name": "Later", "components": [{"type": "UiRect", "fields": {"size": [300, 300]}},
+                                         {"type": "Image"}, {"type": "PointerProbe"}]}]}]})",
+                                         "nested.json"));
+    auto name = [&](Vec2 p) {
+        GameObject* o = ui.controlAt(p);
+        return o ? o->name() : std::string("none");
+    };
+    const std::vector<GameObject*> layers = uiLayers(engine);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0]->name(), "HUD");
+    EXPECT_EQ(layers[1]->name(), "Menu");  // drawn after all of the HUD
+    EXPECT_EQ(name({640, 360}), "Resume");
+    EXPECT_EQ(name({500, 250}), "Menu");  // the panel itself takes the taps round its button
+    // The menu keeps its place in the layout: anchored within the HUD, the whole screen.
+    Rect r = engine.find("HUD/Menu")->getComponent<UiRect>()->screenRect();
+    EXPECT_EQ(r.w, canvasSize(engine).x);
+    engine.find("HUD/Menu")->setActive(false);
+    EXPECT_EQ(name({640, 360}), "Later");
 }
 
 TEST_F(UiTest, ScriptedTapsFindTheCentreOfAShownControl) {
