@@ -140,6 +140,9 @@ TEST_F(LevelRules, ALostLevelOffersASkipButNeverOnAWorldsLastLevel) {
         SCOPED_TRACE(c.level);
         store().setInt("Skip", 2);
         store().setInt(c.worldKey, c.open);
+        // The last case's lost lives are saved: this one starts from a player with lives.
+        store().setInt("PlayerLives", 9);
+        store().setInt("PlayerHealth", 5);
         load(c.level);
         loseAllLives();
         ASSERT_TRUE(gm().isLevelOver);
