@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
@@ -44,6 +45,14 @@ EM_JS(void, nlPageFailed, (), {
 });
 EM_JS(void, nlPageKeepAwake, (int awake), {
     if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake);
+});
+// One of the page's safe-area insets in CSS pixels (0 left, 1 top, 2 right, 3 bottom), read
+// afresh when `side` is 0; -1 when the browser does not tell them.
+EM_JS(double, nlPageInset, (int side), {
+    var game = Module['nineLives'];
+    if (!side) Module['nlInsets'] = game && game.safeInsets ? game.safeInsets() : null;
+    var v = Module['nlInsets'];
+    return v ? v[side] : -1;
 });
 EM_JS(double, nlPageWidth, (), { return window.innerWidth || 1280; });
 EM_JS(double, nlPageHeight, (), { return window.innerHeight || 720; });
@@ -112,12 +121,32 @@ class WebApp {
             m_screenMaySleep = engine.screenMaySleep();
             nlPageKeepAwake(m_screenMaySleep ? 0 : 1);
         }
+        updateInsets(engine);
         // Engine::frame caps a long frame, so a stall (or a page that was hidden) never makes
         // the world jump.
         engine.frame(static_cast<float>(seconds));
         ++m_frame;
         persistIfWritten();
         if (m_frame == 1) nlPageFirstFrame();
+    }
+
+    // The device's insets become the safe area, in the screen's pixels (the canvas fills the
+    // page); they change as the phone turns. Where the browser does not tell them, the
+    // engine's own margin stands.
+    void updateInsets(Engine& engine) {
+        const double left = nlPageInset(0);
+        if (left < 0) {
+            if (m_insets) setScreenInsets(engine, std::nullopt);
+            m_insets.reset();
+            return;
+        }
+        const ScreenInsets css{float(left), float(nlPageInset(1)), float(nlPageInset(2)),
+                               float(nlPageInset(3))};
+        const float k = screenSize(engine).x / float(std::max(1.0, nlPageWidth()));
+        const ScreenInsets px{css.left * k, css.top * k, css.right * k, css.bottom * k};
+        if (m_insets == px) return;
+        m_insets = px;
+        setScreenInsets(engine, px);
     }
 
     // The save file lives in memory; whatever a commit wrote goes on to the browser's storage.
@@ -164,6 +193,7 @@ class WebApp {
     std::unique_ptr<WindowEvents> m_events;
     bool m_manual = false, m_running = false, m_hidden = false, m_covered = false;
     bool m_screenMaySleep = true;
+    std::optional<ScreenInsets> m_insets;  // as last given to the engine
     double m_last = 0;
     long long m_frame = 0;
     unsigned long long m_writes = 0;

@@ -276,14 +276,27 @@ namespace {
 class ScreenShape : public System {
   public:
     Vec2 pixels{float(Renderer::kLogicalWidth), float(Renderer::kLogicalHeight)};
+    std::optional<ScreenInsets> insets;  // the device's own, when it tells them
 };
+
+ScreenShape& shapeOf(Engine& engine) {
+    auto* shape = engine.service<ScreenShape>();
+    return shape ? *shape : engine.addService<ScreenShape>();
+}
+
+float inset(float pixels) { return std::isfinite(pixels) ? std::max(0.0f, pixels) : 0.0f; }
 }  // namespace
 
 void setScreenSize(Engine& engine, Vec2 pixels) {
     if (pixels.x < 1 || pixels.y < 1) return;
-    auto* shape = engine.service<ScreenShape>();
-    if (!shape) shape = &engine.addService<ScreenShape>();
-    shape->pixels = pixels;
+    shapeOf(engine).pixels = pixels;
+}
+
+void setScreenInsets(Engine& engine, std::optional<ScreenInsets> pixels) {
+    if (pixels)
+        pixels = ScreenInsets{inset(pixels->left), inset(pixels->top), inset(pixels->right),
+                              inset(pixels->bottom)};
+    shapeOf(engine).insets = pixels;
 }
 
 Vec2 screenSize(Engine& engine) {
@@ -308,6 +321,15 @@ Vec2 canvasSize(Engine& engine) { return canvasForScreen(screenSize(engine)); }
 
 Rect safeArea(Engine& engine) {
     Vec2 c = canvasSize(engine);
+    if (auto* shape = engine.service<ScreenShape>(); shape && shape->insets) {
+        // Screen pixels to canvas units: the canvas keeps the screen's shape.
+        const float k = c.x / std::max(1.0f, screenSize(engine).x);
+        const ScreenInsets& in = *shape->insets;
+        // Insets wider than the screen leave a sliver in the middle, never a negative one.
+        const float l = std::min(in.left * k, c.x / 2), r = std::min(in.right * k, c.x / 2);
+        const float t = std::min(in.top * k, c.y / 2), b = std::min(in.bottom * k, c.y / 2);
+        return {l, t, c.x - l - r, c.y - t - b};
+    }
     // A quarter of the extra width, up to 60 units a side: clear of a notch and of rounded
     // corners at 19.5:9 to 21:9, and no inset at all at 16:9 and narrower.
     float inset = std::clamp((c.x - Renderer::kLogicalWidth) * 0.25f, 0.0f, 60.0f);

@@ -8,6 +8,7 @@
 // press -> onPress on the control's components, moving over others -> onHoverExit/onHoverEnter,
 // release -> onRelease on the pressed control, and a Button's onClick when released over it.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,20 @@ bool isUpright(Engine& engine);
 Vec2 canvasSize(Engine& engine);
 // The canvas for a screen of this many pixels.
 Vec2 canvasForScreen(Vec2 pixels);
-// The part of the canvas that controls keep to: wide phones round their corners and cut a
-// notch into one side, so beyond 16:9 the left and right edges are kept clear.
+// The part of the canvas that controls keep to. Where the device tells how far its notch,
+// rounded corners and home bar reach in from each edge (setScreenInsets), that is kept clear;
+// elsewhere wide phones are taken to round their corners and cut a notch into one side, so
+// beyond 16:9 a fixed margin keeps the left and right edges clear.
 Rect safeArea(Engine& engine);
+
+// How far in from each edge of the screen the device keeps for itself, in screen pixels.
+struct ScreenInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+// The device's own insets, from now on the safe area; std::nullopt goes back to the margin.
+// Negative or non-finite values count as 0.
+void setScreenInsets(Engine& engine, std::optional<ScreenInsets> pixels);
 
 // The root of a UI tree. A canvas inside another is a layer of its own: it and what lies under
 // it are drawn, and take pointers, at its own sortOrder instead of in the outer tree's order, so

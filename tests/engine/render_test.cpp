@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <SDL_image.h>
@@ -458,6 +459,48 @@ TEST(Renderer, EveryScreenShapeAddsRoomAndTheCameraShowsMoreWorldInsideTheBounds
         EXPECT_NEAR(safeArea(engine).w, c.canvas.x - 2 * c.inset, 1e-2) << shape;
         EXPECT_EQ(isUpright(engine), c.pixels.y > c.pixels.x) << shape;
     }
+}
+
+// Where the device tells its insets (a notch, rounded corners, a home bar), they are the safe
+// area, in canvas units, whatever the fixed margin would have been; told nothing again, the
+// margin is back.
+TEST(Renderer, TheDevicesOwnInsetsAreTheSafeArea) {
+    struct Case {
+        const char* what;
+        Vec2 pixels;
+        std::optional<ScreenInsets> insets;
+        Rect safe;  // canvas units
+    } cases[] = {
+        {"20:9, no insets told: the margin", {2400, 1080}, std::nullopt, {60, 0, 1480, 720}},
+        {"20:9, a notch on the left and a home bar",
+         {2400, 1080},
+         ScreenInsets{132, 0, 0, 63},
+         {88, 0, 1512, 678}},
+        {"20:9, a device with no notch", {2400, 1080}, ScreenInsets{}, {0, 0, 1600, 720}},
+        {"16:9 with rounded corners both sides",
+         {1920, 1080},
+         ScreenInsets{48, 0, 48, 0},
+         {32, 0, 1216, 720}},
+        {"odd values count as 0 or stop at the middle",
+         {1920, 1080},
+         ScreenInsets{-5, NAN, 5000, 0},
+         {0, 0, 640, 720}},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        setScreenSize(engine, c.pixels);
+        setScreenInsets(engine, c.insets);
+        const Rect r = safeArea(engine);
+        EXPECT_NEAR(r.x, c.safe.x, 0.01) << c.what;
+        EXPECT_NEAR(r.y, c.safe.y, 0.01) << c.what;
+        EXPECT_NEAR(r.w, c.safe.w, 0.01) << c.what;
+        EXPECT_NEAR(r.h, c.safe.h, 0.01) << c.what;
+    }
+    Engine engine;
+    setScreenSize(engine, {2400, 1080});
+    setScreenInsets(engine, ScreenInsets{132, 0, 0, 0});
+    setScreenInsets(engine, std::nullopt);
+    EXPECT_NEAR(safeArea(engine).x, 60, 0.01);
 }
 
 // ---------------------------------------------------------------- the window's events

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  Touchscreen, dump, launch, newContext, objects, openGame, pictureStats, root,
+  Touchscreen, dump, launch, locate, newContext, objects, openGame, pictureStats, root,
   serveSite, step,
 } from './harness.mjs';
 import { parseRoute, playRoute } from './route.mjs';
@@ -177,6 +177,25 @@ test('the canvas fills the page on any screen shape, following turns and resizes
     const note = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
     assert.equal(note, upright ? 'flex' : 'none', `${shape.width}x${shape.height}`);
   }
+  await context.close();
+});
+
+// The page reads the device's safe-area insets and the touch buttons keep clear of them. A
+// desktop browser reports none; a phone with its notch on the left is played by a page style
+// that gives the inset as such a phone's browser does.
+test('the touch buttons keep clear of the notch the browser reports', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=1&frames=manual');
+  await step(page, 3);
+  const button = 'TouchControls/Controls/LeftButton';
+  const before = await locate(page, button);
+  await page.addStyleTag({ content: '#safe { padding-left: 30px !important; }' });
+  await step(page, 3);
+  const notched = await locate(page, button);
+  assert.ok(before && notched, 'the left button is shown');
+  assert.ok(Math.abs(notched.x - before.x - 30) < 1, `from ${before.x} to ${notched.x}`);
+  assert.equal(notched.y, before.y);
   await context.close();
 });
 
