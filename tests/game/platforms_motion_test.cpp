@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
@@ -226,6 +227,44 @@ TEST_F(SidewaysPadTest, AHitOrARespawnMidThrowLeavesNoThrowBehind) {
         run(30);
         hold(Key::A, false);
         EXPECT_NEAR(from - cat->position().x, 0.75f, 0.1f);
+        TearDown();
+    }
+}
+
+// A seeded random player among pads both ways, spikes in the way of their throws and the floor's
+// ends: a throw never outlives its carry and hold, and never survives a hit or a death.
+TEST_F(PlatformsTest, RandomPlayAmongSidewaysPadsLeavesNoThrowBehind) {
+    constexpr int kCarryAndHold = 20 + static_cast<int>(Player::kThrowHold * 60) + 2;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        load(R"({"prefab": "LaunchPad", "name": "Right", "position": [4, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false,
+                   "m_moveRight": true, "m_moveSpeed": 30, "m_moveDistance": 1.2}}]},
+                {"prefab": "LaunchPad", "name": "Left", "position": [-4, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false,
+                   "m_moveLeft": true, "m_invert": true, "m_moveSpeed": 30, "m_moveDistance": 1.2}}]},
+                {"prefab": "Spikes", "name": "InTheWayRight", "position": [9, 1]},
+                {"prefab": "Spikes", "name": "InTheWayLeft", "position": [-9, 1]},
+                {"prefab": "Spikes", "name": "FarRight", "position": [16, 0.25]})");
+        std::mt19937 rng(seed);
+        const Key keys[] = {Key::D, Key::A, Key::Space, Key::S};
+        int thrownFor = 0, throws = 0;
+        for (int frame = 0; frame < 3600; ++frame) {
+            if (rng() % 20 == 0) {
+                const Key k = keys[rng() % 4];
+                engine.input().keyEvent(k, !engine.input().held(k));
+            }
+            const bool was = player->IsThrown();
+            run(1);
+            thrownFor = player->IsThrown() ? thrownFor + 1 : 0;
+            if (player->IsThrown() && !was) ++throws;
+            ASSERT_LE(thrownFor, kCarryAndHold) << "seed " << seed << " frame " << frame;
+            ASSERT_LE(player->throwTimer, Player::kThrowHold)
+                << "seed " << seed << " frame " << frame;
+            ASSERT_FALSE(player->isDead && player->IsThrown())
+                << "seed " << seed << " frame " << frame;
+            if (player->isDead && player->GetPlayerCanvas()->GetLives() == 0) break;
+        }
+        EXPECT_GT(throws, 0) << "seed " << seed;
         TearDown();
     }
 }
