@@ -24,18 +24,22 @@ WORLDS = {
 # launch pad, a variant of the pad met in level 50.
 LATE = {2: [(57, "side_pad")]}
 # Finales: the world's every piece (late ones too), and longer from world to world.
-FINALE_LENGTH = {1: 16, 2: 21, 3: 27}
+FINALE_LENGTH = {1: 16, 2: 22, 3: 32}
 FINALE_DIFFICULTY = {1: 4, 2: 6, 3: 6}
 # World 3's own ramp: length from the first level to the one before the finale, and the
 # difficulty up to each level.
-RAMP = {3: {"length": (12, 19), "longer": [],
+RAMP = {3: {"length": (12, 19), "longer": [(113, 1), (121, 2), (128, 3)],
             "difficulty": [(100, 3), (112, 4), (124, 5), (134, 6)]}}
 # From the level given, these are in the pool again, so that they are drawn more often.
 GAPS = ["wide_gap", "air_jump", "gap"]
 WEIGHTS = {3: [(103, GAPS),
-               (113, ["spikes", "hidden_spikes", "moving_saw", "wide_gap"]),
-               (124, ["air_jump", "electric_fence", "falling_spikes", "gap"])]}
-FINALE_WEIGHTS = {3: ["wide_gap", "air_jump", "gap", "spikes", "hidden_spikes", "moving_saw", "electric_fence"]}
+               (113, ["spikes", "hidden_spikes", "moving_saw", "wide_gap"] + GAPS),
+               (124, ["air_jump", "electric_fence", "falling_spikes", "gap"] + GAPS + GAPS)]}
+# Levels whose first drafts shared a stretch of ground with another level: the draft to start from.
+REDRAW = {}
+FINALE_WEIGHTS = {2: GAPS + ["spikes", "hidden_spikes"],
+                  3: ["wide_gap", "air_jump", "gap", "spikes", "hidden_spikes", "moving_saw", "electric_fence"]
+                  + GAPS + GAPS + GAPS}
 
 
 def describe():
@@ -85,6 +89,8 @@ def describe():
                 # From the second world on the switch may be timed: the door closes again.
                 "timed": switch and (world == 3 or (world == 2 and (n % 2 == 0 or finale))),
             }
+            if n in REDRAW:
+                desc["variant"] = REDRAW[n]
             if finale:
                 desc["finale"] = True
                 desc["must"] = intro + late_known

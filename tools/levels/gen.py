@@ -160,8 +160,12 @@ class Draft:
         self.step("slide", bx - 1.4, bx + self.beam_len + 0.5, spread=20)
 
     def seg_air_jump(self, d):
-        # A wall too high for one jump.
+        # A wall too high for one jump. High up, the ground drops into a trough first, so that
+        # walls met one after another never lift the cat up under the top of the map.
         self.floor(self.lead() + 0.5)
+        if self.h >= 4.0:
+            self.h -= 2.0
+            self.floor(2.0)
         edge = self.x
         self.h += 2.0
         self.floor(self.land())
@@ -248,6 +252,8 @@ class Draft:
         self.floor(self.lead())
         edge = self.x
         w = 6.0 if d < 4 else 6.5
+        if self.world == 3:
+            w = 5.5 + 0.5 * (self.desc["n"] % 3)  # world 3's pits differ from level to level
         self.x += w
         # The pad's top lies a hair under the ground, so the cat walks onto it.
         self.piece("Platforms", "LaunchPad", edge + 0.5, self.h + 0.05,
@@ -494,7 +500,7 @@ class Draft:
         self.opening()
         for name in segment_names:
             # A little ground between segments, drawn per level, so no two levels line up.
-            extra = self.rng.choice([0.0, 0.0, 0.5, 1.0])
+            extra = self.rng.choice([0.0, 0.0, 0.5, 1.0] if self.world < 3 else [0.0, 0.5, 1.0, 1.5])
             if extra:
                 self.floor(extra)
             getattr(self, "seg_" + name)(self.desc.get("difficulty", 1))
