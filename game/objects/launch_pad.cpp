@@ -1,10 +1,13 @@
 #include "game/objects/launch_pad.hpp"
 
+#include <algorithm>
+
 #include "engine/core/game_object.hpp"
 #include "engine/core/math.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/audio_manager.hpp"
+#include "game/player/player.hpp"
 
 namespace nl {
 
@@ -20,12 +23,14 @@ NL_COMPONENT(LaunchPad) {
         .field("m_maxRetractTimer", &LaunchPad::m_maxRetractTimer)
         .field("m_active", &LaunchPad::m_active)
         .field("sfxLaunch", &LaunchPad::sfxLaunch)
+        .field("m_throwLift", &LaunchPad::m_throwLift)
         .field("m_velocity", &LaunchPad::m_velocity)
         .field("m_startPosition", &LaunchPad::m_startPosition)
         .field("m_targetPositionHorizontal", &LaunchPad::m_targetPositionHorizontal)
         .field("m_targetPositionVertical", &LaunchPad::m_targetPositionVertical)
         .field("m_retractTimer", &LaunchPad::m_retractTimer)
-        .field("m_reset", &LaunchPad::m_reset);
+        .field("m_reset", &LaunchPad::m_reset)
+        .field("m_thrown", &LaunchPad::m_thrown);
 }
 
 void LaunchPad::onBegin() {
@@ -45,7 +50,30 @@ void LaunchPad::onBegin() {
 }
 
 void LaunchPad::OnCat(const Collision& c) {
-    if (c.other->compareTag("Player") && !m_active) m_activate = true;
+    if (!c.other->compareTag("Player")) return;
+    if (!m_active) m_activate = true;
+    if (!m_rider) m_rider = c.other->getComponent<Player>();
+}
+
+void LaunchPad::onZoneExit(const Collision& c) {
+    if (c.other->compareTag("Player")) m_rider = nullptr;
+}
+
+// A sideways pad cannot push the cat along by friction alone (it would slide out from under
+// it): it takes the cat with it, and lets it go with the speed gained when it stops.
+void LaunchPad::CarrySideways(bool beforeTarget) {
+    if (!m_rb2d) return;
+    const float speed = m_rb2d->velocity().x;
+    Accelerate(beforeTarget);
+    Player* cat = m_rider.get();
+    if (!cat || cat->isDead || !cat->rb2d || m_thrown) return;
+    if (beforeTarget) {
+        // Carried, the cat is the pad's already: its run keys do not walk it off the pad.
+        cat->Throw({m_rb2d->velocity().x, cat->rb2d->velocity().y});
+    } else if (speed != 0) {
+        cat->Throw({speed, std::max(cat->rb2d->velocity().y, 0.0f) + m_throwLift});
+        m_thrown = true;
+    }
 }
 
 void LaunchPad::onZoneEnter(const Collision& c) { OnCat(c); }
@@ -81,6 +109,7 @@ void LaunchPad::onPhysicsStep() {
 
     if (!m_active) {
         m_active = true;
+        m_thrown = false;
         if (auto* audio = AudioManager::Instance(); audio && !sfxLaunch.empty())
             audio->PlayOnce(sfxLaunch);
     }
@@ -95,10 +124,10 @@ void LaunchPad::onPhysicsStep() {
         Accelerate(at.y > m_targetPositionVertical.y);
     } else if (m_moveLeft) {
         m_velocity = {1, 0};
-        Accelerate(at.x > m_targetPositionHorizontal.x);
+        CarrySideways(at.x > m_targetPositionHorizontal.x);
     } else if (m_moveRight) {
         m_velocity = {1, 0};
-        Accelerate(at.x < m_targetPositionHorizontal.x);
+        CarrySideways(at.x < m_targetPositionHorizontal.x);
     } else {
         object().setPosition(Vec3(m_startPosition.xy(), object().position().z));
         SetTriggered(false);

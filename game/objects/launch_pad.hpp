@@ -7,18 +7,21 @@
 namespace nl {
 
 class Animator;
+class Player;
 class Rigidbody;
 
 // A pad that shoots out along one axis when the cat steps on it: it accelerates until it reaches
 // its target, stops dead there (the cat flies on with the speed gained), holds until its retract
 // countdown has run out, then creeps back to its start and becomes ready again. Down and left
-// pads are set with m_invert.
+// pads are set with m_invert. A sideways pad carries the cat standing on it and, as it stops,
+// throws it on with the speed gained and a little lift, so the cat flies clear of the pad.
 class LaunchPad : public Component {
   public:
     void onBegin() override;
     void onPhysicsStep() override;
     void onZoneEnter(const Collision& c) override;
     void onZoneStay(const Collision& c) override;
+    void onZoneExit(const Collision& c) override;
 
     bool m_invert = false;
     bool m_activate = false;  // a launch is requested or running
@@ -28,6 +31,7 @@ class LaunchPad : public Component {
     float m_maxRetractTimer = 0.0f;  // seconds of physics time from the launch to the return
     bool m_active = false;           // launching or returning; the cat is ignored
     std::string sfxLaunch;           // heard as a launch begins
+    float m_throwLift = 4.0f;        // units/s upward a sideways throw gives the cat
 
     static constexpr float kReturnStep = 0.01f;  // units per physics step back to the start
 
@@ -36,14 +40,17 @@ class LaunchPad : public Component {
     Vec3 m_startPosition, m_targetPositionHorizontal, m_targetPositionVertical;
     float m_retractTimer = 0.0f;
     bool m_reset = false;
+    bool m_thrown = false;  // this launch has let its rider go
 
   private:
     void OnCat(const Collision& c);
     void Accelerate(bool beforeTarget);
     void SetTriggered(bool value);
+    void CarrySideways(bool beforeTarget);
 
     Ref<Rigidbody> m_rb2d;
     Ref<Animator> animator;
+    Ref<Player> m_rider;  // the cat while it stands in the pad's area
 };
 
 }  // namespace nl

@@ -36,6 +36,8 @@ NL_COMPONENT(Player) {
         .field("isActivatingSwitch", &Player::isActivatingSwitch)
         .field("slideTimer", &Player::slideTimer)
         .field("invulnerableTimer", &Player::invulnerableTimer)
+        .field("throwTimer", &Player::throwTimer)
+        .field("throwAirborne", &Player::throwAirborne)
         .field("playerCanvasTemplate", &Player::playerCanvasTemplate)
         .field("action", &Player::action)
         .field("masks", &Player::masks)
@@ -73,7 +75,8 @@ void Player::onBegin() {
     SetHeads();
     InitLayerMasks();
 
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
     circleCollider = object().getComponent<CircleCollider>();
     bodyCollider = object().getComponent<BoxCollider>();
@@ -115,6 +118,14 @@ void Player::onFrame() {
                 slideTimer += time().deltaTime();
                 if (slideTimer >= kSlideLength) ResetSlide();
             }
+            if (throwTimer > 0) {
+                throwTimer -= time().deltaTime();
+                if (!FeetOnGround())
+                    throwAirborne = true;
+                else if (throwAirborne)
+                    throwTimer = 0;  // landed: the run keys have the cat again
+                if (throwTimer <= 0) EndThrow();
+            }
             if (isStunned) {
                 if (action) action->StopRunning();
             } else if (action) {
@@ -122,7 +133,8 @@ void Player::onFrame() {
                 // facing left; a jump and a special key together jump first.
                 if (in.held(Key::D) || in.held(Key::Right)) action->MoveRight();
                 if (in.held(Key::A) || in.held(Key::Left)) action->MoveLeft();
-                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up)) action->Jump();
+                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up))
+                    action->Jump();
                 if ((in.pressed(Key::S) || in.pressed(Key::Down)) && !isSliding) action->Special();
                 if (in.released(Key::D) || in.released(Key::A) || in.released(Key::Left) ||
                     in.released(Key::Right))
@@ -184,6 +196,18 @@ void Player::ExitLevel() {
     HidePlayer();
     time().timeScale = 0;
     if (gameManager) gameManager->isLevelComplete = true;
+}
+
+void Player::Throw(Vec2 velocity) {
+    if (isDead) return;
+    if (rb2d) rb2d->setVelocity(velocity);
+    throwTimer = kThrowHold;
+    throwAirborne = false;
+}
+
+void Player::EndThrow() {
+    throwTimer = 0;
+    throwAirborne = false;
 }
 
 void Player::SetGrounded() {
@@ -255,7 +279,8 @@ void Player::InitPlayerCanvas() {
 void Player::InitLayerMasks() {
     masksContainer = engine().find("Masks");
     if (!masksContainer) return;
-    for (size_t i = 0; i < masksContainer->childCount(); ++i) masks.push_back(masksContainer->child(i));
+    for (size_t i = 0; i < masksContainer->childCount(); ++i)
+        masks.push_back(masksContainer->child(i));
 }
 
 void Player::PrintEvent(std::string s) {

@@ -27,7 +27,7 @@ class Rigidbody;
 class SpriteRenderer;
 
 class Player : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onContactEnter(const Collision& c) override;
@@ -68,6 +68,12 @@ public:
     // up and away from the trap along the axes turned by `axesDegrees`, leaves the ground and
     // is stunned. Used by the cat's trigger traps and by solid spike blocks and moving traps.
     void ThrowBack(const GameObject& trap, float axesDegrees);
+    // A sideways launch throws the cat: for a short while the throw, not the run keys, owns its
+    // horizontal speed. It ends kThrowHold seconds on, or as soon as the cat lands again, or
+    // with a hit, a death or a respawn.
+    void Throw(Vec2 velocity);
+    void EndThrow();
+    bool IsThrown() const { return throwTimer > 0; }
     // Whether either foot touches ground right now.
     bool FeetOnGround() const;
     // Stands the cat up straight unless it rides something that may turn.
@@ -131,10 +137,14 @@ public:
     static constexpr float kKnockbackSideShare = 0.2f;  // sideways speed / upward speed
     static constexpr const char* kSkinPath = "Player/Skins/";
 
+    static constexpr float kThrowHold = 0.4f;  // seconds a throw keeps the run keys out
+
     float slideTimer = 0.0f;         // seconds the current slide has lasted
+    float throwTimer = 0.0f;         // seconds the current throw still owns the cat's speed
+    bool throwAirborne = false;      // the thrown cat has left the ground (so it can land)
     float invulnerableTimer = 0.0f;  // countdown of the window after a hit
 
-private:
+  private:
     void ContactDamage(GameObject& trap);
     void TriggerTrapHit(GameObject& trap);
     void Knockback(const GameObject& trap);

@@ -71,7 +71,9 @@ void Player::ThrowBack(const GameObject& trap, float axesDegrees) {
         const float side = (leftOfTrap ? -1.0f : 1.0f) * knockbackSpeed * kKnockbackSideShare;
         rb2d->setVelocity(up * knockbackSpeed + right * side);
     }
-    // Thrown, the cat is in the air: no first jump until it lands again.
+    // Thrown, the cat is in the air: no first jump until it lands again. The trap's throw
+    // replaces a launch's.
+    EndThrow();
     isGrounded = false;
     isJumping = false;
     isStunned = true;
@@ -96,6 +98,7 @@ void Player::Die() {
     if (playerCanvas) playerCanvas->Die();
     SpawnBlood();
     isDead = true;
+    EndThrow();
     PlaySound(sfxDie);
     SetAnim("isDead", true);
     isActivatingSwitch = false;
@@ -123,7 +126,8 @@ void Player::DamageFlash() {
 }
 
 void Player::MakeInvisible(bool isInvisible) {
-    for (SpriteRenderer* r : AllPartRenderers()) r->color = isInvisible ? kFlashTint : Color::white();
+    for (SpriteRenderer* r : AllPartRenderers())
+        r->color = isInvisible ? kFlashTint : Color::white();
 }
 
 void Player::SpawnBlood() {
@@ -163,6 +167,7 @@ void Player::Respawn() {
     hasDoubleJumped = false;
     isSliding = false;
     isGrounded = true;
+    EndThrow();
     for (const char* p : {"isJumping", "isHit", "isSliding", "isRunning", "isDead", "isFalling"})
         SetAnim(p, false);
     if (rb2d) rb2d->setVelocity({0, 0});

@@ -36,7 +36,8 @@ void play(Player& p, const std::string& clip) {
 }  // namespace
 
 void PlayerMovement::onBegin() {
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
 }
 
@@ -63,6 +64,8 @@ void PlayerMovement::MoveLeft() { Run(-1); }
 void PlayerMovement::Run(float direction) {
     if (RunBlocked()) return;
     Player& p = *player;
+    // A launch is carrying the cat: the keys neither steer nor turn it until the throw is over.
+    if (p.IsThrown()) return;
     GameObject& cat = p.object();
     const bool toRight = direction > 0;
     if (!p.isSliding) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <random>
 
+#include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
 #include "game/objects/conveyor_belt.hpp"
 #include "game/objects/launch_pad.hpp"
@@ -113,6 +115,158 @@ TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillIt
     EXPECT_TRUE(approxEqual(padObject->position(), {20, 0.5f, 0}));
     pad->onZoneStay(catOnPad);
     EXPECT_TRUE(pad->m_activate);
+}
+
+// A sideways pad at x 10 with the cat on it: it carries the cat 1.2 units and throws it on.
+struct Throw {
+    float landed = 0;            // how far from the pad's start the feet first touched ground again
+    int framesAfterRelease = 0;  // frames the throw still owned the cat once the pad let go
+    float speedAtRelease = 0;    // the cat's horizontal speed as the pad let go
+};
+
+class SidewaysPadTest : public PlatformsTest {
+  protected:
+    void loadPad(bool left, float lift) {
+        const std::string dir =
+            left ? R"("m_moveLeft": true, "m_invert": true)" : R"("m_moveRight": true)";
+        load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [10, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false, )" +
+             dir + R"(, "m_moveSpeed": 30, "m_moveDistance": 1.2, "m_throwLift": )" +
+             std::to_string(lift) + "}}]}");
+        pad = engine.find("Pad")->getComponent<LaunchPad>();
+        placeCat({10, 0.42f});
+        run(1);
+    }
+    void hold(Key k, bool down) { engine.input().keyEvent(k, down); }
+    // Runs until the thrown cat has landed (at most four seconds).
+    Throw fly(float sign) {
+        Throw t;
+        bool released = false, left = false;
+        for (int i = 0; i < 240 && t.landed == 0; ++i) {
+            run(1);
+            if (!released && pad->m_thrown) {
+                released = true;
+                t.speedAtRelease = player->rb2d->velocity().x;
+            }
+            if (released && player->IsThrown()) ++t.framesAfterRelease;
+            if (released && !player->FeetOnGround()) left = true;
+            if (left && player->FeetOnGround()) t.landed = (cat->position().x - 10) * sign;
+        }
+        return t;
+    }
+    LaunchPad* pad = nullptr;
+};
+
+TEST_F(SidewaysPadTest, ThrowsTheCatAcrossWhateverItsRunKeysSayAndLandingGivesThemBack) {
+    constexpr int kHoldFrames = static_cast<int>(Player::kThrowHold * 60);
+    struct Case {
+        const char* name;
+        bool left;
+        float lift;
+        Key held;                 // Key::E: none of the run keys
+        float nearest, farthest;  // where it lands, from the pad's start along the throw
+        bool landsWithinHold;
+    } cases[] = {
+        {"right, no keys", false, 4, Key::E, 7.5f, 9, false},
+        {"right, holding right", false, 4, Key::D, 8, 9.5f, false},
+        {"right, holding left against it", false, 4, Key::A, 6.5f, 8, false},
+        {"left, no keys", true, 4, Key::E, 7.5f, 9, false},
+        {"left, holding right against it", true, 4, Key::D, 6.5f, 8, false},
+        {"right, a flat throw lands inside the hold", false, 0, Key::A, 2.5f, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadPad(c.left, c.lift);
+        const float sign = c.left ? -1.0f : 1.0f;
+        if (c.held != Key::E) hold(c.held, true);
+        const Throw t = fly(sign);
+        // Thrown on with the pad's speed (about 8.5 units/s from 30 units/s^2 over 1.2 units).
+        EXPECT_NEAR(t.speedAtRelease * sign, 8.5f, 0.6f);
+        EXPECT_GT(t.landed, c.nearest);
+        EXPECT_LT(t.landed, c.farthest);
+        // The keys come back after the hold, or on landing if that comes first.
+        if (c.landsWithinHold)
+            EXPECT_LT(t.framesAfterRelease, kHoldFrames - 2);
+        else
+            EXPECT_NEAR(t.framesAfterRelease, kHoldFrames, 1);
+        EXPECT_FALSE(player->IsThrown());
+        // Back on the ground the run keys walk the cat as ever.
+        if (c.held != Key::E) hold(c.held, false);
+        run(60);
+        const float rest = cat->position().x;
+        hold(c.left ? Key::A : Key::D, true);
+        run(60);
+        hold(c.left ? Key::A : Key::D, false);
+        EXPECT_NEAR((cat->position().x - rest) * sign, 1.5f, 0.1f);
+        TearDown();
+    }
+}
+
+TEST_F(SidewaysPadTest, AHitOrARespawnMidThrowLeavesNoThrowBehind) {
+    for (const bool respawn : {false, true}) {
+        SCOPED_TRACE(respawn ? "respawn" : "hit");
+        loadPad(false, 4);
+        for (int i = 0; i < 120 && !pad->m_thrown; ++i) run(1);
+        ASSERT_TRUE(pad->m_thrown);
+        run(3);
+        ASSERT_TRUE(player->IsThrown());
+        if (respawn) {
+            player->Die();
+            run(2);
+            player->Respawn();
+        } else {
+            player->TakeDamage(1);  // as a spike block's hit: a little health, and thrown back
+            player->ThrowBack(*engine.find("Pad"), 0);
+        }
+        EXPECT_FALSE(player->IsThrown());
+        // No throw is left to keep the keys out: once the cat may run again, it runs at once.
+        for (int i = 0; i < 120 && (player->isStunned || !player->FeetOnGround()); ++i) run(1);
+        run(10);
+        const float from = cat->position().x;
+        hold(Key::A, true);
+        run(30);
+        hold(Key::A, false);
+        EXPECT_NEAR(from - cat->position().x, 0.75f, 0.1f);
+        TearDown();
+    }
+}
+
+// A seeded random player among pads both ways, spikes in the way of their throws and the floor's
+// ends: a throw never outlives its carry and hold, and never survives a hit or a death.
+TEST_F(PlatformsTest, RandomPlayAmongSidewaysPadsLeavesNoThrowBehind) {
+    constexpr int kCarryAndHold = 20 + static_cast<int>(Player::kThrowHold * 60) + 2;
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        load(R"({"prefab": "LaunchPad", "name": "Right", "position": [4, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false,
+                   "m_moveRight": true, "m_moveSpeed": 30, "m_moveDistance": 1.2}}]},
+                {"prefab": "LaunchPad", "name": "Left", "position": [-4, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false,
+                   "m_moveLeft": true, "m_invert": true, "m_moveSpeed": 30, "m_moveDistance": 1.2}}]},
+                {"prefab": "Spikes", "name": "InTheWayRight", "position": [9, 1]},
+                {"prefab": "Spikes", "name": "InTheWayLeft", "position": [-9, 1]},
+                {"prefab": "Spikes", "name": "FarRight", "position": [16, 0.25]})");
+        std::mt19937 rng(seed);
+        const Key keys[] = {Key::D, Key::A, Key::Space, Key::S};
+        int thrownFor = 0, throws = 0;
+        for (int frame = 0; frame < 3600; ++frame) {
+            if (rng() % 20 == 0) {
+                const Key k = keys[rng() % 4];
+                engine.input().keyEvent(k, !engine.input().held(k));
+            }
+            const bool was = player->IsThrown();
+            run(1);
+            thrownFor = player->IsThrown() ? thrownFor + 1 : 0;
+            if (player->IsThrown() && !was) ++throws;
+            ASSERT_LE(thrownFor, kCarryAndHold) << "seed " << seed << " frame " << frame;
+            ASSERT_LE(player->throwTimer, Player::kThrowHold)
+                << "seed " << seed << " frame " << frame;
+            ASSERT_FALSE(player->isDead && player->IsThrown())
+                << "seed " << seed << " frame " << frame;
+            if (player->isDead && player->GetPlayerCanvas()->GetLives() == 0) break;
+        }
+        EXPECT_GT(throws, 0) << "seed " << seed;
+        TearDown();
+    }
 }
 
 TEST_F(PlatformsTest, ASwingHangingStillStaysStillAndAPushedOneKeepsSwinging) {

@@ -1298,6 +1298,18 @@ def make_platforms():
         cv.fill(Poly([(32, top + 1.5), (26, top + 6.5), (38, top + 6.5)]), P["yellow"])
         add("platforms/" + name, cv)
     ANIMATIONS["launch_pad"] = ["platforms/launch_pad_idle", "platforms/launch_pad_triggered"]
+    # The sideways pad: the same spring and plate, two chevrons pointing the way it throws.
+    cv = Canvas(T, T)
+    top = 40
+    pts = [(20 if i % 2 == 0 else 44, 54 - (54 - (top + 8)) * i / 10) for i in range(11)]
+    cv.fill(stroke(pts, 2.8), INK)
+    cv.fill(stroke(pts, 1.6), P["metal_light"])
+    plate(cv, RRect(6, 54, 58, 63, 3), P["metal_dark"])
+    plate(cv, RRect(4, top, 60, top + 9, 4), P["red"])
+    for x in (30, 40):
+        cv.fill(Poly([(x + 5, top + 4.5), (x - 1, top + 1.2), (x - 1, top + 7.8)]), P["yellow"])
+    add("platforms/launch_pad_side", cv)
+    ANIMATIONS["launch_pad_side"] = ["platforms/launch_pad_side"]
 
     cv = Canvas(128, 24)
     seat = RRect(2, 8, 126, 22, 5)

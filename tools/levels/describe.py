@@ -4,7 +4,8 @@
 Each world introduces its own pieces in order; a level draws its segments from the pieces met so
 far, its newest piece twice. Length and difficulty rise through each world; the last level of a
 world (45, 90, 135) is its finale: the longest, with every piece of the world and the switch, and
-a climb to the exit.
+a climb to the exit. World 3 climbs further than the others (longer levels, and its draws lean on
+gaps and hazards), so the game ends on its hardest stretch.
 """
 import json
 import os
@@ -19,11 +20,32 @@ WORLDS = {
         "explosive_barrel"],
     3: ["moving_saw", "diagonal", "dripping_pipe", "flying_ball", "swing", "rotating_platform", "masked_lift"],
 }
+# Pieces that join the pool at a set level of their world, after the world's own: the sideways
+# launch pad, a variant of the pad met in level 50.
+LATE = {2: [(57, "side_pad")]}
+# Finales: the world's every piece (late ones too), and longer from world to world.
+FINALE_LENGTH = {1: 16, 2: 22, 3: 32}
+FINALE_DIFFICULTY = {1: 4, 2: 6, 3: 6}
+# World 3's own ramp: length from the first level to the one before the finale, and the
+# difficulty up to each level.
+RAMP = {3: {"length": (12, 19), "longer": [(113, 1), (121, 2), (128, 3)],
+            "difficulty": [(100, 3), (112, 4), (124, 5), (134, 6)]}}
+# From the level given, these are in the pool again, so that they are drawn more often.
+GAPS = ["wide_gap", "air_jump", "gap"]
+WEIGHTS = {3: [(103, GAPS),
+               (113, ["spikes", "hidden_spikes", "moving_saw", "wide_gap"] + GAPS),
+               (124, ["air_jump", "electric_fence", "falling_spikes", "gap"] + GAPS + GAPS)]}
+# Levels whose first drafts shared a stretch of ground with another level: the draft to start from.
+REDRAW = {}
+FINALE_WEIGHTS = {2: GAPS + ["spikes", "hidden_spikes"],
+                  3: ["wide_gap", "air_jump", "gap", "spikes", "hidden_spikes", "moving_saw", "electric_fence"]
+                  + GAPS + GAPS + GAPS}
 
 
 def describe():
     levels = []
     known = list(BASICS)
+    late_known = []
     for world, intro in WORLDS.items():
         first = 4 if world == 1 else (world - 1) * 45 + 1
         last = world * 45
@@ -31,26 +53,47 @@ def describe():
         for i, n in enumerate(range(first, last + 1)):
             # Introduce the world's pieces over its first two thirds.
             k = min(len(intro), 1 + i * len(intro) * 3 // (2 * count))
-            pool = known + intro[:k]
             newest = intro[k - 1]
+            for at, piece in LATE.get(world, []):
+                if n >= at and piece not in late_known:
+                    late_known.append(piece)
+                    newest = piece
+            pool = known + intro[:k] + late_known
             progress = i / max(1, count - 1)
             finale = n == last
+            length = 14 + 2 * world if finale else 5 + 2 * world + int(progress * 5)
+            difficulty = 1 + int(progress * 3) + (world - 1)
+            ramp = RAMP.get(world)
+            if ramp and not finale:
+                lo, hi = ramp["length"]
+                length = round(lo + (hi - lo) * i / (count - 2))
+                length += max([k for at, k in ramp["longer"] if n >= at], default=0)
+                difficulty = next(d for upto, d in ramp["difficulty"] if n <= upto)
+            if finale:
+                length, difficulty = FINALE_LENGTH[world], FINALE_DIFFICULTY[world]
+                pool = pool + FINALE_WEIGHTS.get(world, [])
+            else:
+                for at, extra in WEIGHTS.get(world, []):
+                    if n >= at:
+                        pool = pool + extra
             # Each world starts a little longer than the one before began (but well short of the
             # finale just played: a rest), and its finale is longer than the last.
             switch = finale or (n % 3 == 0)
             desc = {
                 "n": n, "world": world,
-                "length": 14 + 2 * world if finale else 5 + 2 * world + int(progress * 5),
-                "difficulty": 1 + int(progress * 3) + (world - 1),
+                "length": length,
+                "difficulty": difficulty,
                 "intro": newest,
                 "pieces": pool,
                 "switch": switch,
                 # From the second world on the switch may be timed: the door closes again.
                 "timed": switch and (world == 3 or (world == 2 and (n % 2 == 0 or finale))),
             }
+            if n in REDRAW:
+                desc["variant"] = REDRAW[n]
             if finale:
                 desc["finale"] = True
-                desc["must"] = intro
+                desc["must"] = intro + late_known
             levels.append(desc)
         known += intro
     return {"levels": levels}

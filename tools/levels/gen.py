@@ -22,6 +22,7 @@ FIRST_HINTS = {
     48: "Timed switch: run before it shuts",
     50: "Step on the launch pad to fly up",
     54: "Lifts carry you up to high ledges",
+    57: "Side pads throw you over the pit",
     58: "Falling spikes: don't stop",
     61: "Crushers slam down: wait, then run",
     65: "Spike jaws snap shut: time it",
@@ -159,8 +160,12 @@ class Draft:
         self.step("slide", bx - 1.4, bx + self.beam_len + 0.5, spread=20)
 
     def seg_air_jump(self, d):
-        # A wall too high for one jump.
+        # A wall too high for one jump. High up, the ground drops into a trough first, so that
+        # walls met one after another never lift the cat up under the top of the map.
         self.floor(self.lead() + 0.5)
+        if self.h >= 4.0:
+            self.h -= 2.0
+            self.floor(2.0)
         edge = self.x
         self.h += 2.0
         self.floor(self.land())
@@ -240,6 +245,28 @@ class Draft:
         self.piece("Coins", "CoinGold", edge + 0.8, self.h + 0.6)
         self.step("walk", x0 + 1.0, edge + 1.0, try_=["walk", "jump"], air=[None, 20, 30], stride=2,
                   waits=[0, 30, 60, 90], settle=80)
+
+    def seg_side_pad(self, d):
+        # A pit too wide for any jump, a pad at its near edge that carries the cat out over it
+        # and throws it across; gold coins hang along the arc of the throw.
+        self.floor(self.lead())
+        edge = self.x
+        w = 6.0 if d < 4 else 6.5
+        if self.world == 3:
+            w = 5.5 + 0.5 * (self.desc["n"] % 3)  # world 3's pits differ from level to level
+        self.x += w
+        # The pad's top lies a hair under the ground, so the cat walks onto it.
+        self.piece("Platforms", "LaunchPad", edge + 0.5, self.h + 0.05,
+                   **{"Animator.controller": "launch_pad_side",
+                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveRight": True,
+                      "LaunchPad.m_moveSpeed": 30.0, "LaunchPad.m_moveDistance": 1.2,
+                      "SpriteRenderer.sprite": "platforms/launch_pad_side"})
+        for i, (dx, dy) in enumerate([(2.8, 1.0), (4.3, 1.1), (5.8, 0.7)]):
+            self.piece("Coins", "CoinGold" if i == 1 else "CoinSilver", edge + dx, self.h + dy)
+        self.floor(max(self.land(), 3.5))
+        # The throw outruns the running cat: check it soon after it has landed.
+        self.step("walk", edge - 0.3, edge + w + 0.8, try_=["walk"], waits=[0, 20, 40, 60, 90, 120],
+                  frames=115)
 
     def seg_falling_spikes(self, d):
         x0 = self.x
@@ -473,7 +500,7 @@ class Draft:
         self.opening()
         for name in segment_names:
             # A little ground between segments, drawn per level, so no two levels line up.
-            extra = self.rng.choice([0.0, 0.0, 0.5, 1.0])
+            extra = self.rng.choice([0.0, 0.0, 0.5, 1.0] if self.world < 3 else [0.0, 0.5, 1.0, 1.5])
             if extra:
                 self.floor(extra)
             getattr(self, "seg_" + name)(self.desc.get("difficulty", 1))

@@ -55,7 +55,10 @@ def make(desc, binary, conv, log):
     map_path = os.path.join(ROOT, "levels", "maps", f"{n}.tmj")
     scene_dir = os.path.join(ROOT, "assets", "scenes")
     last_error = None
-    for variant in range(6):
+    # A level may start from a later draft (its description's "variant"), where the first one
+    # shares a stretch of ground with another level.
+    first = desc.get("variant", 0)
+    for variant in range(first, first + 6):
         draft = gen.Draft(desc, variant)
         segs = segments_for(desc, variant)
         exit_x = draft.build(segs)
