@@ -18,6 +18,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/home/shop.hpp"
+#include "game/level/score_tracker.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/piece_hint.hpp"
 #include "layout_check.hpp"
@@ -138,6 +139,11 @@ std::vector<State> levelWonStates() {
                      // High above it, so no coin is taken on the way: the paused state
                      // sets its own "+N".
                      cat->setPosition(hint->object().position() + Vec3{0.1f, 6.0f, 0});
+             // The coin count at its widest, every coin of the level taken ("121/121"); the
+             // result screen then shows the same tally.
+             if (GameObject* hud = e.find("HUD"))
+                 if (auto* tracker = hud->getComponent<ScoreTracker>())
+                     GameManager::Instance()->tempCoinCounter = tracker->coinsInLevel;
          }},
         {"paused",
          [](Engine& e) {
