@@ -4,8 +4,8 @@
 Each world introduces its own pieces in order; a level draws its segments from the pieces met so
 far, its newest piece twice. Length and difficulty rise through each world; the last level of a
 world (45, 90, 135) is its finale: the longest, with every piece of the world and the switch, and
-a climb to the exit. World 3 climbs further than the others (longer levels, and its draws lean on
-gaps and hazards), so the game ends on its hardest stretch.
+a climb to the exit. Worlds 2 and 3 climb further than the first (longer levels, and their later
+draws lean on gaps and hazards), world 3 the most, so the game ends on its hardest stretch.
 """
 import json
 import os
@@ -28,15 +28,19 @@ FINALE_LENGTH = {1: 16, 2: 22, 3: 32}
 FINALE_DIFFICULTY = {1: 4, 2: 6, 3: 6}
 # World 3's own ramp: length from the first level to the one before the finale, and the
 # difficulty up to each level.
-RAMP = {3: {"length": (12, 19), "longer": [(113, 1), (121, 2), (128, 3)],
+RAMP = {2: {"length": (10, 15), "longer": [(70, 1), (80, 2)],
+            "difficulty": [(59, 2), (74, 3), (89, 4)]},
+        3: {"length": (12, 19), "longer": [(113, 1), (121, 2), (128, 3)],
             "difficulty": [(100, 3), (112, 4), (124, 5), (134, 6)]}}
 # From the level given, these are in the pool again, so that they are drawn more often.
 GAPS = ["wide_gap", "air_jump", "gap"]
-WEIGHTS = {3: [(103, GAPS),
+WEIGHTS = {2: [(60, GAPS),
+               (72, ["spikes", "hidden_spikes", "falling_spikes", "spike_crusher", "electric_fence"] + GAPS)],
+           3: [(103, GAPS),
                (113, ["spikes", "hidden_spikes", "moving_saw", "wide_gap"] + GAPS),
                (124, ["air_jump", "electric_fence", "falling_spikes", "gap"] + GAPS + GAPS)]}
 # Levels whose first drafts shared a stretch of ground with another level: the draft to start from.
-REDRAW = {}
+REDRAW = {53: 6, 64: 6}
 FINALE_WEIGHTS = {2: GAPS + ["spikes", "hidden_spikes"],
                   3: ["wide_gap", "air_jump", "gap", "spikes", "hidden_spikes", "moving_saw", "electric_fence"]
                   + GAPS + GAPS + GAPS}

@@ -103,11 +103,18 @@ def shared(groups):
 
 
 def main(argv):
+    if "--help" in argv or "-h" in argv:
+        print(__doc__.strip())
+        return 0
     limits = {}
     for flag in ("--max-openings", "--max-runs"):
         if flag in argv:
             i = argv.index(flag)
-            limits[flag] = int(argv[i + 1])
+            try:
+                limits[flag] = int(argv[i + 1])
+            except (IndexError, ValueError):
+                print(f"repeats.py: {flag} needs a whole number", file=sys.stderr)
+                return 2
             del argv[i:i + 2]
     paths = argv or sorted(glob.glob(os.path.join(ROOT, "levels", "maps", "*.tmj")),
                            key=lambda p: int(os.path.splitext(os.path.basename(p))[0]))
