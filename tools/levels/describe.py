@@ -26,8 +26,8 @@ LATE = {2: [(57, "side_pad")]}
 # Finales: the world's every piece (late ones too), and longer from world to world.
 FINALE_LENGTH = {1: 16, 2: 22, 3: 32}
 FINALE_DIFFICULTY = {1: 4, 2: 6, 3: 6}
-# World 3's own ramp: length from the first level to the one before the finale, and the
-# difficulty up to each level.
+# The later worlds' own ramps: length from the first level to the one before the finale (plus
+# the extra from each level given), and the difficulty up to each level.
 RAMP = {2: {"length": (10, 15), "longer": [(70, 1), (80, 2)],
             "difficulty": [(59, 2), (74, 3), (89, 4)]},
         3: {"length": (12, 19), "longer": [(113, 1), (121, 2), (128, 3)],
@@ -39,7 +39,8 @@ WEIGHTS = {2: [(60, GAPS),
            3: [(103, GAPS),
                (113, ["spikes", "hidden_spikes", "moving_saw", "wide_gap"] + GAPS),
                (124, ["air_jump", "electric_fence", "falling_spikes", "gap"] + GAPS + GAPS)]}
-# Levels whose first drafts shared a stretch of ground with another level: the draft to start from.
+# Levels whose first drafts could not be routed or shared a stretch of ground with another
+# level: the draft to start from.
 REDRAW = {53: 6, 64: 6}
 FINALE_WEIGHTS = {2: GAPS + ["spikes", "hidden_spikes"],
                   3: ["wide_gap", "air_jump", "gap", "spikes", "hidden_spikes", "moving_saw", "electric_fence"]
