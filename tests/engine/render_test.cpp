@@ -54,6 +54,23 @@ Renderer::WindowConfig hiddenWindow(int w, int h) {
 
 using Params = std::map<std::string, bool>;
 
+// Writes a w x h PNG in equal upright bands of the given colours (0xRRGGBB), left to right.
+bool writeBandsPng(const std::filesystem::path& file, int w, int h,
+                   std::initializer_list<Uint32> bands) {
+    SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!png) return false;
+    const int width = w / static_cast<int>(bands.size());
+    int x = 0;
+    for (Uint32 c : bands) {
+        SDL_Rect band{x, 0, width, h};
+        SDL_FillRect(png, &band, SDL_MapRGBA(png->format, c >> 16, (c >> 8) & 0xff, c & 0xff, 255));
+        x += width;
+    }
+    const bool saved = IMG_SavePNG(png, file.c_str()) == 0;
+    SDL_FreeSurface(png);
+    return saved;
+}
+
 // A temporary asset folder holding one controller.
 struct ControllerAssets {
     ControllerAssets(const std::string& name, const std::string& json) {
@@ -714,13 +731,7 @@ TEST_F(Drawn, ANegativeXScaleMirrorsUiImagesAboutTheirPivot) {
     test::TempAssets assets;
     std::filesystem::create_directories(assets.dir() / "sprites");
     // Left half red, right half blue.
-    SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_TRUE(halves);
-    SDL_Rect left{0, 0, 2, 2}, right{2, 0, 2, 2};
-    SDL_FillRect(halves, &left, SDL_MapRGBA(halves->format, 255, 0, 0, 255));
-    SDL_FillRect(halves, &right, SDL_MapRGBA(halves->format, 0, 0, 255, 255));
-    ASSERT_EQ(IMG_SavePNG(halves, (assets.dir() / "sprites" / "halves.png").c_str()), 0);
-    SDL_FreeSurface(halves);
+    ASSERT_TRUE(writeBandsPng(assets.dir() / "sprites" / "halves.png", 4, 2, {0xff0000, 0x0000ff}));
     assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
         "halves": {"file": "halves.png", "w": 4, "h": 2, "pivot": [0.5, 0.5]}}})");
     if (!open(1280, 720)) GTEST_SKIP() << "no DISPLAY";
@@ -763,18 +774,9 @@ TEST_F(Drawn, BackgroundLayersTileAndScrollByTheirParallax) {
     std::filesystem::create_directories(assets.dir() / "sprites");
     // Left half red, right half blue: at the view's 720 pixels it is 1440 wide (and the
     // smoothing between the halves stays within a texel, about 22 pixels).
-    SDL_Surface* halves = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_TRUE(halves);
-    SDL_Rect left{0, 0, 32, 32}, right{32, 0, 32, 32};
-    SDL_FillRect(halves, &left, SDL_MapRGBA(halves->format, 255, 0, 0, 255));
-    SDL_FillRect(halves, &right, SDL_MapRGBA(halves->format, 0, 0, 255, 255));
-    ASSERT_EQ(IMG_SavePNG(halves, (assets.dir() / "sprites" / "halves.png").c_str()), 0);
-    SDL_FreeSurface(halves);
-    SDL_Surface* sky = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_TRUE(sky);
-    SDL_FillRect(sky, nullptr, SDL_MapRGBA(sky->format, 0, 255, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(sky, (assets.dir() / "sprites" / "sky.png").c_str()), 0);
-    SDL_FreeSurface(sky);
+    ASSERT_TRUE(
+        writeBandsPng(assets.dir() / "sprites" / "halves.png", 64, 32, {0xff0000, 0x0000ff}));
+    ASSERT_TRUE(writeBandsPng(assets.dir() / "sprites" / "sky.png", 64, 64, {0x00ff00}));
     assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
         "halves": {"file": "halves.png", "w": 64, "h": 32, "pivot": [0.5, 0.5]},
         "sky": {"file": "sky.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
@@ -823,11 +825,7 @@ TEST(DrawnGround, TilesMeetWithoutSeamsAtEveryScale) {
     test::QuietLog quiet;
     test::TempAssets assets;
     std::filesystem::create_directories(assets.dir() / "sprites");
-    SDL_Surface* tile = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_TRUE(tile);
-    SDL_FillRect(tile, nullptr, SDL_MapRGBA(tile->format, 0, 200, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(tile, (assets.dir() / "sprites" / "tile.png").c_str()), 0);
-    SDL_FreeSurface(tile);
+    ASSERT_TRUE(writeBandsPng(assets.dir() / "sprites" / "tile.png", 64, 64, {0x00c800}));
     assets.write("sprites/sprites.json", R"({"pixelsPerUnit": 64, "sprites": {
         "tile": {"file": "tile.png", "w": 64, "h": 64, "pivot": [0.5, 0.5]}}})");
     // x, y (centre), width, height in world units.
