@@ -117,6 +117,33 @@ TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillIt
     EXPECT_TRUE(pad->m_activate);
 }
 
+// A drop pad is a trapdoor: it falls away its distance under the cat, which comes down onto it
+// unhurt, and when it creeps back up it brings a cat still standing on it back to the top.
+TEST_F(PlatformsTest, ADropPadFallsItsDepthUnderTheCatAndCreepsBackUp) {
+    load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [10, 2.5],
+             "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false, "m_moveDown": true,
+                                                             "m_invert": true, "m_moveSpeed": 30,
+                                                             "m_moveDistance": 2,
+                                                             "m_maxRetractTimer": 1.5}}]})");
+    GameObject* padObject = engine.find("Pad");
+    auto* pad = padObject->getComponent<LaunchPad>();
+    placeCat({10, 2.42f});
+    run(1);
+    ASSERT_TRUE(pad->m_activate);
+    run(45);  // three quarters of a second: down, stopped dead, the cat on it again
+    EXPECT_NEAR(padObject->position().y, 0.5f, 0.1f);
+    EXPECT_EQ(padObject->getComponent<Rigidbody>()->velocity(), Vec2(0, 0));
+    EXPECT_NEAR(cat->position().y, 0.4f, 0.06f);
+    EXPECT_TRUE(player->FeetOnGround());
+    EXPECT_FALSE(player->isDead);
+    EXPECT_EQ(health(), player->playerCanvas->maxHealth);
+    for (int i = 0; i < 900 && pad->m_active; ++i) run(1);
+    EXPECT_FALSE(pad->m_active);
+    EXPECT_TRUE(approxEqual(padObject->position(), {10, 2.5f, 0}));
+    EXPECT_NEAR(cat->position().y, 2.4f, 0.06f);
+    EXPECT_NEAR(cat->position().x, 10.0f, 0.05f);
+}
+
 // A sideways pad at x 10 with the cat on it: it carries the cat 1.2 units and throws it on.
 struct Throw {
     float landed = 0;            // how far from the pad's start the feet first touched ground again

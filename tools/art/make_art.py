@@ -1310,6 +1310,16 @@ def make_platforms():
         cv.fill(Poly([(x + 5, top + 4.5), (x - 1, top + 1.2), (x - 1, top + 7.8)]), P["yellow"])
     add("platforms/launch_pad_side", cv)
     ANIMATIONS["launch_pad_side"] = ["platforms/launch_pad_side"]
+    # The pad that drops: the same spring and plate, a darker plate and two chevrons pointing down.
+    cv = Canvas(T, T)
+    cv.fill(stroke(pts, 2.8), INK)
+    cv.fill(stroke(pts, 1.6), P["metal_light"])
+    plate(cv, RRect(6, 54, 58, 63, 3), P["metal_dark"])
+    plate(cv, RRect(4, top, 60, top + 9, 4), darker(P["red"], 0.75))
+    for x in (24, 40):
+        cv.fill(Poly([(x, top + 7.8), (x - 4.5, top + 1.5), (x + 4.5, top + 1.5)]), P["yellow"])
+    add("platforms/launch_pad_down", cv)
+    ANIMATIONS["launch_pad_down"] = ["platforms/launch_pad_down"]
 
     cv = Canvas(128, 24)
     seat = RRect(2, 8, 126, 22, 5)
