@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +66,21 @@ std::string piecesOf(const json& scene) {
     static const std::set<std::string> furniture = {
         "Singletons", "LevelHUD", "Player", "Controls", "CoinBronze", "CoinSilver", "CoinGold"};
     std::set<std::string> found;
+    // A pad set to throw another way than up is named by its way, so the table shows where
+    // each kind is met.
+    auto padWay = [](const json& o) -> std::string {
+        if (!o.contains("components")) return "";
+        for (const json& c : o["components"]) {
+            if (c.value("type", "") != "LaunchPad" || !c.contains("fields")) continue;
+            for (const char* way : {"Down", "Left", "Right"})
+                if (c["fields"].value(std::string("m_move") + way, false))
+                    return std::string(" (") + static_cast<char>(std::tolower(way[0])) + (way + 1) + ")";
+        }
+        return "";
+    };
     std::function<void(const json&)> walk = [&](const json& o) {
         if (o.contains("prefab") && !furniture.count(o["prefab"].get<std::string>()))
-            found.insert(o["prefab"].get<std::string>());
+            found.insert(o["prefab"].get<std::string>() + padWay(o));
         if (o.contains("children"))
             for (const json& c : o["children"]) walk(c);
     };

@@ -23,6 +23,12 @@ WORLDS = {
 # Pieces that join the pool at a set level of their world, after the world's own: the sideways
 # launch pad, a variant of the pad met in level 50.
 LATE = {2: [(57, "side_pad")]}
+# Pads that turn the run back on itself or under a block are placed by hand, not drawn: where
+# each is first met (with its hint), tested again over the next levels, then mixed in with
+# world 3's pieces, and both in the last two finales. The back pad at a wall throws the cat up
+# behind it onto a ledge; the drop pad falls away into a tunnel under a block.
+PLACED = {"back_pad": [77, 79, 84, 88, 90, 95, 103, 110, 119, 126, 132, 135],
+          "drop_pad": [81, 83, 86, 89, 90, 98, 107, 115, 123, 129, 134, 135]}
 # Finales: the world's every piece (late ones too), and longer from world to world.
 FINALE_LENGTH = {1: 16, 2: 22, 3: 32}
 FINALE_DIFFICULTY = {1: 4, 2: 6, 3: 6}
@@ -94,6 +100,12 @@ def describe():
                 # From the second world on the switch may be timed: the door closes again.
                 "timed": switch and (world == 3 or (world == 2 and (n % 2 == 0 or finale))),
             }
+            placed = [piece for piece, at in PLACED.items() if n in at]
+            for piece in placed:
+                if PLACED[piece][0] == n:
+                    desc["intro"] = piece
+            if placed:
+                desc["place"] = placed
             if n in REDRAW:
                 desc["variant"] = REDRAW[n]
             if finale:

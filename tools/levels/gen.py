@@ -28,6 +28,8 @@ FIRST_HINTS = {
     65: "Spike jaws snap shut: time it",
     69: "Electric fences: pass when off",
     73: "Barrels explode: keep away",
+    77: "Wall pads throw you up behind you",
+    81: "Drop pads sink: run the tunnel",
     91: "Saws run along tracks: time it",
     96: "This platform rides on a slant",
     100: "Pipes drip: pass between drops",
@@ -38,6 +40,10 @@ FIRST_HINTS = {
 }
 
 TOP = 10.0     # the height the map reaches
+# The back pad: the gap from its ledge to the wall (the jump back over the pad), and its push
+# (acceleration, distance, lift): a slow shove and a steep throw that clears the ledge's end.
+BACK_GAP = 3.0
+BACK_PUSH = (27.0, 0.3, 11.0)
 BOTTOM = -4.0
 
 
@@ -267,6 +273,66 @@ class Draft:
         # The throw outruns the running cat: check it soon after it has landed.
         self.step("walk", edge - 0.3, edge + w + 0.8, try_=["walk"], waits=[0, 20, 40, 60, 90, 120],
                   frames=115)
+
+    def seg_back_pad(self, d):
+        # A wall too high for any jump and a pad at its foot that throws the cat back the way it
+        # came, steeply, onto a ledge over the run-up; from the ledge's end a long jump crosses
+        # over the pad to the top of the wall. The run turns back on itself once.
+        # High up, the run drops into the bay first so the throw stays under the top of the map.
+        # The ledge starts well into the bay: from the ground before it no jump reaches it.
+        if self.h > 3.0:
+            self.floor(self.lead())
+            self.h = max(0.0, self.h - 2.5)
+        ledge = self.rng.choice([3.5, 4.0, 4.5])
+        rise = 3.0  # a hair over the highest jump; any higher and the throw meets the ledge's end
+        self.floor(self.rng.choice([6.0, 6.5, 7.0]) + ledge + BACK_GAP)
+        wall = self.x
+        low = self.h
+        self.platform(wall - BACK_GAP - ledge, wall - BACK_GAP, low + rise)
+        self.piece("Platforms", "LaunchPad", wall - 0.5, low + 0.05,
+                   **{"Animator.controller": "launch_pad_side",
+                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveLeft": True, "LaunchPad.m_invert": True,
+                      "LaunchPad.m_moveSpeed": BACK_PUSH[0], "LaunchPad.m_moveDistance": BACK_PUSH[1],
+                      "LaunchPad.m_throwLift": BACK_PUSH[2],
+                      "SpriteRenderer.flipX": True, "SpriteRenderer.sprite": "platforms/launch_pad_side"})
+        self.coins(wall - BACK_GAP - ledge + 0.5, wall - BACK_GAP - 0.5, low + rise + 0.5, kind="CoinSilver")
+        self.h += rise
+        self.floor(max(self.land(), 3.0))
+        self.piece("Coins", "CoinGold", wall - BACK_GAP / 2, self.h + 1.2)
+        # The throw and the walk back along the ledge: checked before the cat reaches its end.
+        self.step("walk", wall - 1.5, wall - BACK_GAP - 2.0, try_=["walk"], waits=[0, 20, 40, 60, 90],
+                  frames=170, minY=low + rise - 0.1)
+        self.step("jump", wall - BACK_GAP - 0.4, wall + 0.6, air=[32, 28, 36, 24, 40, 20])
+
+    def seg_drop_pad(self, d):
+        # A block from the ground to the top of the map, with a tunnel under it; a pad set in the
+        # ground before the block drops like a trapdoor into the tunnel's mouth, and the cat runs
+        # through and climbs out on the far side in two steps.
+        self.floor(self.lead())
+        shaft = self.x + 0.5
+        depth = self.rng.choice([2.0, 2.5])
+        low = self.h - depth
+        length = self.rng.choice([3.0, 3.5, 4.0, 4.5])
+        mouth = self.rng.choice([1.5, 2.0])
+        self.ground.append((self.x, self.x + 1.0 + length + mouth, low))
+        self.extra.append((self.x + 1.0, self.x + 1.0 + length, self.h - 0.5, TOP, WALL))
+        self.piece("Platforms", "LaunchPad", shaft, self.h + 0.05,
+                   **{"Animator.controller": "launch_pad_down",
+                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveDown": True, "LaunchPad.m_invert": True,
+                      "LaunchPad.m_moveSpeed": 30.0, "LaunchPad.m_moveDistance": depth,
+                      "SpriteRenderer.sprite": "platforms/launch_pad_down"})
+        self.coins(self.x + 1.5, self.x + length + 0.5, low + 0.5, kind="CoinSilver")
+        self.x += 1.0 + length + mouth
+        out = self.x
+        step = low + depth - 1.0
+        width = self.rng.choice([1.5, 2.0])
+        self.ground.append((self.x, self.x + width, step))
+        self.x += width
+        self.floor(self.land())
+        self.piece("Coins", "CoinGold", out + width / 2, step + 0.6)
+        self.step("walk", shaft - 1.0, out - 1.5, try_=["walk"], waits=[0, 30, 60])
+        self.step("jump", out - 0.8, out + 0.8, air=[None, 20, 16, 24])
+        self.step("jump", out + width - 0.8, out + width + 0.8, air=[None, 20, 16, 24])
 
     def seg_falling_spikes(self, d):
         x0 = self.x

@@ -41,6 +41,23 @@ def segments_for(desc, variant):
     for i, must in enumerate(desc.get("must", [])):
         if must not in out:
             out[(2 + 2 * i) % len(out)] = must
+    # Pieces placed by hand: where each is first met it is the level's newest piece (above);
+    # elsewhere each takes a place of its own, drawn from the level number.
+    # They never take the only place of a piece the finale must hold.
+    taken = {1, desc["length"] - 2} if intro else set()
+    must = set(desc.get("must", []))
+
+    def free(i):
+        return i not in taken and not (out[i] in must and out.count(out[i]) == 1)
+
+    for k, piece in enumerate(desc.get("place", [])):
+        if piece == intro:
+            continue
+        i = 1 + (desc["n"] * 7 + 5 * k) % (len(out) - 2)
+        while not free(i):
+            i = 1 + i % (len(out) - 2)
+        taken.add(i)
+        out[i] = piece
     if desc.get("switch"):
         out.insert(rng.randrange(max(1, len(out) // 2), len(out)), "switch")
     return out
