@@ -40,11 +40,11 @@ FIRST_HINTS = {
 }
 
 TOP = 10.0     # the height the map reaches
+BOTTOM = -4.0
 # The back pad: the gap from its ledge to the wall (the jump back over the pad), and its push
 # (acceleration, distance, lift): a slow shove and a steep throw that clears the ledge's end.
 BACK_GAP = 3.0
 BACK_PUSH = (27.0, 0.3, 11.0)
-BOTTOM = -4.0
 
 
 class Draft:
