@@ -296,6 +296,43 @@ TEST_F(PlatformsTest, RandomPlayAmongSidewaysPadsLeavesNoThrowBehind) {
     }
 }
 
+// The levels' back pad bay: a wall 3 units high with a ledge as high over the run-up. No jump of
+// a random player gets the cat up there; the pad at the wall's foot throws a cat that just holds
+// right up onto the ledge. A stronger jump or a weaker throw breaks the levels built on this.
+TEST_F(PlatformsTest, OnlyTheBackPadGetsTheCatOntoItsLedge) {
+    const std::string bay = R"({"name": "Wall", "tag": "Platform", "position": [22, 1.5],
+          "components": [{"type": "BoxCollider", "fields": {"size": [4, 3]}}]},
+         {"name": "Ledge", "tag": "Platform", "position": [15, 2.75],
+          "components": [{"type": "BoxCollider", "fields": {"size": [4, 0.5]}}]})";
+    const auto up = [&] { return player->FeetOnGround() && cat->position().y > 2.5f; };
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        load(bay, 8);
+        std::mt19937 rng(seed);
+        const Key keys[] = {Key::D, Key::A, Key::Space, Key::S};
+        for (int frame = 0; frame < 3600; ++frame) {
+            if (rng() % 12 == 0) {
+                const Key k = keys[rng() % 4];
+                engine.input().keyEvent(k, !engine.input().held(k));
+            }
+            run(1);
+            ASSERT_FALSE(up()) << "seed " << seed << " frame " << frame << " x "
+                               << cat->position().x;
+        }
+        TearDown();
+    }
+    load(bay + R"(, {"prefab": "LaunchPad", "name": "Pad", "position": [19.5, 0.05],
+                     "components": [{"type": "LaunchPad", "fields": {"m_moveUp": false,
+                       "m_moveLeft": true, "m_invert": true, "m_moveSpeed": 27,
+                       "m_moveDistance": 0.3, "m_throwLift": 11}}]})",
+         8);
+    engine.input().keyEvent(Key::D, true);
+    int frame = 0;
+    while (frame < 900 && !up()) ++frame, run(1);
+    EXPECT_TRUE(up());
+    EXPECT_GT(cat->position().x, 13);
+    EXPECT_LT(cat->position().x, 17);
+}
+
 TEST_F(PlatformsTest, ASwingHangingStillStaysStillAndAPushedOneKeepsSwinging) {
     load(R"({"prefab": "Swing", "name": "Still", "position": [20, 6]},
             {"prefab": "Swing", "name": "Going", "position": [30, 6], "rotation": 20})");
