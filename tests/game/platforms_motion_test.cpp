@@ -326,8 +326,7 @@ TEST_F(PlatformsTest, OnlyTheBackPadGetsTheCatOntoItsLedge) {
                        "m_moveDistance": 0.3, "m_throwLift": 11}}]})",
          8);
     engine.input().keyEvent(Key::D, true);
-    int frame = 0;
-    while (frame < 900 && !up()) ++frame, run(1);
+    for (int i = 0; i < 900 && !up(); ++i) run(1);
     EXPECT_TRUE(up());
     EXPECT_GT(cat->position().x, 13);
     EXPECT_LT(cat->position().x, 17);
