@@ -101,6 +101,22 @@ class Draft:
         """A thin platform (one tile thick) with its top at y."""
         self.extra.append((x0, x1, y - 0.5, y, PLATFORM))
 
+    def pad(self, x, y, way, speed, distance, lift=None):
+        """A launch pad that pushes right, left or down (an up pad is the prefab as it stands).
+        Its properties go in the order Tiled saves them (by component), so a map re-saved by
+        Tiled converts to the same scene."""
+        props = {"Animator.controller": "launch_pad_down" if way == "down" else "launch_pad_side",
+                 "LaunchPad.m_moveUp": False, "LaunchPad.m_move" + way.capitalize(): True}
+        if way != "right":
+            props["LaunchPad.m_invert"] = True  # left and down run towards minus
+        props.update({"LaunchPad.m_moveSpeed": speed, "LaunchPad.m_moveDistance": distance})
+        if lift is not None:
+            props["LaunchPad.m_throwLift"] = lift
+        if way == "left":
+            props["SpriteRenderer.flipX"] = True
+        props["SpriteRenderer.sprite"] = "platforms/launch_pad_" + ("down" if way == "down" else "side")
+        self.piece("Platforms", "LaunchPad", x, y, **props)
+
     def step(self, kind, x, passing, **kw):
         s = {"kind": kind, "x": round(x, 3), "pass": round(passing, 3)}
         if kw.get("try_"):
@@ -262,11 +278,7 @@ class Draft:
             w = 5.5 + 0.5 * (self.desc["n"] % 3)  # world 3's pits differ from level to level
         self.x += w
         # The pad's top lies a hair under the ground, so the cat walks onto it.
-        self.piece("Platforms", "LaunchPad", edge + 0.5, self.h + 0.05,
-                   **{"Animator.controller": "launch_pad_side",
-                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveRight": True,
-                      "LaunchPad.m_moveSpeed": 30.0, "LaunchPad.m_moveDistance": 1.2,
-                      "SpriteRenderer.sprite": "platforms/launch_pad_side"})
+        self.pad(edge + 0.5, self.h + 0.05, "right", 30.0, 1.2)
         for i, (dx, dy) in enumerate([(2.8, 1.0), (4.3, 1.1), (5.8, 0.7)]):
             self.piece("Coins", "CoinGold" if i == 1 else "CoinSilver", edge + dx, self.h + dy)
         self.floor(max(self.land(), 3.5))
@@ -289,12 +301,7 @@ class Draft:
         wall = self.x
         low = self.h
         self.platform(wall - BACK_GAP - ledge, wall - BACK_GAP, low + rise)
-        self.piece("Platforms", "LaunchPad", wall - 0.5, low + 0.05,
-                   **{"Animator.controller": "launch_pad_side",
-                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveLeft": True, "LaunchPad.m_invert": True,
-                      "LaunchPad.m_moveSpeed": BACK_PUSH[0], "LaunchPad.m_moveDistance": BACK_PUSH[1],
-                      "LaunchPad.m_throwLift": BACK_PUSH[2],
-                      "SpriteRenderer.flipX": True, "SpriteRenderer.sprite": "platforms/launch_pad_side"})
+        self.pad(wall - 0.5, low + 0.05, "left", *BACK_PUSH)
         self.coins(wall - BACK_GAP - ledge + 0.5, wall - BACK_GAP - 0.5, low + rise + 0.5, kind="CoinSilver")
         self.h += rise
         self.floor(max(self.land(), 3.0))
@@ -316,11 +323,7 @@ class Draft:
         mouth = self.rng.choice([1.5, 2.0])
         self.ground.append((self.x, self.x + 1.0 + length + mouth, low))
         self.extra.append((self.x + 1.0, self.x + 1.0 + length, self.h - 0.5, TOP, WALL))
-        self.piece("Platforms", "LaunchPad", shaft, self.h + 0.05,
-                   **{"Animator.controller": "launch_pad_down",
-                      "LaunchPad.m_moveUp": False, "LaunchPad.m_moveDown": True, "LaunchPad.m_invert": True,
-                      "LaunchPad.m_moveSpeed": 30.0, "LaunchPad.m_moveDistance": depth,
-                      "SpriteRenderer.sprite": "platforms/launch_pad_down"})
+        self.pad(shaft, self.h + 0.05, "down", 30.0, depth)
         self.coins(self.x + 1.5, self.x + length + 0.5, low + 0.5, kind="CoinSilver")
         self.x += 1.0 + length + mouth
         out = self.x
