@@ -52,6 +52,7 @@ TEST_F(ScoreTest, TheScoreComesFromTimeLeftDamageAndCoinsByWorld) {
     } cases[] = {
         {"at 0 s, no damage, no coins", "1", 0, 0, 0, 1500, "0", 7, 7},
         {"at 59 s", "1", 59.9f, 0, 0, 25, "59", 2, 2},
+        {"at the limit itself: no time left", "1", 60, 0, 0, 0, "60", 1, 1},
         {"past the limit", "1", 75, 0, 0, 25, "∞", 2, 2},
         {"one full health bar lost", "1", 0, 0, 5, 1400, "0", 7, 7},
         {"two bars late: below 0, no star", "1", 59, 0, 10, -175, "59", 1, 1},
