@@ -83,6 +83,27 @@ class LayoutCheck {
         return out;
     }
 
+    // Faults of what must lie dimmed behind a window (the touch buttons behind a result
+    // screen): over each shown object a see-through backdrop is drawn that covers all of it and
+    // takes the taps there, so it reads as out of play and cannot be pressed.
+    std::vector<std::string> notDimmed(const std::string& where,
+                                       const std::vector<GameObject*>& objects) {
+        collect();
+        std::vector<std::string> out;
+        for (GameObject* o : objects) {
+            auto it = o ? m_byObject.find(o) : m_byObject.end();
+            if (it == m_byObject.end() || !m_elements[it->second].draws) continue;
+            const Element& t = m_elements[it->second];
+            bool dimmed = false;
+            for (const Element& e : m_elements)
+                if (e.order > t.order && e.draws && e.shade && e.takesTaps &&
+                    !isBelow(e.object, t.object) && contains(e.rect, t.rect))
+                    dimmed = true;
+            if (!dimmed) out.push_back(where + ": " + path(t) + " is not dimmed behind the window");
+        }
+        return out;
+    }
+
     // What the check saw, for a failure message.
     std::string describe() {
         collect();
