@@ -107,17 +107,28 @@ void AudioManager::StopSFX() {
         if (p) p->Stop();
 }
 
+// The stored flag is what the players now do, 1 on and -1 muted. Negating it would leave a
+// flag the store lacks (0) at 0 while the sound goes off, and the next start would play again.
 void AudioManager::MuteMusic() {
-    if (music) music->mute = !music->mute;
     SaveStore& store = engine().store();
-    store.setInt(keys::kMusicMuted, -store.getInt(keys::kMusicMuted));
+    if (!music) {
+        store.setInt(keys::kMusicMuted, -store.getInt(keys::kMusicMuted));
+        return;
+    }
+    music->mute = !music->mute;
+    store.setInt(keys::kMusicMuted, music->mute ? -1 : 1);
 }
 
 void AudioManager::MuteSFX() {
-    for (auto& p : sfx)
-        if (p) p->mute = !p->mute;
     SaveStore& store = engine().store();
-    store.setInt(keys::kSFXMuted, -store.getInt(keys::kSFXMuted));
+    bool any = false, muted = false;
+    for (auto& p : sfx)
+        if (p) {
+            p->mute = !p->mute;
+            muted = p->mute;
+            any = true;
+        }
+    store.setInt(keys::kSFXMuted, any ? (muted ? -1 : 1) : -store.getInt(keys::kSFXMuted));
 }
 
 // The music follows the scene. A clip chosen here starts in the next frame, when AudioBegin

@@ -77,6 +77,15 @@ std::optional<T> parseWhole(const std::string& text) {
 void show(const Ref<GameObject>& o, bool shown) {
     if (GameObject* g = o.get()) g->setActive(shown);
 }
+// A mute indicator; its button may also spell the state out in a "State" text, On or Off.
+void showMuted(const Ref<GameObject>& indicator, bool muted) {
+    show(indicator, muted);
+    GameObject* button = indicator ? indicator->parent() : nullptr;
+    GameObject* state = button ? button->findChild("State") : nullptr;
+    Text* words = state ? state->getComponent<Text>() : nullptr;
+    const char* shown = muted ? "Off" : "On";
+    if (words && words->text != shown) words->text = shown;
+}
 
 // The object a reflected reference field of `c` names (an object or a component's object).
 GameObject* referencedObject(Component* c, const char* fieldName) {
@@ -158,8 +167,8 @@ void LoadLevel::onFrame() {
     keepScreenAwakeDuringPlay();
     if (!muteMenuOpen()) return;
     const SaveStore& store = engine().store();
-    show(musicMuted, store.getInt(keys::kMusicMuted) == -1);
-    show(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+    showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
+    showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
 }
 
 // The screen stays awake while a level is played; the device's own setting applies in the

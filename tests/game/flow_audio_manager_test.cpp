@@ -103,9 +103,15 @@ TEST_F(AudioManagerTest, MuteTogglesFlipThePlayersAndTheStoredFlags) {
     EXPECT_EQ(engine.store().getInt("SFXMuted"), 1);
     for (auto& p : audio().sfx) EXPECT_FALSE(p->mute);
 
-    engine.store().remove("MusicMuted");  // never written: the toggle leaves 0
+    // Never written (it reads 0, and the music plays): the toggle stores what the players now
+    // do, so the next start stays muted and the indicators say so.
+    for (const char* key : {"MusicMuted", "SFXMuted"}) engine.store().remove(key);
     audio().MuteMusic();
-    EXPECT_EQ(engine.store().getInt("MusicMuted"), 0);
+    audio().MuteSFX();
+    EXPECT_TRUE(audio().music->mute);
+    EXPECT_EQ(engine.store().getInt("MusicMuted"), -1);
+    EXPECT_TRUE(audio().sfx[0]->mute);
+    EXPECT_EQ(engine.store().getInt("SFXMuted"), -1);
 }
 
 }  // namespace
