@@ -270,7 +270,8 @@ void LevelManager::MarkPageTabs() {
             for (size_t i = first; i < first + static_cast<size_t>(std::max(levelsPerPage, 0)) &&
                                    i < levelButtons.size();
                  ++i) {
-                const Button* b = levelButtons[i] ? levelButtons[i]->getComponent<Button>() : nullptr;
+                const Button* b =
+                    levelButtons[i] ? levelButtons[i]->getComponent<Button>() : nullptr;
                 if (b && b->interactable) open = true;
             }
             // A locked tab still opens its page, whose padlocks say what opens it.

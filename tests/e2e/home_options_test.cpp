@@ -50,8 +50,8 @@ void firstLaunch(const test::Scratch& dir, const std::function<void(SaveStore&)>
 // The options window is titled, says whether music and sound are on, keeps a toggle in the save
 // over a relaunch (an old save without the flags too), and closes with its X.
 TEST(HomeOptions, TheWindowSaysWhatPlaysAndTheSaveKeepsItOverARelaunch) {
-    const std::string options = std::string(kToComputer) + "200 tap " + kComputer +
-                                "OptionsButton\n";
+    const std::string options =
+        std::string(kToComputer) + "200 tap " + kComputer + "OptionsButton\n";
     struct Case {
         const char* what;
         std::function<void(SaveStore&)> seed;

@@ -104,6 +104,7 @@ std::vector<State> homeStates() {
         {"controls", [=](Engine& e) { call(e, menu, "MainMenu", "ShowControls"); }},
         {"options", [=](Engine& e) { call(e, menu, "MainMenu", "ShowOptions"); }},
         {"credits", [=](Engine& e) { call(e, menu, "MainMenu", "ShowCredits"); }},
+        {"quit question", [=](Engine& e) { call(e, menu, "MainMenu", "QuitGame"); }},
         {"shop",
          [=](Engine& e) {
              call(e, menu, "MainMenu", "BackButton");
@@ -174,6 +175,11 @@ std::vector<State> levelWonStates() {
              if (GameObject* hud = e.find("HUD"))
                  if (auto* tracker = hud->getComponent<ScoreTracker>())
                      GameManager::Instance()->tempCoinCounter = tracker->coinsInLevel;
+         },
+         // The weather drifts behind the HUD: the level's name and clock read on their plate.
+         [](Engine& e, test::LayoutCheck& check, const std::string& where) {
+             return check.notOnAPlate(where,
+                                      {e.find("HUD/LevelNumberText"), e.find("HUD/TimeText")});
          }},
         {"paused",
          [](Engine& e) {

@@ -174,7 +174,7 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
         bool complete;
         int coins;
         bool levelUp;
-        int boost;  // the cat bed's experience boost, percent
+        int boost;         // the cat bed's experience boost, percent
         const char* gold;  // the result screen's lines
         const char* xp;
         float storedXP;  // what the store keeps, fraction and all

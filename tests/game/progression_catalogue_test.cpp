@@ -215,8 +215,8 @@ TEST_F(ProgressionTest, ShowLevelSelectOpensOneWorldAndOnePage) {
 TEST_F(ProgressionTest, ThePageTabsMarkTheShownPageAndLookLockedWhereNothingIsOpen) {
     struct Case {
         const char* what;
-        int w1, w2, w3;  // stored unlock counts
-        int code;        // the page opened: 10 x world + page
+        int w1, w2, w3;     // stored unlock counts
+        int code;           // the page opened: 10 x world + page
         const char* locks;  // the world's three tabs, '#' locked, '.' open
     } cases[] = {
         {"a new player", 1, 0, 0, 11, ".##"},
