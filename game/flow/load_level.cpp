@@ -41,6 +41,8 @@ NL_COMPONENT(LoadLevel) {
         .method("ResumeGame", &LoadLevel::ResumeGame)
         .method("MuteMusic", &LoadLevel::MuteMusic)
         .method("MuteSound", &LoadLevel::MuteSound)
+        .method("ChangeMusicVolume", &LoadLevel::ChangeMusicVolume)
+        .method("ChangeSoundVolume", &LoadLevel::ChangeSoundVolume)
         .method("ShowSkipLevel", &LoadLevel::ShowSkipLevel)
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
@@ -112,6 +114,12 @@ void LoadLevel::onBegin() {
     if (engine().activeSceneName() == kHome) {
         musicMuted = HUD->findChild("OptionsWindow/MuteMusicButton/MusicMuted");
         soundMuted = HUD->findChild("OptionsWindow/MuteSoundButton/SoundMuted");
+        auto bar = [this](const char* path) -> Image* {
+            GameObject* o = HUD->findChild(path);
+            return o ? o->getComponent<Image>() : nullptr;
+        };
+        musicVolumeBar = bar("OptionsWindow/MusicVolume/Bar/Fill");
+        soundVolumeBar = bar("OptionsWindow/SoundVolume/Bar/Fill");
         if (HUD->childCount() > 0) mainMenu = HUD->child(0)->getComponentByType("MainMenu");
         if (mainMenu) engine().invoke(&mainMenu->object(), "MainMenu", "GetUpgradeRanks");
         engine().setScreenMaySleep(true);
@@ -169,6 +177,10 @@ void LoadLevel::onFrame() {
     const SaveStore& store = engine().store();
     showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
     showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance()) {
+        if (musicVolumeBar) musicVolumeBar->fillAmount = audio->musicVolume;
+        if (soundVolumeBar) soundVolumeBar->fillAmount = audio->soundVolume;
+    }
 }
 
 // The screen stays awake while a level is played; the device's own setting applies in the
@@ -236,6 +248,16 @@ void LoadLevel::MuteMusic() {
 void LoadLevel::MuteSound() {
     if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
         audio->MuteSFX();
+}
+
+void LoadLevel::ChangeMusicVolume(int steps) {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->ChangeMusicVolume(steps);
+}
+
+void LoadLevel::ChangeSoundVolume(int steps) {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->ChangeSoundVolume(steps);
 }
 
 GameObject* LoadLevel::scoreTrackerObject(const char* field) const {

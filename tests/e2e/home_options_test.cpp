@@ -97,6 +97,36 @@ TEST(HomeOptions, TheWindowSaysWhatPlaysAndTheSaveKeepsItOverARelaunch) {
     }
 }
 
+// The loudness bars start full with nothing saved, follow the taps on their buttons in tenths,
+// and keep their level over a relaunch.
+TEST(HomeOptions, TheLoudnessBarsFollowTheirButtonsAndKeepTheirLevel) {
+    test::Scratch dir;
+    firstLaunch(dir, [](SaveStore&) {});
+    const std::string options =
+        std::string(kToComputer) + "200 tap " + kComputer + "OptionsButton\n";
+    const std::string music = "HUD/OptionsWindow/MusicVolume/",
+                      sound = "HUD/OptionsWindow/SoundVolume/";
+    auto fill = [](const json& d, const std::string& bar) {
+        return test::dumpComponent(d, bar + "Bar/Fill", "Image").value("fillAmount", -1.0f);
+    };
+
+    json fresh = launch(dir, options, 215);
+    EXPECT_FLOAT_EQ(fill(fresh, music), 1.0f);
+    EXPECT_FLOAT_EQ(fill(fresh, sound), 1.0f);
+    EXPECT_FALSE(fresh["store"].contains("MusicVolume"));
+
+    json turned = launch(dir,
+                         options + "220 tap " + music + "Down\n222 tap " + music + "Down\n" +
+                             "224 tap " + sound + "Up\n",
+                         240);
+    EXPECT_NEAR(fill(turned, music), 0.8f, 1e-6f);
+    EXPECT_NEAR(turned["store"].value("MusicVolume", -1.0f), 0.8f, 1e-6f);
+    EXPECT_FLOAT_EQ(fill(turned, sound), 1.0f) << "already as loud as it goes";
+
+    json relaunched = launch(dir, options, 215);
+    EXPECT_NEAR(fill(relaunched, music), 0.8f, 1e-6f);
+}
+
 // On a desktop, Quit asks first; No goes back and the game runs on, Yes ends it there.
 TEST(HomeOptions, QuitAsksFirstAndOnlyYesEndsTheGame) {
     test::Scratch dir;
