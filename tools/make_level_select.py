@@ -23,7 +23,8 @@ contract:
                                  child 2 Stars (the three star marks, children 0..2)
           1 Title
           2 StarCount            child 0: the page's star text ("12/45")
-        3 Title, 4 Tabs          the world's name and its three page tabs
+        3 Title, 4 Tabs          the world's name and its three page tabs, Tab1..Tab3, each
+                                 with Label, Current (the shown page's mark) and Lock
     1 HomeButton
   WorldSelectScreen
     0 Background                 title and the three world headings
@@ -225,12 +226,24 @@ def page(world, p):
     ], active=(p == 0))
 
 
+def page_tab(world, p):
+    """A page's tab, in its row at height 0. The level catalogue marks the shown page's tab (it
+    stands up out of the row on a gold bar) and
+    locks the tab of a page with no open level, as a level button's lock does (a shade with a
+    padlock over it, taking the taps there)."""
+    return obj("Tab%d" % (p + 1), [rect((120, 64), ((p - 1) * 136, 0)), image("ui/button_normal", WORLD_TINT[world]),
+                                   # showing a page leaves the others shown: hide them first
+                                   button([HIDE_PAGES, dict(SHOW_PAGE, arg=p + 1)])], [
+        label("Label", str(p + 1), 32, (120, 64), (0, 0), INK, bold=True),
+        obj("Current", [rect((112, 14), (0, 46), ray=False), image(None, GOLD)], active=False),
+        obj("Lock", [rect((120, 64)), image("ui/button_disabled", SHADE)], [
+            obj("Icon", [rect((36, 36), ray=False), image("ui/icon_lock", CREAM, aspect=True)]),
+        ], active=False),
+    ])
+
+
 def world_panel(world):
-    tabs = [obj("Tab%d" % (p + 1), [rect((120, 64), ((p - 1) * 136, 0)), image("ui/button_normal", WORLD_TINT[world]),
-                                    # showing a page leaves the others shown: hide them first
-                                    button([HIDE_PAGES, dict(SHOW_PAGE, arg=p + 1)])],
-                [label("Label", str(p + 1), 32, (120, 64), (0, 0), INK, bold=True)])
-            for p in range(PAGES)]
+    tabs = [page_tab(world, p) for p in range(PAGES)]
     return obj("World%d" % (world + 1), [
         rect((0, 0), stretch=True, ray=False),
         image("bg/world%d" % (world + 1), [1, 1, 1, 0.55], cover=True),

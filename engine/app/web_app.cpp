@@ -71,6 +71,7 @@ class WebApp {
                              browser_storage::kStorePath))
             return false;
         Engine& engine = m_session.engine();
+        engine.setQuitEndsApp(false);
         m_renderer = engine.service<Renderer>();
         if (!m_renderer || !m_renderer->isOpen()) {
             Log::line("The page has no canvas to draw on.");

@@ -165,6 +165,10 @@ public:
     // Asked by the game (the quit button); the app ends after this frame.
     void requestQuit() { m_quitRequested = true; }
     bool quitRequested() const { return m_quitRequested; }
+    // Whether a quit ends the app for good: a desktop app (and a headless run of it) closes, so
+    // the game asks first; a page in a browser, on a phone too, is only left behind.
+    void setQuitEndsApp(bool ends) { m_quitEndsApp = ends; }
+    bool quitEndsApp() const { return m_quitEndsApp; }
     // The screen may sleep by the device's setting (true) or is kept awake (false).
     void setScreenMaySleep(bool maySleep) { m_screenMaySleep = maySleep; }
     bool screenMaySleep() const { return m_screenMaySleep; }
@@ -241,6 +245,7 @@ private:
     bool m_inTasks = false;
     int m_nextTaskId = 1;
     bool m_quitRequested = false;
+    bool m_quitEndsApp = true;
     bool m_screenMaySleep = true;
 };
 

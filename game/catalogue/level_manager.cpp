@@ -6,6 +6,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/catalogue/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/score_tracker.hpp"
@@ -29,7 +30,8 @@ NL_COMPONENT(LevelManager) {
     r.method("UnlockLevel", &LevelManager::UnlockLevel)
         .method("ShowLevelSelect", &LevelManager::ShowLevelSelect)
         .method("ShowPage", &LevelManager::ShowPage)
-        .method("HidePages", &LevelManager::HidePages);
+        .method("HidePages", &LevelManager::HidePages)
+        .method("MarkPageTabs", &LevelManager::MarkPageTabs);
 }
 
 namespace {
@@ -39,6 +41,8 @@ constexpr const char* kWorldSelectScreen = "WorldSelectScreen";
 const char* const kWorldKeys[] = {keys::kWorld1PlayerLevel, keys::kWorld2PlayerLevel,
                                   keys::kWorld3PlayerLevel};
 constexpr const char* kDefaultCharacter = "Beta";
+
+constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
 
 void show(GameObject* o, bool shown) {
     if (o) o->setActive(shown);
@@ -131,6 +135,7 @@ void LevelManager::SetUpLevelSelect() {
     // visit already, and judge the next completion against it.
     if (lockedLevelScript) lockedLevelScript->CheckUnlockedLevels();
     CopyStoredCounts();
+    MarkPageTabs();
     playOnceMain = true;
 }
 
@@ -240,12 +245,43 @@ void LevelManager::ShowPage(int pageNumber) {
         if (!panel || !panel->activeSelf()) continue;
         const size_t index = w * kPagesPerWorld + static_cast<size_t>(pageNumber) - 1;
         if (index < levelPages.size()) show(levelPages[index].get(), true);
-        return;
+        break;
     }
+    MarkPageTabs();
 }
 
 void LevelManager::HidePages() {
     for (auto& p : levelPages) show(p.get(), false);
+    MarkPageTabs();
+}
+
+void LevelManager::MarkPageTabs() {
+    for (size_t w = 0; w < worlds.size(); ++w) {
+        GameObject* panel = worlds[w].get();
+        if (!panel) continue;
+        for (int p = 1; p <= kPagesPerWorld; ++p) {
+            const size_t index = w * kPagesPerWorld + static_cast<size_t>(p) - 1;
+            GameObject* page = index < levelPages.size() ? levelPages[index].get() : nullptr;
+            GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(p));
+            if (!page || !tab) continue;
+            // Open when any of its level buttons can be pressed: the locks decide that.
+            bool open = false;
+            const size_t first = index * static_cast<size_t>(std::max(levelsPerPage, 0));
+            for (size_t i = first; i < first + static_cast<size_t>(std::max(levelsPerPage, 0)) &&
+                                   i < levelButtons.size();
+                 ++i) {
+                const Button* b =
+                    levelButtons[i] ? levelButtons[i]->getComponent<Button>() : nullptr;
+                if (b && b->interactable) open = true;
+            }
+            // A locked tab still opens its page, whose padlocks say what opens it.
+            show(tab->findChild("Lock"), !open);
+            const bool current = page->activeSelf();
+            show(tab->findChild("Current"), current);
+            // The shown page's tab stands up out of the row, on its mark.
+            if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = current ? -kTabRaise : 0.0f;
+        }
+    }
 }
 
 }  // namespace nl

@@ -37,6 +37,9 @@ class LevelManager : public Component {
     // Shows page 1..3 of whichever world panel is shown; other pages stay as they are.
     void ShowPage(int pageNumber);
     void HidePages();
+    // Each world's page tabs as the player should read them: the shown page's tab marked, the
+    // tab of a page without an open level locked.
+    void MarkPageTabs();
 
     void onCreate() override;
     void onFrame() override;

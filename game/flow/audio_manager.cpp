@@ -1,9 +1,12 @@
 #include "game/flow/audio_manager.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "game/flow/save_keys.hpp"
 
@@ -15,11 +18,26 @@ NL_COMPONENT(AudioManager) {
         .field("music", &AudioManager::music)
         .field("sfx", &AudioManager::sfx)
         .field("playOnce", &AudioManager::playOnce);
-    r.method("MuteMusic", &AudioManager::MuteMusic).method("MuteSFX", &AudioManager::MuteSFX);
+    r.method("MuteMusic", &AudioManager::MuteMusic)
+        .method("MuteSFX", &AudioManager::MuteSFX)
+        .method("ChangeMusicVolume", &AudioManager::ChangeMusicVolume)
+        .method("ChangeSoundVolume", &AudioManager::ChangeSoundVolume);
 }
 
 namespace {
 constexpr float kWorld2MusicVolume = 0.5f;
+
+// A stored loudness: full without one; a value out of 0..1 (a damaged save) is brought back
+// into it and said.
+float storedVolume(const SaveStore& store, const char* key) {
+    if (!store.has(key)) return 1.0f;
+    const float v = store.getFloat(key);
+    if (v >= 0.0f && v <= 1.0f) return v;
+    const float fixed = v > 1.0f ? 1.0f : 0.0f;  // NaN and below 0: silent rather than loud
+    Log::line(std::string("AudioManager: the saved ") + key + " is out of 0 to 1; playing at " +
+              (fixed > 0 ? "full loudness." : "no loudness."));
+    return fixed;
+}
 
 // The level number of a level scene, or 0 for a scene not named by a number.
 int sceneNumber(const std::string& name) {
@@ -54,6 +72,10 @@ void AudioManager::onCreate() {
     if (music) music->mute = store.getInt(keys::kMusicMuted) == -1;
     for (auto& p : sfx)
         if (p) p->mute = store.getInt(keys::kSFXMuted) == -1;
+    musicVolume = storedVolume(store, keys::kMusicVolume);
+    soundVolume = storedVolume(store, keys::kSoundVolume);
+    musicLevel = 1.0f;
+    ApplyVolumes();
     playOnce = false;
     if (!AudioBegin) {
         engine().keepAcrossLoads(&object());
@@ -107,17 +129,53 @@ void AudioManager::StopSFX() {
         if (p) p->Stop();
 }
 
+// The stored flag is what the players now do, 1 on and -1 muted. Negating it would leave a
+// flag the store lacks (0) at 0 while the sound goes off, and the next start would play again.
 void AudioManager::MuteMusic() {
-    if (music) music->mute = !music->mute;
     SaveStore& store = engine().store();
-    store.setInt(keys::kMusicMuted, -store.getInt(keys::kMusicMuted));
+    if (!music) {
+        store.setInt(keys::kMusicMuted, -store.getInt(keys::kMusicMuted));
+        return;
+    }
+    music->mute = !music->mute;
+    store.setInt(keys::kMusicMuted, music->mute ? -1 : 1);
 }
 
 void AudioManager::MuteSFX() {
-    for (auto& p : sfx)
-        if (p) p->mute = !p->mute;
     SaveStore& store = engine().store();
-    store.setInt(keys::kSFXMuted, -store.getInt(keys::kSFXMuted));
+    bool any = false, muted = false;
+    for (auto& p : sfx)
+        if (p) {
+            p->mute = !p->mute;
+            muted = p->mute;
+            any = true;
+        }
+    store.setInt(keys::kSFXMuted, any ? (muted ? -1 : 1) : -store.getInt(keys::kSFXMuted));
+}
+
+void AudioManager::ApplyVolumes() {
+    if (music) music->volume = musicLevel * musicVolume;
+    for (auto& p : sfx)
+        if (p) p->volume = soundVolume;
+}
+
+namespace {
+float stepped(float volume, int steps) {
+    const float tenths = std::round(volume / AudioManager::kVolumeStep) + static_cast<float>(steps);
+    return std::clamp(tenths * AudioManager::kVolumeStep, 0.0f, 1.0f);
+}
+}  // namespace
+
+void AudioManager::ChangeMusicVolume(int steps) {
+    musicVolume = stepped(musicVolume, steps);
+    engine().store().setFloat(keys::kMusicVolume, musicVolume);
+    ApplyVolumes();
+}
+
+void AudioManager::ChangeSoundVolume(int steps) {
+    soundVolume = stepped(soundVolume, steps);
+    engine().store().setFloat(keys::kSoundVolume, soundVolume);
+    ApplyVolumes();
 }
 
 // The music follows the scene. A clip chosen here starts in the next frame, when AudioBegin
@@ -139,7 +197,8 @@ void AudioManager::onFrame() {
         const int w = world != 0 ? world : 1;  // other scene names play world 1's, as ever
         if (musicLevels.size() > static_cast<size_t>(w)) music->clip = musicLevels[w];
         // World 2's loop is mixed loud; the others play at full volume.
-        music->volume = w == 2 ? kWorld2MusicVolume : 1.0f;
+        musicLevel = w == 2 ? kWorld2MusicVolume : 1.0f;
+        ApplyVolumes();
         music->loop = true;
         playOnce = false;
         musicWorld = w;
@@ -147,7 +206,8 @@ void AudioManager::onFrame() {
         music->Stop();
         AudioBegin = false;
         if (!musicLevels.empty()) music->clip = musicLevels[0];
-        music->volume = 1.0f;
+        musicLevel = 1.0f;
+        ApplyVolumes();
         music->loop = true;
         playOnce = true;
         musicWorld = 0;

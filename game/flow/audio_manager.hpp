@@ -30,6 +30,10 @@ class AudioManager : public Component {
     // Toggle the mute of the music / of all ten effect players and negate the stored flag.
     void MuteMusic();
     void MuteSFX();
+    // The player's loudness of the music / of the effects, 0..1, in tenths: `steps` up or down,
+    // kept in the save and heard at once.
+    void ChangeMusicVolume(int steps);
+    void ChangeSoundVolume(int steps);
 
     void onCreate() override;
     void onFrame() override;
@@ -43,7 +47,17 @@ class AudioManager : public Component {
     bool playOnce = false;
     // Whose music plays: 0 home (or none yet), 1 to 3 a world's.
     int musicWorld = 0;
+    // The player's loudness, 0..1, from the save (full without it). The music plays at this
+    // share of its clip's own level (world 2's loop is mixed loud, so it plays at half).
+    float musicVolume = 1.0f;
+    float soundVolume = 1.0f;
+    static constexpr float kVolumeStep = 0.1f;
 
+  private:
+    void ApplyVolumes();
+    float musicLevel = 1.0f;  // the clip's own level: 1, or 0.5 once world 2's loop was chosen
+
+  public:
     static inline AudioManager* m_instance = nullptr;
     // Set once the first instance is kept; afterwards false means "start the music next frame".
     static inline bool AudioBegin = false;

@@ -41,6 +41,8 @@ NL_COMPONENT(LoadLevel) {
         .method("ResumeGame", &LoadLevel::ResumeGame)
         .method("MuteMusic", &LoadLevel::MuteMusic)
         .method("MuteSound", &LoadLevel::MuteSound)
+        .method("ChangeMusicVolume", &LoadLevel::ChangeMusicVolume)
+        .method("ChangeSoundVolume", &LoadLevel::ChangeSoundVolume)
         .method("ShowSkipLevel", &LoadLevel::ShowSkipLevel)
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
@@ -77,6 +79,15 @@ std::optional<T> parseWhole(const std::string& text) {
 void show(const Ref<GameObject>& o, bool shown) {
     if (GameObject* g = o.get()) g->setActive(shown);
 }
+// A mute indicator; its button may also spell the state out in a "State" text, On or Off.
+void showMuted(const Ref<GameObject>& indicator, bool muted) {
+    show(indicator, muted);
+    GameObject* button = indicator ? indicator->parent() : nullptr;
+    GameObject* state = button ? button->findChild("State") : nullptr;
+    Text* words = state ? state->getComponent<Text>() : nullptr;
+    const char* shown = muted ? "Off" : "On";
+    if (words && words->text != shown) words->text = shown;
+}
 
 // The object a reflected reference field of `c` names (an object or a component's object).
 GameObject* referencedObject(Component* c, const char* fieldName) {
@@ -103,6 +114,12 @@ void LoadLevel::onBegin() {
     if (engine().activeSceneName() == kHome) {
         musicMuted = HUD->findChild("OptionsWindow/MuteMusicButton/MusicMuted");
         soundMuted = HUD->findChild("OptionsWindow/MuteSoundButton/SoundMuted");
+        auto bar = [this](const char* path) -> Image* {
+            GameObject* o = HUD->findChild(path);
+            return o ? o->getComponent<Image>() : nullptr;
+        };
+        musicVolumeBar = bar("OptionsWindow/MusicVolume/Bar/Fill");
+        soundVolumeBar = bar("OptionsWindow/SoundVolume/Bar/Fill");
         if (HUD->childCount() > 0) mainMenu = HUD->child(0)->getComponentByType("MainMenu");
         if (mainMenu) engine().invoke(&mainMenu->object(), "MainMenu", "GetUpgradeRanks");
         engine().setScreenMaySleep(true);
@@ -158,8 +175,12 @@ void LoadLevel::onFrame() {
     keepScreenAwakeDuringPlay();
     if (!muteMenuOpen()) return;
     const SaveStore& store = engine().store();
-    show(musicMuted, store.getInt(keys::kMusicMuted) == -1);
-    show(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+    showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
+    showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance()) {
+        if (musicVolumeBar) musicVolumeBar->fillAmount = audio->musicVolume;
+        if (soundVolumeBar) soundVolumeBar->fillAmount = audio->soundVolume;
+    }
 }
 
 // The screen stays awake while a level is played; the device's own setting applies in the
@@ -227,6 +248,16 @@ void LoadLevel::MuteMusic() {
 void LoadLevel::MuteSound() {
     if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
         audio->MuteSFX();
+}
+
+void LoadLevel::ChangeMusicVolume(int steps) {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->ChangeMusicVolume(steps);
+}
+
+void LoadLevel::ChangeSoundVolume(int steps) {
+    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+        audio->ChangeSoundVolume(steps);
 }
 
 GameObject* LoadLevel::scoreTrackerObject(const char* field) const {

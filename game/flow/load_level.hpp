@@ -12,6 +12,7 @@
 namespace nl {
 
 class AudioManager;
+class Image;
 class GameManager;
 class GameObject;
 class PlayerCanvas;
@@ -33,6 +34,8 @@ class LoadLevel : public Component {
     void ResumeGame();
     void MuteMusic();
     void MuteSound();
+    void ChangeMusicVolume(int steps);  // louder (steps > 0) or quieter, in tenths
+    void ChangeSoundVolume(int steps);
 
     // The skip dialogue of the level-over screen.
     void ShowSkipLevel();
@@ -78,6 +81,8 @@ class LoadLevel : public Component {
     std::optional<bool> m_screenMaySleep;  // as last set in this scene
 
     Ref<AudioManager> audioManager;
+    // The home options' loudness bars (their fill is the loudness), when the scene has them.
+    Ref<Image> musicVolumeBar, soundVolumeBar;
 };
 
 }  // namespace nl

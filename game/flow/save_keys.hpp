@@ -37,6 +37,9 @@ inline constexpr const char* kGems = "Gems";              // int
 inline constexpr const char* kActiveChar = "ActiveChar";  // string, the worn character
 inline constexpr const char* kMusicMuted = "MusicMuted";  // int, 1 on, -1 muted
 inline constexpr const char* kSFXMuted = "SFXMuted";      // int, 1 on, -1 muted
+// float, 0..1 of full loudness; a save without them plays at full loudness, as it always did.
+inline constexpr const char* kMusicVolume = "MusicVolume";
+inline constexpr const char* kSoundVolume = "SoundVolume";
 inline constexpr const char* kLevel1TutStartTriggered = "Level1TutStartTriggered";
 inline constexpr const char* kLevel1TutJumpSlideTriggered = "Level1TutJumpSlideTriggered";
 

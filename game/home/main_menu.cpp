@@ -32,6 +32,7 @@ NL_COMPONENT(MainMenu) {
         .field("optionsWindow", &MainMenu::optionsWindow)
         .field("creditsWindow", &MainMenu::creditsWindow)
         .field("devOptionsWindow", &MainMenu::devOptionsWindow)
+        .field("quitConfirmation", &MainMenu::quitConfirmation)
         .field("shop", &MainMenu::shop);
     r.method("CloseWindows", &MainMenu::CloseWindows)
         .method("DisableComputerWindows", &MainMenu::DisableComputerWindows)
@@ -41,6 +42,8 @@ NL_COMPONENT(MainMenu) {
         .method("ShowOptions", &MainMenu::ShowOptions)
         .method("BackButton", &MainMenu::BackButton)
         .method("QuitGame", &MainMenu::QuitGame)
+        .method("ConfirmQuit", &MainMenu::ConfirmQuit)
+        .method("CancelQuit", &MainMenu::CancelQuit)
         .method("ShowWorldSelect", &MainMenu::ShowWorldSelect)
         .method("HomeButton", &MainMenu::HomeButton)
         .method("PromptUpgradeConfirmation", &MainMenu::PromptUpgradeConfirmation)
@@ -94,6 +97,7 @@ void MainMenu::DisableComputerWindows() {
     show(optionsWindow, false);
     show(creditsWindow, false);
     show(devOptionsWindow, false);
+    show(quitConfirmation, false);
 }
 
 void MainMenu::ShowControls() {
@@ -118,7 +122,19 @@ void MainMenu::ShowOptions() {
 
 void MainMenu::BackButton() { DisableComputerWindows(); }
 
-void MainMenu::QuitGame() { engine().requestQuit(); }
+void MainMenu::QuitGame() {
+    // A page in a browser is only left, never closed by the game: it quits as it always has.
+    if (!engine().quitEndsApp() || !quitConfirmation) {
+        engine().requestQuit();
+        return;
+    }
+    DisableComputerWindows();
+    show(quitConfirmation, true);
+}
+
+void MainMenu::ConfirmQuit() { engine().requestQuit(); }
+
+void MainMenu::CancelQuit() { show(quitConfirmation, false); }
 
 void MainMenu::SaveHomeObjects() {
     if (catBed) catBed->SavePrefs();

@@ -27,7 +27,10 @@ class MainMenu : public Component {
     void ShowDevOptions();
     void ShowOptions();
     void BackButton();
+    // Ends the app; where that closes it for good (a desktop), asks first with quitConfirmation.
     void QuitGame();
+    void ConfirmQuit();  // the question's yes: the app ends
+    void CancelQuit();   // its no: back to the computer
     void ShowWorldSelect();
     void HomeButton();
     void PromptUpgradeConfirmation(int childNumber);
@@ -66,6 +69,7 @@ class MainMenu : public Component {
     Ref<GameObject> optionsWindow;
     Ref<GameObject> creditsWindow;
     Ref<GameObject> devOptionsWindow;
+    Ref<GameObject> quitConfirmation;  // "Quit Nine Lives?", yes or no
     Ref<Shop> shop;
 
   private:

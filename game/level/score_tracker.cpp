@@ -46,6 +46,7 @@ NL_COMPONENT(ScoreTracker) {
         .field("levelGoldText", &ScoreTracker::levelGoldText)
         .field("levelXPText", &ScoreTracker::levelXPText)
         .field("levelUpText", &ScoreTracker::levelUpText)
+        .field("resultShade", &ScoreTracker::resultShade)
         .field("sfxLevelComplete", &ScoreTracker::sfxLevelComplete)
         .field("sfxLevelOver", &ScoreTracker::sfxLevelOver)
         .field("sfxLevelUp", &ScoreTracker::sfxLevelUp)
@@ -97,6 +98,7 @@ void ScoreTracker::FindLinks() {
     byPath(levelGoldText, "HUD/LevelOverScreen/LevelGoldText");
     byPath(levelXPText, "HUD/LevelOverScreen/LevelXPText");
     byPath(levelUpText, "HUD/LevelOverScreen/LevelUpText");
+    byPath(resultShade, "HUD/ResultShade");
 }
 
 void ScoreTracker::onCreate() {
@@ -207,9 +209,11 @@ void ScoreTracker::ShowCount(const Ref<GameObject>& o, int value, int of, Shown&
     t->text = shown.text;
 }
 
-void ScoreTracker::ShowTime() {
-    setText(timeText, time <= maxTime ? std::to_string(GetTime()) : std::string(kInfinity));
+std::string ScoreTracker::ClockText() const {
+    return time <= maxTime ? std::to_string(GetTime()) : std::string(kInfinity);
 }
+
+void ScoreTracker::ShowTime() { setText(timeText, ClockText()); }
 
 // What the player has before the end of the level pays out, to show what it paid.
 void ScoreTracker::StartRewardCount() {
@@ -230,7 +234,8 @@ void ScoreTracker::ShowRewards(const std::string& endSound) {
     setText(coinCounterText, std::to_string(coinsTaken) + "/" + std::to_string(coinsInLevel));
     setText(levelCoinsText, std::to_string(coinsTaken) + "/" + std::to_string(coinsInLevel));
     setText(levelGoldText, "+" + std::to_string(goldEarned));
-    setText(levelXPText, "+" + numberText(std::floor(xpEarned * 10 + 0.5f) / 10));
+    // The whole points, as the player counts them; the fraction a boost adds stays in the store.
+    setText(levelXPText, "+" + std::to_string(std::lround(xpEarned)));
     if (leveledUp)
         setText(levelUpText, "Level up! You are now level " + std::to_string(pc->level) + ".");
     show(levelUpText, leveledUp);
@@ -276,6 +281,7 @@ void ScoreTracker::GiveCompletionReward(int factor) {
 }
 
 void ScoreTracker::LevelComplete() {
+    show(resultShade, true);
     show(levelOverScreen, true);
     show(levelCompleteScreen, true);
     show(pauseButton, false);
@@ -321,6 +327,7 @@ void ScoreTracker::LevelOver() {
     CheckIfLevelCanBeSkipped();
     Component::time().timeScale = 0;
     if (audioManager) audioManager->StopSFX();
+    show(resultShade, true);
     show(levelOverScreen, true);
     show(gameOverScreen, true);
     show(pauseButton, false);
@@ -331,7 +338,7 @@ void ScoreTracker::LevelOver() {
 
 void ScoreTracker::CalculateScore() {
     setText(levelLivesText, std::to_string(Lives()));
-    setText(levelTimeText, std::to_string(GetTime()));
+    setText(levelTimeText, ClockText());
     setText(levelScoreText, numberText(score));
 }
 

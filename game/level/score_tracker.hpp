@@ -41,6 +41,9 @@ class ScoreTracker : public Component {
     // What the player sees of the coins and rewards: the running coin counter in the HUD and
     // the result screen's coins, gold and experience, with a line when the player levelled up.
     Ref<GameObject> coinCounterText, levelCoinsText, levelGoldText, levelXPText, levelUpText;
+    // Dims the level and its touch buttons behind the result screen and takes their taps, while
+    // the HUD's level name, clock and coins stay bright above it.
+    Ref<GameObject> resultShade;
     std::string sfxLevelComplete = "sfxLevelComplete", sfxLevelOver = "sfxLevelOver";
     std::string sfxLevelUp = "sfxLevelUp";
 
@@ -81,6 +84,9 @@ class ScoreTracker : public Component {
     void StartRewardCount();
     void ShowRewards(const std::string& endSound);
     void ShowTime();
+    // The clock as the HUD shows it: whole seconds, or infinity past the limit. The result
+    // screen shows the same.
+    std::string ClockText() const;
     // What a counting text last showed: its value (and total, -1 for none) and the text written.
     struct Shown {
         bool written = false;

@@ -103,9 +103,56 @@ TEST_F(AudioManagerTest, MuteTogglesFlipThePlayersAndTheStoredFlags) {
     EXPECT_EQ(engine.store().getInt("SFXMuted"), 1);
     for (auto& p : audio().sfx) EXPECT_FALSE(p->mute);
 
-    engine.store().remove("MusicMuted");  // never written: the toggle leaves 0
+    // Never written (it reads 0, and the music plays): the toggle stores what the players now
+    // do, so the next start stays muted and the indicators say so.
+    for (const char* key : {"MusicMuted", "SFXMuted"}) engine.store().remove(key);
     audio().MuteMusic();
-    EXPECT_EQ(engine.store().getInt("MusicMuted"), 0);
+    audio().MuteSFX();
+    EXPECT_TRUE(audio().music->mute);
+    EXPECT_EQ(engine.store().getInt("MusicMuted"), -1);
+    EXPECT_TRUE(audio().sfx[0]->mute);
+    EXPECT_EQ(engine.store().getInt("SFXMuted"), -1);
+}
+
+// The player's loudness of music and effects comes from the save (full without it, as before
+// there was one), scales every player, world 2's half-loud loop included, and moves in tenths
+// within 0..1, saved at once.
+TEST_F(AudioManagerTest, LoudnessComesFromTheSaveAndScalesEveryPlayer) {
+    struct Case {
+        const char* what;
+        float music, sound;            // stored; below 0 means not stored
+        float heardMusic, heardSound;  // the players' volume at home
+    } cases[] = {
+        {"a save from before the loudness", -1, -1, 1, 1},
+        {"chosen earlier", 0.5f, 0.3f, 0.5f, 0.3f},
+        {"a damaged save", 7, -1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.clear();
+        for (const char* key : {"MusicVolume", "SoundVolume"}) engine.store().remove(key);
+        if (c.music >= 0) engine.store().setFloat("MusicVolume", c.music);
+        if (c.sound >= 0) engine.store().setFloat("SoundVolume", c.sound);
+        go("Main");
+        EXPECT_FLOAT_EQ(audio().music->volume, c.heardMusic);
+        for (auto& p : audio().sfx) EXPECT_FLOAT_EQ(p->volume, c.heardSound);
+        go("50");  // world 2's loop plays at half its level
+        EXPECT_FLOAT_EQ(audio().music->volume, 0.5f * c.heardMusic);
+        go("Main");
+        EXPECT_FLOAT_EQ(audio().music->volume, c.heardMusic);
+        if (c.music < 0) {
+            EXPECT_FALSE(engine.store().has("MusicVolume")) << "nothing written";
+        }
+    }
+    // Steps of a tenth, kept within 0..1 and saved.
+    audio().ChangeMusicVolume(-3);
+    EXPECT_NEAR(audio().music->volume, 0.7f, 1e-6f);
+    EXPECT_NEAR(engine.store().getFloat("MusicVolume"), 0.7f, 1e-6f);
+    audio().ChangeMusicVolume(5);
+    EXPECT_FLOAT_EQ(engine.store().getFloat("MusicVolume"), 1.0f);
+    audio().ChangeSoundVolume(-12);
+    EXPECT_FLOAT_EQ(engine.store().getFloat("SoundVolume"), 0.0f);
+    for (auto& p : audio().sfx) EXPECT_FLOAT_EQ(p->volume, 0.0f);
 }
 
 }  // namespace

@@ -83,6 +83,51 @@ class LayoutCheck {
         return out;
     }
 
+    // Faults of texts that must read over whatever moves behind them (the level's name and
+    // clock over drifting snow): each shown one lies wholly on a plate drawn under it, a
+    // picture at least half opaque.
+    std::vector<std::string> notOnAPlate(const std::string& where,
+                                         const std::vector<GameObject*>& objects) {
+        collect();
+        std::vector<std::string> out;
+        for (GameObject* o : objects) {
+            auto it = o ? m_byObject.find(o) : m_byObject.end();
+            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+                out.push_back(where + ": " + (o ? o->path() : std::string("?")) + " is not shown");
+                continue;
+            }
+            const Element& t = m_elements[it->second];
+            bool onPlate = false;
+            for (const Element& e : m_elements)
+                if (e.order < t.order && e.draws && !e.text && e.opacity >= 0.5f &&
+                    contains(e.rect, t.drawn))
+                    onPlate = true;
+            if (!onPlate) out.push_back(where + ": " + path(t) + " has no plate under it");
+        }
+        return out;
+    }
+
+    // Faults of what must lie dimmed behind a window (the touch buttons behind a result
+    // screen): over each shown object a see-through backdrop is drawn that covers all of it and
+    // takes the taps there, so it reads as out of play and cannot be pressed.
+    std::vector<std::string> notDimmed(const std::string& where,
+                                       const std::vector<GameObject*>& objects) {
+        collect();
+        std::vector<std::string> out;
+        for (GameObject* o : objects) {
+            auto it = o ? m_byObject.find(o) : m_byObject.end();
+            if (it == m_byObject.end() || !m_elements[it->second].draws) continue;
+            const Element& t = m_elements[it->second];
+            bool dimmed = false;
+            for (const Element& e : m_elements)
+                if (e.order > t.order && e.draws && e.shade && e.takesTaps &&
+                    !isBelow(e.object, t.object) && contains(e.rect, t.rect))
+                    dimmed = true;
+            if (!dimmed) out.push_back(where + ": " + path(t) + " is not dimmed behind the window");
+        }
+        return out;
+    }
+
     // What the check saw, for a failure message.
     std::string describe() {
         collect();
@@ -105,6 +150,7 @@ class LayoutCheck {
         bool control = false;
         bool takesTaps = false;
         bool shade = false;  // a see-through picture without text (a backdrop that dims)
+        float opacity = 0;   // of its picture, 0 without one
         size_t order = 0;
     };
 
@@ -261,6 +307,7 @@ class LayoutCheck {
                                         o.getComponent<PointerListener>());
             e.draws = (image || hasText) && e.rect.w > 0 && e.rect.h > 0;
             e.shade = image && !hasText && img->color.a <= 0.5f;
+            e.opacity = image ? img->color.a : 0.0f;
             if (hasText && !image) {
                 e.text = text;
                 measure(e);

@@ -21,6 +21,7 @@
 #include "game/level/score_tracker.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/piece_hint.hpp"
+#include "game/player/pointer_listener.hpp"
 #include "layout_check.hpp"
 #include "support.hpp"
 
@@ -37,11 +38,40 @@ constexpr Shape kShapes[] = {{"4:3", 1440, 1080},
                              {"21:9", 2520, 1080},
                              {"upright", 1080, 2400}};
 
-// One player-visible state: what to do to reach it from the one before.
+// One player-visible state: what to do to reach it from the one before, and what more it must
+// show than the general rules ask.
 struct State {
     const char* name;
     std::function<void(Engine&)> reach;
+    std::function<std::vector<std::string>(Engine&, test::LayoutCheck&, const std::string& where)>
+        alsoHolds = {};
 };
+
+// A level's end screens (won, lost, the skip question) leave the HUD's level name, clock and
+// coins in sight, and the touch buttons lie dimmed behind them, out of reach of a tap.
+std::vector<std::string> endScreenHolds(Engine& e, test::LayoutCheck& check,
+                                        const std::string& where) {
+    std::vector<GameObject*> hud;
+    for (const char* path : {"HUD/LevelNumberText", "HUD/TimeText", "HUD/CoinCounter/Text"})
+        hud.push_back(e.find(path));
+    auto faults = check.outOfSight(where, hud);
+    std::vector<GameObject*> touch;
+    for (GameObject* root : e.roots()) {
+        std::vector<PointerListener*> listeners;
+        root->getComponentsInChildren<PointerListener>(listeners);
+        for (PointerListener* l : listeners) touch.push_back(&l->object());
+    }
+    if (touch.empty()) faults.push_back(where + ": no touch buttons found");
+    auto dim = check.notDimmed(where, touch);
+    faults.insert(faults.end(), dim.begin(), dim.end());
+    UiSystem& ui = *e.service<UiSystem>();
+    for (GameObject* button : touch) {
+        const Vec2 centre = button->getComponent<UiRect>()->screenRect().centre();
+        if (ui.controlAt(centre) == button)
+            faults.push_back(where + ": " + button->path() + " still takes a tap");
+    }
+    return faults;
+}
 
 void call(Engine& e, const std::string& path, const char* component, const char* method,
           const Arg& arg = {}) {
@@ -74,6 +104,7 @@ std::vector<State> homeStates() {
         {"controls", [=](Engine& e) { call(e, menu, "MainMenu", "ShowControls"); }},
         {"options", [=](Engine& e) { call(e, menu, "MainMenu", "ShowOptions"); }},
         {"credits", [=](Engine& e) { call(e, menu, "MainMenu", "ShowCredits"); }},
+        {"quit question", [=](Engine& e) { call(e, menu, "MainMenu", "QuitGame"); }},
         {"shop",
          [=](Engine& e) {
              call(e, menu, "MainMenu", "BackButton");
@@ -144,6 +175,11 @@ std::vector<State> levelWonStates() {
              if (GameObject* hud = e.find("HUD"))
                  if (auto* tracker = hud->getComponent<ScoreTracker>())
                      GameManager::Instance()->tempCoinCounter = tracker->coinsInLevel;
+         },
+         // The weather drifts behind the HUD: the level's name and clock read on their plate.
+         [](Engine& e, test::LayoutCheck& check, const std::string& where) {
+             return check.notOnAPlate(where,
+                                      {e.find("HUD/LevelNumberText"), e.find("HUD/TimeText")});
          }},
         {"paused",
          [](Engine& e) {
@@ -158,7 +194,8 @@ std::vector<State> levelWonStates() {
          [](Engine& e) {
              call(e, "HUD", "LoadLevel", "ResumeGame");
              GameManager::Instance()->isLevelComplete = true;
-         }},
+         },
+         endScreenHolds},
     };
 }
 
@@ -170,8 +207,10 @@ std::vector<State> levelLostStates() {
                  e.invoke(hints, "HintSystemCanvas", "ResumePlay");
              e.store().setInt("Skip", 3);
              GameManager::Instance()->isLevelOver = true;
-         }},
-        {"skip question", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowSkipLevel"); }},
+         },
+         endScreenHolds},
+        {"skip question", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowSkipLevel"); },
+         endScreenHolds},
     };
 }
 
@@ -196,9 +235,14 @@ class Layout : public ::testing::Test {
             for (const State& state : states) {
                 state.reach(engine);
                 run(engine, 3);
-                auto found = check.faults(scene + " " + state.name + " at " + shape.name);
+                const std::string where = scene + " " + state.name + " at " + shape.name;
+                auto found = check.faults(where);
                 all.insert(all.end(), found.begin(), found.end());
                 if (shape.h > shape.w) break;  // upright: the turn prompt stands over all
+                if (state.alsoHolds) {
+                    found = state.alsoHolds(engine, check, where);
+                    all.insert(all.end(), found.begin(), found.end());
+                }
             }
             engine.clear();
         }

@@ -174,16 +174,21 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
         bool complete;
         int coins;
         bool levelUp;
+        int boost;         // the cat bed's experience boost, percent
         const char* gold;  // the result screen's lines
         const char* xp;
+        float storedXP;  // what the store keeps, fraction and all
         const char* endSound;
     } cases[] = {
         // At player level 1, a first win at 0 s pays 7 units for the stars plus the coins.
-        {"won", true, 3, false, "+10", "+10", "sfxLevelComplete"},
+        {"won", true, 3, false, 0, "+10", "+10", 10, "sfxLevelComplete"},
+        // A boost adds a fraction, which the store keeps; the screen shows the whole points.
+        {"won with a boost", true, 3, false, 4, "+10", "+10", 10.4f, "sfxLevelComplete"},
+        {"won with a bigger boost", true, 3, false, 7, "+10", "+11", 10.7f, "sfxLevelComplete"},
         // The level-up comes with the first star's reward; what follows is paid at level 2.
-        {"won with a level-up", true, 3, true, "+16", "+15", "sfxLevelComplete"},
+        {"won with a level-up", true, 3, true, 0, "+16", "+15", 10, "sfxLevelComplete"},
         // A lost level pays no gold, but the coins' experience.
-        {"lost", false, 3, false, "+0", "+3", "sfxLevelOver"},
+        {"lost", false, 3, false, 0, "+0", "+3", 3, "sfxLevelOver"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,6 +202,8 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
         s.nextLevelUpAmount = c.levelUp ? 5 : 1e6f;
         s.health = 2;  // hurt, so a level-up shows whether it fills the bar
         store().remove("Level1Score");
+        store().setInt("ExpBoost", c.boost);
+        store().setFloat("ExpDuration", c.boost > 0 ? 600.0f : 0.0f);
         gm().tempCoinCounter = c.coins;
         if (c.complete)
             gm().isLevelComplete = true;
@@ -207,6 +214,9 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
         EXPECT_EQ(text("HUD/LevelOverScreen/LevelGoldText"), c.gold);
         EXPECT_EQ(text("HUD/LevelOverScreen/LevelXPText"), c.xp);
         EXPECT_EQ(shown("HUD/LevelOverScreen/LevelUpText"), c.levelUp);
+        if (!c.levelUp) {
+            EXPECT_FLOAT_EQ(store().getFloat("XP"), c.storedXP);
+        }
         EXPECT_TRUE(playing(c.endSound));
         EXPECT_EQ(playing("sfxLevelUp"), c.levelUp);
         if (c.levelUp) {
@@ -215,6 +225,38 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
             EXPECT_EQ(s.health, s.maxHealth) << "a new level comes with a full health bar";
             EXPECT_EQ(text("PlayerCanvas/Panel/HealthText"), "10/10");
         }
+    }
+}
+
+// The result screen's time is the HUD's clock as it stands: whole seconds, or infinity once the
+// limit has passed, won or lost alike.
+TEST_F(FeedbackTest, TheResultScreenShowsTheClockAsTheHudShowsIt) {
+    struct Case {
+        const char* what;
+        bool complete;
+        float seconds;  // on a clock of 60
+        const char* shown;
+    } cases[] = {
+        {"won in time", true, 12.5f, "12"},
+        {"won past the limit", true, 61, "\u221e"},
+        {"lost in time", false, 40.9f, "40"},
+        {"lost past the limit", false, 81, "\u221e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.clear();
+        SetUp();
+        engine.time().timeScale = 1;
+        tracker().maxTime = 60;
+        tracker().time = c.seconds;
+        run(1);  // the HUD shows the clock as it runs
+        if (c.complete)
+            gm().isLevelComplete = true;
+        else
+            gm().isLevelOver = true;
+        run(1);
+        EXPECT_EQ(text("HUD/LevelOverScreen/LevelTimeText"), c.shown);
+        EXPECT_EQ(text("HUD/TimeText"), c.shown);
     }
 }
 

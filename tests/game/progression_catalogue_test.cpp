@@ -209,6 +209,50 @@ TEST_F(ProgressionTest, ShowLevelSelectOpensOneWorldAndOnePage) {
     EXPECT_TRUE(Log::contains("ShowLevelSelect(40) names no page"));
 }
 
+// The level select's tabs say where the player is: the shown page's tab is marked, and the tab
+// of a page with no open level looks locked, from a new player's first visit on. Another tab
+// moves the mark; a locked tab still shows its page of padlocks.
+TEST_F(ProgressionTest, ThePageTabsMarkTheShownPageAndLookLockedWhereNothingIsOpen) {
+    struct Case {
+        const char* what;
+        int w1, w2, w3;     // stored unlock counts
+        int code;           // the page opened: 10 x world + page
+        const char* locks;  // the world's three tabs, '#' locked, '.' open
+    } cases[] = {
+        {"a new player", 1, 0, 0, 11, ".##"},
+        {"page 2 just opened", 16, 0, 0, 12, "..#"},
+        {"the first level of page 3 open", 31, 0, 0, 13, "..."},
+        {"world 2 opened by stars", 46, 1, 0, 21, ".##"},
+        {"world 3 half done", 46, 46, 23, 32, "..#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().setInt("World1PlayerLevel", c.w1);
+        store().setInt("World2PlayerLevel", c.w2);
+        store().setInt("World3PlayerLevel", c.w3);
+        load("Main");
+        lm().ShowLevelSelect(c.code);
+        const std::string tabs =
+            "HUD/LevelSelectScreen/Background/World" + std::to_string(c.code / 10) + "/Tabs/Tab";
+        auto check = [&](int current) {
+            for (int p = 1; p <= 3; ++p) {
+                SCOPED_TRACE("tab " + std::to_string(p));
+                GameObject* tab = at(tabs + std::to_string(p));
+                ASSERT_TRUE(tab);
+                EXPECT_EQ(tab->findChild("Current")->activeInHierarchy(), p == current);
+                EXPECT_EQ(tab->findChild("Lock")->activeInHierarchy(), c.locks[p - 1] == '#');
+            }
+        };
+        check(c.code % 10);
+        // Another tab, as the home scene wires its press: the mark moves there.
+        const int other = c.code % 10 == 2 ? 1 : 2;
+        lm().HidePages();
+        lm().ShowPage(other);
+        check(other);
+        EXPECT_TRUE(lm().levelPages[(c.code / 10 - 1) * 3 + other - 1]->activeSelf());
+    }
+}
+
 TEST_F(ProgressionTest, AHomeSceneWithoutTheLevelSelectStillWritesTheFirstRun) {
     assets.scene("Main",
                  R"({"objects": [{"name": "LevelManager", "components": [{"type": "LevelManager"}]},
