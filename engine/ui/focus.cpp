@@ -32,6 +32,13 @@ bool isClose(const GameObject& o) {
     return false;
 }
 
+// A button that leaves without doing what the window is for; a resume or an OK goes on, and
+// makes a fine first focus.
+bool leavesWithout(const GameObject& o) {
+    return (isClose(o) && !named(o, "ResumeButton") && !named(o, "OK")) ||
+           named(o, UiFocus::kStepBackName);
+}
+
 struct Scope {
     std::vector<GameObject*> buttons;
     GameObject* window = nullptr;  // the top window, or the layer itself
@@ -67,6 +74,17 @@ struct Walk {
         for (auto& child : o.children())
             if (!isOwnLayer(*child)) visit(*child, panel, false);
     }
+
+    // A button with buttons inside it is a surface that takes a tap anywhere on it (a hint
+    // window); the focus goes to the buttons inside.
+    void dropSurfaces() {
+        std::erase_if(found, [&](const Found& outer) {
+            for (const Found& inner : found)
+                for (GameObject* up = inner.button->parent(); up; up = up->parent())
+                    if (up == outer.button) return true;
+            return false;
+        });
+    }
 };
 
 Scope findScope(Engine& engine) {
@@ -78,6 +96,7 @@ Scope findScope(Engine& engine) {
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         Walk walk{*ui, {0, 0, canvas.x, canvas.y}, {}, {}, 0};
         walk.visit(**it, nullptr, true);
+        walk.dropSurfaces();
         if (walk.found.empty()) continue;
         // The top window: the last-drawn panel that holds a button in reach.
         GameObject* top = nullptr;
@@ -121,7 +140,7 @@ GameObject* UiFocus::defaultIn(const std::vector<GameObject*>& scope) const {
     for (GameObject* b : scope)
         if (b->name().rfind("Next", 0) == 0) return b;
     for (GameObject* b : scope)
-        if (!isClose(*b) && !named(*b, kStepBackName)) return b;
+        if (!leavesWithout(*b)) return b;
     return scope.empty() ? nullptr : scope.front();
 }
 
@@ -168,17 +187,19 @@ void UiFocus::settle() {
         m_focused = defaultIn(s.buttons);
 }
 
-void UiFocus::step(Move move) {
+bool UiFocus::step(Move move) {
     settle();
-    if (!m_wasShown) return;  // the first move only shows where the focus is
-    if (GameObject* to = nearest(m_focused.get(), move, scope())) m_focused = to;
+    if (!m_wasShown) return m_focused.get() != nullptr;  // the first move only shows the ring
+    GameObject* to = nearest(m_focused.get(), move, scope());
+    if (to) m_focused = to;
+    return to != nullptr;
 }
 
 bool UiFocus::confirm() {
     settle();
     GameObject* f = m_focused.get();
     if (!m_wasShown) return f != nullptr;
-    if (!f || m_engine.time().unscaledTime - m_arrived < kArrivalGuard) return f != nullptr;
+    if (!f || m_engine.time().unscaledTime - m_arrived < kArrivalGuard) return false;
     if (Button* b = liveButton(*f)) b->Click();
     return true;
 }
@@ -207,8 +228,8 @@ void UiFocus::input() {
                                          {Key::Left, PadButton::Left, Move::Left},
                                          {Key::Right, PadButton::Right, Move::Right}};
     for (const MoveKey& m : kMoves)
-        if (in.pressed(m.key) || in.pressed(m.pad)) {
-            step(m.move);
+        // A move the focus has no use for goes on to the game (a hint closes on Up).
+        if ((in.pressed(m.key) || in.pressed(m.pad)) && step(m.move)) {
             in.consume(m.key);
             in.consume(m.pad);
         }

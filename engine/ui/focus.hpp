@@ -62,7 +62,8 @@ class UiFocus : public System {
     static GameObject* wayOut(const std::vector<GameObject*>& scope);
 
     // Acting on the focus, as the keys and the pad do.
-    void step(Move move);
+    // Each says whether it used the key (a key it had no use for goes on to the game).
+    bool step(Move move);
     bool confirm();
     bool back();
 

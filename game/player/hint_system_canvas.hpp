@@ -36,8 +36,9 @@ public:
     static std::optional<Rect> CatOnScreen(Engine& engine);
 
     // The owl stands at the window's lower left corner, beside it rather than on it, so it
-    // never hides the message: it overlaps the window's rim by this much (logical units).
-    static constexpr float kOwlOverlap = 16.0f;
+    // never hides the message nor a tap on the window: it overlaps the window's rim by this
+    // much (logical units).
+    static constexpr float kOwlOverlap = 0.0f;
 
     // Per scene.
     Ref<GameObject> m_defaultHintWindow;
