@@ -114,6 +114,8 @@ Scope findScope(Engine& engine) {
     return out;
 }
 
+constexpr float kCone = 2.0f;  // a button counts as ahead up to this far aside per step ahead
+
 Vec2 centreOf(const GameObject* o) {
     const UiRect* r = o ? o->getComponent<UiRect>() : nullptr;
     return r ? r->screenRect().centre() : Vec2{};
@@ -158,7 +160,8 @@ GameObject* UiFocus::nearest(GameObject* from, Move move, const std::vector<Game
         const float dx = c.x - at.x, dy = c.y - at.y;
         const float ahead = dx * dir.x + dy * dir.y;
         const float aside = std::fabs(dx * dir.y - dy * dir.x);
-        if (ahead < 1.0f) continue;  // beside or behind
+        // Behind, beside, or so far aside that the player would not call it that way.
+        if (ahead < 1.0f || aside > kCone * ahead) continue;
         const float score = ahead + 2 * aside;
         if (score < bestScore) best = b, bestScore = score;
     }

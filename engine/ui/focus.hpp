@@ -56,7 +56,8 @@ class UiFocus : public System {
     // The button the focus goes to when a scope first gets it.
     GameObject* defaultIn(const std::vector<GameObject*>& scope) const;
     // The button a move from `from` lands on: the nearest ahead in that direction, counting a
-    // sideways step twice as far as a step ahead; null when none lies ahead.
+    // sideways step twice as far as a step ahead; null when none lies ahead (a button more
+    // than twice as far aside as ahead is not ahead).
     static GameObject* nearest(GameObject* from, Move move, const std::vector<GameObject*>& scope);
     // The top window's way out in this scope (see above), or null.
     static GameObject* wayOut(const std::vector<GameObject*>& scope);
