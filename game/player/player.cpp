@@ -112,8 +112,10 @@ void Player::onFrame() {
     if (levelHeld) {
         if (action) action->StopRunning();
     } else {
-        // The arrows, Space and the pad steer the cat, not a menu, while the level is played.
-        if (UiFocus* focus = engine().service<UiFocus>()) focus->gameTakesKeys();
+        // The arrows, Space and the pad steer the cat, not a menu, while the level is played
+        // (once all lives are lost, the panel that says so takes them).
+        if (UiFocus* focus = engine().service<UiFocus>(); focus && !(gameManager && gameManager->isLevelOver))
+            focus->gameTakesKeys();
         HandleHeads();
         if (!isDead) {
             UpdateInvulnerability();
