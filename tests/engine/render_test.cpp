@@ -586,6 +586,39 @@ TEST_F(WindowInput, KeysGiveEdgesOncePerPressAndRepeatsAreIgnored) {
                                                     "2 key down Space", "2 key up Space"}));
 }
 
+TEST_F(WindowInput, PadEventsAndEnterArriveAsTheGamesAndRecordAsScriptLines) {
+    SDL_Event added{};
+    added.type = SDL_CONTROLLERDEVICEADDED;
+    added.cdevice.which = 99;  // no such device: told, and no pad counted
+    send(added);
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    b.cbutton.state = SDL_PRESSED;
+    send(b);
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_GUIDE;  // not one the game uses
+    send(b);
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERAXISMOTION;
+    a.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    a.caxis.value = -16384;
+    send(a);
+    a.caxis.value = -32768;  // a stick's stream within a frame records as its last
+    send(a);
+    a.caxis.axis = SDL_CONTROLLER_AXIS_RIGHTX;  // not one the game uses
+    send(a);
+    key(SDL_SCANCODE_KP_ENTER, true);
+    key(SDL_SCANCODE_RETURN, false);
+    engine.frame(1.0f / 60);
+    const Input& in = engine.input();
+    EXPECT_TRUE(in.pressed(PadButton::A));
+    EXPECT_TRUE(in.held(PadButton::Left));
+    EXPECT_TRUE(in.pressed(Key::Enter) && in.released(Key::Enter));
+    EXPECT_EQ(in.padsConnected(), 0);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"0 pad A down", "0 pad axis leftx -1",
+                                                    "0 key down Enter", "0 key up Enter"}));
+}
+
 TEST_F(WindowInput, TouchesGetSmallFingerNumbersInCanvasUnits) {
     touch(SDL_FINGERDOWN, 7001, 0.5f, 0.5f);
     touch(SDL_FINGERDOWN, 7002, 0.25f, 1.0f);
