@@ -125,9 +125,7 @@ Vec2 centreOf(const GameObject* o) {
 
 UiFocus::UiFocus(Engine& engine) : m_engine(engine) {}
 
-bool UiFocus::standsAside() const {
-    return m_engine.time().frameCount - m_gameKeysFrame <= 1;
-}
+bool UiFocus::standsAside() const { return m_engine.time().frameCount - m_gameKeysFrame <= 1; }
 
 std::vector<GameObject*> UiFocus::scope() const { return findScope(m_engine).buttons; }
 

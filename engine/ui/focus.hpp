@@ -28,8 +28,9 @@ namespace nl {
 
 class UiFocus : public System {
   public:
-    static constexpr std::string_view kCloseNames[] = {
-        "Close", "CloseButton", "Cancel", "CancelButton", "Back", "BackButton", "ResumeButton", "OK"};
+    static constexpr std::string_view kCloseNames[] = {"Close",        "CloseButton", "Cancel",
+                                                       "CancelButton", "Back",        "BackButton",
+                                                       "ResumeButton", "OK"};
     static constexpr std::string_view kStepBackName = "HomeButton";
     // A window that just opened takes no confirm for this long (unscaled seconds), so a jump key
     // still being hammered as a level ends does not press the result panel's first button.
@@ -74,7 +75,7 @@ class UiFocus : public System {
     Engine& m_engine;
     Ref<GameObject> m_focused;
     Ref<GameObject> m_window;  // the scope's window when the focus last settled
-    double m_arrived = -1;  // unscaled time the current scope came
+    double m_arrived = -1;     // unscaled time the current scope came
     long long m_gameKeysFrame = -10;
     bool m_shown = true;  // keys come first until a pointer is used
     bool m_wasShown = true;

@@ -76,9 +76,15 @@ class FirstMinute : public ::testing::TestWithParam<Hands> {
         std::error_code ec;
         std::filesystem::remove(dir.path("s.db"), ec);
         std::string dump = dir.path("d.json");
-        std::vector<std::string> args = {"--headless", "--store", dir.path("s.db"), "--now",
-                                         "2026-12-22T10:00:00Z", "--input",
-                                         dir.write("in.input", script), "--dump", dump};
+        std::vector<std::string> args = {"--headless",
+                                         "--store",
+                                         dir.path("s.db"),
+                                         "--now",
+                                         "2026-12-22T10:00:00Z",
+                                         "--input",
+                                         dir.write("in.input", script),
+                                         "--dump",
+                                         dump};
         if (frames > 0) args.insert(args.end(), {"--frames", std::to_string(frames)});
         EXPECT_EQ(test::runGame(args, dir.path("log.txt")), 0);
         return test::readJson(dump);
@@ -99,8 +105,8 @@ TEST_P(FirstMinute, ANewPlayerGetsFromTheStartUpScreenToLevelOneWonWithOneKindOf
     json won = run(homeToLevel1(hands) + level1(hands, start), -1);
     ASSERT_FALSE(won.is_discarded());
     EXPECT_EQ(won["scene"], "1");
-    EXPECT_TRUE(test::dumpComponent(won, "GameManager", "GameManager")["isLevelComplete"]
-                    .get<bool>())
+    EXPECT_TRUE(
+        test::dumpComponent(won, "GameManager", "GameManager")["isLevelComplete"].get<bool>())
         << won["log"].dump();
     EXPECT_FALSE(test::dumpActive(won, "HintSystem/Window"));
     EXPECT_TRUE(won["store"].contains("Level1TutJumpSlideTriggered"));  // both hints were met

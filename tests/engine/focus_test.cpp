@@ -38,7 +38,8 @@ std::string button(const std::string& name, float x, float y, const std::string&
            std::to_string(x) + ", " + std::to_string(y) + R"(], "size": [120, 60]}},
       {"type": "Image"},
       {"type": "Button", "fields": {"onClick": [{"target": "UI", "component": "FocusProbe",
-        "method": ")" + method + R"(", "arg": ")" + name + R"("}]}}])" +
+        "method": ")" +
+           method + R"(", "arg": ")" + name + R"("}]}}])" +
            (children.empty() ? "" : ", \"children\": [" + children + "]") + "}";
 }
 
@@ -102,10 +103,12 @@ TEST_F(FocusTest, ArrowsMoveToTheNearestButtonAheadAndStopAtTheEdge) {
         M move;
         const char* to;
     } cases[] = {
-        {"One", M::Right, "Two"},   {"Two", M::Right, "Three"},     {"Three", M::Right, "Three"},
-        {"Two", M::Left, "One"},    {"One", M::Left, "One"},        {"Two", M::Down, "Below"},
-        {"One", M::Down, "HomeButton"}, {"Below", M::Up, "Two"},    {"Below", M::Left, "HomeButton"},
-        {"HomeButton", M::Up, "One"},   {"Below", M::Down, "Below"},  // far aside is not ahead
+        {"One", M::Right, "Two"},         {"Two", M::Right, "Three"},
+        {"Three", M::Right, "Three"},     {"Two", M::Left, "One"},
+        {"One", M::Left, "One"},          {"Two", M::Down, "Below"},
+        {"One", M::Down, "HomeButton"},   {"Below", M::Up, "Two"},
+        {"Below", M::Left, "HomeButton"}, {"HomeButton", M::Up, "One"},
+        {"Below", M::Down, "Below"},  // far aside is not ahead
     };
     EXPECT_EQ(names(focus.scope()),
               (std::vector<std::string>{"One", "Two", "Three", "Below", "HomeButton"}));

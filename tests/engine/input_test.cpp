@@ -2,11 +2,11 @@
 // and the pad's lines in input scripts.
 #include "engine/input/input.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "engine/app/script.hpp"
 
@@ -66,17 +66,24 @@ TEST(PadInput, TheDeviceUsedLastFollowsThePlayersHands) {
         bool steered;
     } steps[] = {
         {"a desktop starts with keys", [](Input&) {}, Device::Keyboard, true},
-        {"a finger on the screen", [](Input& i) { i.pointerEvent({PointerInput::Type::Press, 1, {}}); },
+        {"a finger on the screen",
+         [](Input& i) {
+             i.pointerEvent({PointerInput::Type::Press, 1, {}});
+         },
          Device::Touch, false},
-        {"a key lifted says nothing", [](Input& i) { i.keyEvent(Key::D, false); }, Device::Touch, false},
+        {"a key lifted says nothing", [](Input& i) { i.keyEvent(Key::D, false); }, Device::Touch,
+         false},
         {"a pad plugged in says nothing", [](Input& i) { i.padConnected(PadLayout::Nintendo); },
          Device::Touch, false},
         {"a pad button", [](Input& i) { i.padButtonEvent(PadButton::B, true); }, Device::Pad, true},
-        {"a mouse click keeps the words", [](Input& i) {
+        {"a mouse click keeps the words",
+         [](Input& i) {
              i.pointerEvent({PointerInput::Type::Press, 0, {}});
-         }, Device::Pad, false},
+         },
+         Device::Pad, false},
         {"a key", [](Input& i) { i.keyEvent(Key::Enter, true); }, Device::Keyboard, true},
-        {"the stick pushed", [](Input& i) { i.padAxisEvent(PadAxis::LeftY, -1); }, Device::Pad, true},
+        {"the stick pushed", [](Input& i) { i.padAxisEvent(PadAxis::LeftY, -1); }, Device::Pad,
+         true},
         {"the last pad pulled out", [](Input& i) { i.padDisconnected(); }, Device::Keyboard, true},
     };
     for (const Step& s : steps) {

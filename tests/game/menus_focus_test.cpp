@@ -53,37 +53,79 @@ std::vector<Window> windows() {
         return [=](Engine& e) { call(e, kMenu + "/" + o, c, "ShowObjectWindow"); };
     };
     return {
-        {"home", "Main", [](Engine&) {}, "Fridge",
-         {{M::Left, "Door"}, {M::Up, "Computer"}, {M::Left, "Bank"}, {M::Left, "Wardrobe"},
-          {M::Right, "Bank"}, {M::Right, "Computer"}, {M::Right, "TV"}, {M::Right, "CatBed"},
+        {"home",
+         "Main",
+         [](Engine&) {},
+         "Fridge",
+         {{M::Left, "Door"},
+          {M::Up, "Computer"},
+          {M::Left, "Bank"},
+          {M::Left, "Wardrobe"},
+          {M::Right, "Bank"},
+          {M::Right, "Computer"},
+          {M::Right, "TV"},
+          {M::Right, "CatBed"},
           {M::Down, "Fridge"}},
          nullptr},
-        {"bank", "Main", object("BankObject", "Bank"), "UseButton",
-         {{M::Up, "Close"}, {M::Down, "UseButton"}}, "Close"},
-        {"computer", "Main", object("ComputerObject", "Computer"), "PlayButton",
-         {{M::Down, "ControlsButton"}, {M::Down, "OptionsButton"}, {M::Down, "CreditsButton"},
-          {M::Down, "QuitButton"}, {M::Down, "QuitButton"}, {M::Up, "CreditsButton"},
-          {M::Right, "Close"}, {M::Left, "PlayButton"}},
+        {"bank",
+         "Main",
+         object("BankObject", "Bank"),
+         "UseButton",
+         {{M::Up, "Close"}, {M::Down, "UseButton"}},
          "Close"},
-        {"world select", "Main",
-         [](Engine& e) { call(e, kMenu, "MainMenu", "ShowWorldSelect"); }, "World1Page1",
-         {{M::Up, "HomeButton"}, {M::Down, "World1Page1"}}, "HomeButton"},
-        {"level select", "Main",
-         [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(11)); }, "Level1",
-         {{M::Down, "Tab1"}, {M::Right, "Tab2"}, {M::Right, "Tab3"}, {M::Up, "HomeButton"},
+        {"computer",
+         "Main",
+         object("ComputerObject", "Computer"),
+         "PlayButton",
+         {{M::Down, "ControlsButton"},
+          {M::Down, "OptionsButton"},
+          {M::Down, "CreditsButton"},
+          {M::Down, "QuitButton"},
+          {M::Down, "QuitButton"},
+          {M::Up, "CreditsButton"},
+          {M::Right, "Close"},
+          {M::Left, "PlayButton"}},
+         "Close"},
+        {"world select",
+         "Main",
+         [](Engine& e) { call(e, kMenu, "MainMenu", "ShowWorldSelect"); },
+         "World1Page1",
+         {{M::Up, "HomeButton"}, {M::Down, "World1Page1"}},
+         "HomeButton"},
+        {"level select",
+         "Main",
+         [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(11)); },
+         "Level1",
+         {{M::Down, "Tab1"},
+          {M::Right, "Tab2"},
+          {M::Right, "Tab3"},
+          {M::Up, "HomeButton"},
           {M::Down, "Level1"}},
          "HomeButton"},
-        {"upgrade question", "Main",
+        {"upgrade question",
+         "Main",
          [](Engine& e) { call(e, kMenu, "MainMenu", "PromptUpgradeConfirmation", Arg(1)); },
-         "Accept", {{M::Right, "Cancel"}, {M::Left, "Accept"}}, "Cancel"},
-        {"pause menu", "7", [](Engine& e) { call(e, "HUD", "LoadLevel", "PauseGame"); },
+         "Accept",
+         {{M::Right, "Cancel"}, {M::Left, "Accept"}},
+         "Cancel"},
+        {"pause menu",
+         "7",
+         [](Engine& e) { call(e, "HUD", "LoadLevel", "PauseGame"); },
          "ResumeButton",
-         {{M::Down, "ReplayButton"}, {M::Down, "HomeButton"}, {M::Up, "ReplayButton"},
-          {M::Up, "ResumeButton"}, {M::Right, "MuteSoundButton"}, {M::Left, "MuteMusicButton"}},
+         {{M::Down, "ReplayButton"},
+          {M::Down, "HomeButton"},
+          {M::Up, "ReplayButton"},
+          {M::Up, "ResumeButton"},
+          {M::Right, "MuteSoundButton"},
+          {M::Left, "MuteMusicButton"}},
          "ResumeButton"},
-        {"level complete", "7",
-         [](Engine&) { GameManager::Instance()->isLevelComplete = true; }, "NextLevelButton",
-         {{M::Left, "HomeButton"}, {M::Left, "ReplayButton"}, {M::Right, "HomeButton"},
+        {"level complete",
+         "7",
+         [](Engine&) { GameManager::Instance()->isLevelComplete = true; },
+         "NextLevelButton",
+         {{M::Left, "HomeButton"},
+          {M::Left, "ReplayButton"},
+          {M::Right, "HomeButton"},
           {M::Right, "NextLevelButton"}},
          "HomeButton"},
     };
@@ -153,11 +195,15 @@ void press(Engine& e, M move, bool pad) {
     static constexpr PadButton kPad[] = {PadButton::Up, PadButton::Down, PadButton::Left,
                                          PadButton::Right};
     const size_t i = static_cast<size_t>(move);
-    if (pad) e.input().padButtonEvent(kPad[i], true);
-    else e.input().keyEvent(kKeys[i], true);
+    if (pad)
+        e.input().padButtonEvent(kPad[i], true);
+    else
+        e.input().keyEvent(kKeys[i], true);
     e.frame(1.0f / 60);
-    if (pad) e.input().padButtonEvent(kPad[i], false);
-    else e.input().keyEvent(kKeys[i], false);
+    if (pad)
+        e.input().padButtonEvent(kPad[i], false);
+    else
+        e.input().keyEvent(kKeys[i], false);
     e.frame(1.0f / 60);
 }
 
@@ -205,10 +251,12 @@ TEST_F(MenusFocus, AtEveryShapeEveryButtonOfEveryWindowCanBeReachedFromWhereTheF
                 GameObject* at = *todo.begin();
                 todo.erase(todo.begin());
                 for (M m : {M::Up, M::Down, M::Left, M::Right})
-                    if (GameObject* to = UiFocus::nearest(at, m, scope); to && seen.insert(to).second)
+                    if (GameObject* to = UiFocus::nearest(at, m, scope);
+                        to && seen.insert(to).second)
                         todo.insert(to);
             }
-            for (GameObject* b : scope) EXPECT_TRUE(seen.count(b)) << path(b) << " cannot be reached";
+            for (GameObject* b : scope)
+                EXPECT_TRUE(seen.count(b)) << path(b) << " cannot be reached";
             e->clear();
         }
 }

@@ -51,7 +51,8 @@ class Devices : public ::testing::Test {
         return w && w->activeSelf();
     }
     std::string words() {
-        return eng().findIncludingHidden(std::string(kWindow) + "/Message")
+        return eng()
+            .findIncludingHidden(std::string(kWindow) + "/Message")
             ->getComponent<Text>()
             ->text;
     }
@@ -156,7 +157,9 @@ TEST_F(Devices, TheHintsNameTheControlsInHandAndFollowAChangeOfDevice) {
         {"keys", key(Key::D), "Press A and D or the arrow keys to move left and right.",
          "Press S or Down to slide and Space, W or Up to jump!"},
         {"a finger",
-         [](Devices& t, Engine&) { t.tap({canvasSize(t.eng()).x / 2, 100}, 2); },
+         [](Devices& t, Engine&) {
+             t.tap({canvasSize(t.eng()).x / 2, 100}, 2);
+         },
          "Press these buttons to move left and right.",
          "Press the slide button to slide and the jump button to jump!"},
         {"a pad", pad(PadButton::X), "Push the stick or the d-pad to move left and right.",
