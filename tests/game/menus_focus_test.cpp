@@ -144,12 +144,14 @@ class MenusFocus : public ::testing::Test {
     void TearDown() override { Engine::setAssetDir(""); }
 
     // A fresh engine at a shape, in the window's scene, the window open and settled.
-    std::unique_ptr<Engine> open(const Window& w, const Shape& shape) {
+    std::unique_ptr<Engine> open(const Window& w, const Shape& shape,
+                                 const std::function<void(Engine&)>& before = {}) {
         auto e = std::make_unique<Engine>();
         installSystems(*e, SystemEnv{true});
         setScreenSize(*e, {float(shape.w), float(shape.h)});
         EXPECT_TRUE(e->loadSceneNow(w.scene));
         run(*e, 5);
+        if (before) before(*e);
         w.open(*e);
         run(*e, 20);
         return e;
@@ -210,7 +212,11 @@ void press(Engine& e, M move, bool pad) {
 TEST_F(MenusFocus, EachWindowStartsWhereItShouldMovesAsItLooksAndEscapeTakesItsWayOut) {
     for (const Window& w : windows()) {
         SCOPED_TRACE(w.name);
-        auto e = open(w, kShapes[1]);
+        // A developer build's own button is no part of what players meet (the check below
+        // still reaches it).
+        auto e = open(w, kShapes[1], [](Engine& e) {
+            if (GameObject* dev = e.find("HUD/DeveloperButton")) dev->setActive(false);
+        });
         UiFocus& f = *e->service<UiFocus>();
         ASSERT_TRUE(f.focused());
         EXPECT_EQ(f.focused()->name(), w.first);
