@@ -1,7 +1,9 @@
 // The keyboard and pad focus on every window of the home and of a level, as the game ships
 // them: where it starts, where the arrows take it, what Escape presses; and at every screen
 // shape, that every button a window offers can be reached from where the focus starts.
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/systems.hpp"
+#include "engine/store/save_store.hpp"
 #include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
@@ -263,6 +266,63 @@ TEST_F(MenusFocus, AtEveryShapeEveryButtonOfEveryWindowCanBeReachedFromWhereTheF
             }
             for (GameObject* b : scope)
                 EXPECT_TRUE(seen.count(b)) << path(b) << " cannot be reached";
+            e->clear();
+        }
+}
+
+// Seeded random players who only press keys and pad buttons, from the home on: whatever they
+// reach (windows, the world and level select, a level, its pause menu), the focus is always on
+// a button in reach and its ring on the screen. A failure names the seed and frame.
+TEST_F(MenusFocus, RandomPlayersOnKeysAndPadKeepTheFocusOnAButtonInReach) {
+    struct Control {
+        Key key;
+        PadButton pad;
+    };
+    constexpr Control kControls[] = {
+        {Key::Up, PadButton::Up},        {Key::Down, PadButton::Down},
+        {Key::Left, PadButton::Left},    {Key::Right, PadButton::Right},
+        {Key::Enter, PadButton::A},      {Key::Space, PadButton::A},
+        {Key::Enter, PadButton::A},      {Key::Enter, PadButton::A},
+        {Key::Escape, PadButton::B},     {Key::Escape, PadButton::Back},
+        {Key::Escape, PadButton::Start}, {Key::D, PadButton::Right},
+    };
+    for (const Shape& shape : {kShapes[1], kShapes[3]})
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            std::mt19937 random(seed);
+            auto e = open(windows()[0], shape);
+            e->store().setInt("Coins", 5000);  // so upgrades and purchases open their questions
+            UiFocus& f = *e->service<UiFocus>();
+            std::set<std::string> scenes;
+            for (int frame = 0; frame < 6000; ++frame) {
+                const std::string where = std::string("seed ") + std::to_string(seed) + " at " +
+                                          shape.name + " frame " + std::to_string(frame) +
+                                          " in " + e->activeSceneName();
+                if (random() % 6 == 0) {
+                    const Control& c = kControls[random() % std::size(kControls)];
+                    if (random() % 2) e->input().keyEvent(c.key, true);
+                    else e->input().padButtonEvent(c.pad, true);
+                    e->frame(1.0f / 60);
+                    e->input().keyEvent(c.key, false);
+                    e->input().padButtonEvent(c.pad, false);
+                }
+                e->frame(1.0f / 60);
+                scenes.insert(e->activeSceneName());
+                if (GameObject* at = f.focused(); at && at->parent())
+                    scenes.insert(at->parent()->name());
+                const auto ring = f.ring();
+                if (!ring) continue;
+                const std::vector<GameObject*> scope = f.scope();
+                ASSERT_NE(std::find(scope.begin(), scope.end(), f.focused()), scope.end())
+                    << where << ": the ring is on " << path(f.focused())
+                    << ", out of reach";
+                const Vec2 screen = canvasSize(*e);
+                const Vec2 c = ring->centre();
+                ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x <= screen.x && c.y <= screen.y)
+                    << where << ": the ring is off the screen";
+            }
+            std::string went;
+            for (const std::string& n : scenes) went += n + " ";
+            std::printf("seed %u at %s went through: %s\n", seed, shape.name, went.c_str());
             e->clear();
         }
 }
