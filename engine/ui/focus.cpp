@@ -176,6 +176,8 @@ GameObject* UiFocus::wayOut(const std::vector<GameObject*>& scope) {
 
 // Keeps the focus inside the scope as windows open and close.
 void UiFocus::settle() {
+    m_settledVersion = m_engine.treeVersion();
+    m_sinceSettled = 0;
     const Scope s = findScope(m_engine);
     if (s.window != m_window.get()) {
         m_window = s.window;
@@ -251,8 +253,13 @@ void UiFocus::input() {
 }
 
 void UiFocus::lateFrame() {
-    // Only while the ring is up: players who tap never pay for the search.
-    if (m_shown && !standsAside()) settle();
+    // Only while the ring is up: players who tap never pay for the search. Windows open and
+    // close by objects shown and hidden, so the search runs when the tree changed; now and then
+    // besides, for a button that slid into reach or became pressable meanwhile.
+    if (!m_shown || standsAside()) return;
+    const uint64_t version = m_engine.treeVersion();
+    if (version == m_settledVersion && ++m_sinceSettled < kResettleFrames) return;
+    settle();
 }
 
 void UiFocus::sceneLoaded() {

@@ -77,6 +77,9 @@ class UiFocus : public System {
     Ref<GameObject> m_window;  // the scope's window when the focus last settled
     double m_arrived = -1;     // unscaled time the current scope came
     long long m_gameKeysFrame = -10;
+    uint64_t m_settledVersion = 0;  // the scene tree as the last search saw it
+    int m_sinceSettled = 0;         // frames since
+    static constexpr int kResettleFrames = 20;
     bool m_shown = true;  // keys come first until a pointer is used
     bool m_wasShown = true;
 };
