@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <string_view>
 
@@ -73,6 +74,38 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
             else if (what == "quit") e.type = ScriptEvent::Type::AppQuit;
             else if (what == "kill") e.type = ScriptEvent::Type::AppKill;
             else return bad("expected app pause|resume|quit|kill");
+        } else if (verb == "pad") {
+            std::string what;
+            ls >> what;
+            if (what == "connect") {
+                e.type = ScriptEvent::Type::PadConnect;
+                std::string layout;
+                if (ls >> layout) {
+                    auto l = padLayoutFromName(layout);
+                    if (!l) return bad("expected pad connect [xbox|playstation|nintendo]");
+                    e.layout = *l;
+                }
+            } else if (what == "disconnect") {
+                e.type = ScriptEvent::Type::PadDisconnect;
+            } else if (what == "axis") {
+                std::string axis;
+                ls >> axis;
+                e.type = ScriptEvent::Type::PadAxis;
+                e.axis = axis == "lefty" ? PadAxis::LeftY : PadAxis::LeftX;
+                if ((axis != "leftx" && axis != "lefty") || !(ls >> e.value) ||
+                    !std::isfinite(e.value) || e.value < -1 || e.value > 1)
+                    return bad("expected pad axis leftx|lefty <-1..1>");
+            } else {
+                std::string dir;
+                ls >> dir;
+                auto b = padButtonFromName(what);
+                if (!b || (dir != "down" && dir != "up"))
+                    return bad("expected pad <BUTTON> down|up, pad axis, pad connect or pad "
+                               "disconnect");
+                e.type = ScriptEvent::Type::PadButton;
+                e.padButton = *b;
+                e.down = dir == "down";
+            }
         } else if (verb == "clock") {
             std::string when;
             ls >> when;
@@ -105,6 +138,14 @@ std::string formatEvent(const ScriptEvent& e) {
         case ScriptEvent::Type::AppQuit: o << "app quit"; break;
         case ScriptEvent::Type::AppKill: o << "app kill"; break;
         case ScriptEvent::Type::Clock: o << "clock " << Clock::formatIso(e.clock); break;
+        case ScriptEvent::Type::PadButton:
+            o << "pad " << padButtonName(e.padButton) << (e.down ? " down" : " up");
+            break;
+        case ScriptEvent::Type::PadAxis:
+            o << "pad axis " << (e.axis == PadAxis::LeftX ? "leftx " : "lefty ") << e.value;
+            break;
+        case ScriptEvent::Type::PadConnect: o << "pad connect " << padLayoutName(e.layout); break;
+        case ScriptEvent::Type::PadDisconnect: o << "pad disconnect"; break;
     }
     return o.str();
 }

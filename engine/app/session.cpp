@@ -117,6 +117,18 @@ void AppSession::apply(const ScriptEvent& e) {
             in.pointerEvent({PointerInput::Type::Release, 9, *centre});
             break;
         }
+        case ScriptEvent::Type::PadButton:
+            in.padButtonEvent(e.padButton, e.down);
+            break;
+        case ScriptEvent::Type::PadAxis:
+            in.padAxisEvent(e.axis, e.value);
+            break;
+        case ScriptEvent::Type::PadConnect:
+            in.padConnected(e.layout);
+            break;
+        case ScriptEvent::Type::PadDisconnect:
+            in.padDisconnected();
+            break;
         case ScriptEvent::Type::AppPause:
             engine.appPause(true);
             break;

@@ -1,5 +1,6 @@
 #include "engine/app/window_events.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -11,6 +12,9 @@
 
 namespace nl {
 namespace {
+// SDL's names for the game's keys where they differ from ours.
+const char* sdlKeyName(Key key) { return key == Key::Enter ? "Return" : keyName(key); }
+
 // The game's keys by position, not by letter, so they sit where the game expects them on any
 // layout. Built from the keys' own names, so a key added to Input works here at once.
 std::optional<Key> keyOf(SDL_Scancode code) {
@@ -18,7 +22,7 @@ std::optional<Key> keyOf(SDL_Scancode code) {
         std::array<std::optional<Key>, SDL_NUM_SCANCODES> t{};
         for (size_t i = 0; i < static_cast<size_t>(Key::Count); ++i) {
             auto key = static_cast<Key>(i);
-            SDL_Scancode sc = SDL_GetScancodeFromName(keyName(key));
+            SDL_Scancode sc = SDL_GetScancodeFromName(sdlKeyName(key));
             if (sc == SDL_SCANCODE_UNKNOWN)
                 Log::line(std::string("The key \"") + keyName(key) +
                           "\" has no place on SDL's keyboard.");
@@ -27,6 +31,7 @@ std::optional<Key> keyOf(SDL_Scancode code) {
         }
         return t;
     }();
+    if (code == SDL_SCANCODE_KP_ENTER) return Key::Enter;
     return code >= 0 && code < SDL_NUM_SCANCODES ? table[code] : std::nullopt;
 }
 
@@ -35,10 +40,115 @@ ScriptEvent event(ScriptEvent::Type type) {
     e.type = type;
     return e;
 }
+
+std::optional<PadButton> padButtonOf(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        default: return std::nullopt;
+    }
+}
+
+PadLayout layoutOf(SDL_GameController* c) {
+    switch (SDL_GameControllerGetType(c)) {
+        case SDL_CONTROLLER_TYPE_PS3:
+        case SDL_CONTROLLER_TYPE_PS4:
+        case SDL_CONTROLLER_TYPE_PS5: return PadLayout::PlayStation;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return PadLayout::Nintendo;
+        default: return PadLayout::Xbox;
+    }
+}
 }  // namespace
 
 WindowEvents::WindowEvents(Engine& engine, Renderer& renderer, bool record)
-    : m_engine(engine), m_renderer(renderer), m_record(record) {}
+    : m_engine(engine), m_renderer(renderer), m_record(record) {
+    // Buttons by where they sit, not by their labels: the bottom one confirms and the right one
+    // goes back on every make of pad (a Nintendo pad labels them the other way round).
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // Pads already plugged in arrive as added-device events, like ones plugged in later.
+    m_padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!m_padsReady)
+        Log::line(std::string("Gamepads cannot be used: ") + SDL_GetError());
+}
+
+WindowEvents::~WindowEvents() {
+    for (auto& [id, pad] : m_pads) SDL_GameControllerClose(pad.controller);
+    if (m_padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void WindowEvents::padAdded(int deviceIndex) {
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) {
+        Log::line(std::string("A gamepad was plugged in but cannot be opened: ") + SDL_GetError());
+        return;
+    }
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (m_pads.count(id)) {  // told twice about one pad
+        SDL_GameControllerClose(c);
+        return;
+    }
+    const PadLayout layout = layoutOf(c);
+    m_pads[id] = {c, layout};
+    const char* name = SDL_GameControllerName(c);
+    Log::line(std::string("Gamepad connected: ") + (name ? name : "unnamed") + " (" +
+              padLayoutName(layout) + ")");
+    m_engine.input().padConnected(layout);
+    ScriptEvent e = event(ScriptEvent::Type::PadConnect);
+    e.layout = layout;
+    note(e);
+}
+
+void WindowEvents::padRemoved(SDL_JoystickID id) {
+    auto it = m_pads.find(id);
+    if (it == m_pads.end()) return;
+    SDL_GameControllerClose(it->second.controller);
+    m_pads.erase(it);
+    Log::line("Gamepad disconnected.");
+    m_engine.input().padDisconnected();
+    note(event(ScriptEvent::Type::PadDisconnect));
+}
+
+void WindowEvents::padButton(const SDL_ControllerButtonEvent& b) {
+    auto button = padButtonOf(b.button);
+    if (!button) return;
+    const bool down = b.state == SDL_PRESSED;
+    if (auto it = m_pads.find(b.which); it != m_pads.end() && down)
+        m_engine.input().setPadLayout(it->second.layout);
+    m_engine.input().padButtonEvent(*button, down);
+    ScriptEvent e = event(ScriptEvent::Type::PadButton);
+    e.padButton = *button;
+    e.down = down;
+    note(e);
+}
+
+void WindowEvents::padAxis(const SDL_ControllerAxisEvent& a) {
+    if (a.axis != SDL_CONTROLLER_AXIS_LEFTX && a.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    const PadAxis axis = a.axis == SDL_CONTROLLER_AXIS_LEFTX ? PadAxis::LeftX : PadAxis::LeftY;
+    const float value = std::max(-1.0f, a.value / 32767.0f);
+    m_engine.input().padAxisEvent(axis, value);
+    // A stick sends a stream of small moves: a frame's run records as its last one.
+    if (m_record && !m_recorded.empty()) {
+        ScriptEvent& last = m_recorded.back();
+        if (last.type == ScriptEvent::Type::PadAxis && last.axis == axis && last.frame == m_frame) {
+            last.value = value;
+            return;
+        }
+    }
+    ScriptEvent e = event(ScriptEvent::Type::PadAxis);
+    e.axis = axis;
+    e.value = value;
+    note(e);
+}
 
 void WindowEvents::handle(const SDL_Event& ev, long long frame) {
     m_frame = frame;
@@ -83,6 +193,19 @@ void WindowEvents::handle(const SDL_Event& ev, long long frame) {
                                                    : ScriptEvent::Type::Release,
                     kMouseFinger,
                     m_renderer.windowToCanvas({float(ev.button.x), float(ev.button.y)}));
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            padAdded(ev.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            padRemoved(ev.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            padButton(ev.cbutton);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            padAxis(ev.caxis);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:

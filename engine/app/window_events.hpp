@@ -19,6 +19,9 @@ class WindowEvents {
 
     // `record`: keep every event as a script line for --record.
     WindowEvents(Engine& engine, Renderer& renderer, bool record);
+    ~WindowEvents();
+    WindowEvents(const WindowEvents&) = delete;
+    WindowEvents& operator=(const WindowEvents&) = delete;
 
     // One SDL event, arriving before frame `frame` runs.
     void handle(const SDL_Event& event, long long frame);
@@ -39,6 +42,10 @@ class WindowEvents {
     void finger(const SDL_TouchFingerEvent& t, Uint32 type);
     void pointer(ScriptEvent::Type type, int finger, Vec2 p);
     void note(ScriptEvent e);
+    void padAdded(int deviceIndex);
+    void padRemoved(SDL_JoystickID id);
+    void padButton(const SDL_ControllerButtonEvent& b);
+    void padAxis(const SDL_ControllerAxisEvent& a);
 
     Engine& m_engine;
     Renderer& m_renderer;
@@ -47,6 +54,12 @@ class WindowEvents {
     bool m_closed = false;
     bool m_minimised = false, m_unfocused = false, m_background = false, m_upright = false;
     std::map<SDL_FingerID, int> m_fingers;
+    struct Pad {
+        SDL_GameController* controller;
+        PadLayout layout;
+    };
+    std::map<SDL_JoystickID, Pad> m_pads;  // the plugged-in game controllers
+    bool m_padsReady = false;
     std::vector<ScriptEvent> m_recorded;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/render/render.hpp"
 #include "engine/render/sprite_atlas.hpp"
 #include "engine/render/text_cache.hpp"
+#include "engine/ui/focus.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace nl {
@@ -710,6 +711,26 @@ void Renderer::drawUi() {
     // a layer of its own, left out of the outer one's walk.
     UiPass pass{m_sdl, m_assets->atlas, m_assets->texts, outputSize().y / canvasSize().y, m_drawn};
     for (GameObject* layer : uiLayers(m_engine)) pass.node(*layer);
+    // The keyboard and pad focus: a ring just outside the focused control, over everything.
+    if (const UiFocus* focus = m_engine.service<UiFocus>())
+        if (auto r = focus->ring()) {
+            constexpr float kGap = 5, kWidth = 5;  // logical units
+            const Rect outer{r->x - kGap - kWidth, r->y - kGap - kWidth, r->w + 2 * (kGap + kWidth),
+                             r->h + 2 * (kGap + kWidth)};
+            const Rect edges[] = {{outer.x, outer.y, outer.w, kWidth},
+                                  {outer.x, outer.y + outer.h - kWidth, outer.w, kWidth},
+                                  {outer.x, outer.y, kWidth, outer.h},
+                                  {outer.x + outer.w - kWidth, outer.y, kWidth, outer.h}};
+            for (int pass2 = 0; pass2 < 2; ++pass2)
+                for (const Rect& e : edges) {
+                    // A dark edge under a bright one, so the ring reads on light and dark panels.
+                    const float grow = pass2 == 0 ? 2.0f : 0.0f;
+                    SDL_FRect d = pass.toPixels({e.x - grow, e.y - grow, e.w + 2 * grow, e.h + 2 * grow});
+                    if (pass2 == 0) SDL_SetRenderDrawColor(m_sdl, 40, 20, 60, 255);
+                    else SDL_SetRenderDrawColor(m_sdl, 255, 214, 64, 255);
+                    SDL_RenderFillRectF(m_sdl, &d);
+                }
+        }
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -6,6 +6,7 @@
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/focus.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/level/number_text.hpp"
@@ -111,6 +112,10 @@ void Player::onFrame() {
     if (levelHeld) {
         if (action) action->StopRunning();
     } else {
+        // The arrows, Space and the pad steer the cat, not a menu, while the level is played
+        // (once all lives are lost, the panel that says so takes them).
+        if (UiFocus* focus = engine().service<UiFocus>(); focus && !(gameManager && gameManager->isLevelOver))
+            focus->gameTakesKeys();
         HandleHeads();
         if (!isDead) {
             UpdateInvulnerability();
@@ -131,13 +136,22 @@ void Player::onFrame() {
             } else if (action) {
                 // Each key on its own, in this order: both run keys held leaves the cat in place,
                 // facing left; a jump and a special key together jump first.
-                if (in.held(Key::D) || in.held(Key::Right)) action->MoveRight();
-                if (in.held(Key::A) || in.held(Key::Left)) action->MoveLeft();
-                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up))
+                // The pad in the same order: d-pad or stick to run, A to jump, X (or down) for
+                // the special action.
+                if (in.held(Key::D) || in.held(Key::Right) || in.held(PadButton::Right))
+                    action->MoveRight();
+                if (in.held(Key::A) || in.held(Key::Left) || in.held(PadButton::Left))
+                    action->MoveLeft();
+                if (in.pressed(Key::Space) || in.pressed(Key::W) || in.pressed(Key::Up) ||
+                    in.pressed(PadButton::A))
                     action->Jump();
-                if ((in.pressed(Key::S) || in.pressed(Key::Down)) && !isSliding) action->Special();
+                if ((in.pressed(Key::S) || in.pressed(Key::Down) || in.pressed(PadButton::X) ||
+                     in.pressed(PadButton::Down)) &&
+                    !isSliding)
+                    action->Special();
                 if (in.released(Key::D) || in.released(Key::A) || in.released(Key::Left) ||
-                    in.released(Key::Right))
+                    in.released(Key::Right) || in.released(PadButton::Left) ||
+                    in.released(PadButton::Right))
                     action->StopRunning();
             }
             // A cat whose feet are on ground is not falling, even where the ground slopes or
@@ -153,6 +167,25 @@ void Player::onFrame() {
     if (in.released(Key::L) && complete) engine().invoke(HUD, "LoadLevel", "ReplayLevel");
     if (in.released(Key::R) && complete) engine().invoke(HUD, "LoadLevel", "LoadNextLevel");
     if (in.pressed(Key::M)) AttachHeadAccessory(testAcc);
+    PauseKeys(in);
+}
+
+// Escape, the pad's B, Back or Start pause a level being played; Start also resumes it from
+// the pause menu (in menus the other keys are the UI focus's way out).
+void Player::PauseKeys(Input& in) {
+    if (!gameManager || !HUD || gameManager->isLevelComplete || gameManager->isLevelOver) return;
+    const bool start = in.pressed(PadButton::Start);
+    if (!gameManager->isPaused) {
+        if (start || in.pressed(Key::Escape) || in.pressed(PadButton::B) ||
+            in.pressed(PadButton::Back)) {
+            engine().invoke(HUD, "LoadLevel", "PauseGame");
+            in.consume(Key::Escape);
+            in.consume(PadButton::Start);
+        }
+    } else if (start) {
+        GameObject* menu = HUD->findChild("Pause Menu");
+        if (menu && menu->activeSelf()) engine().invoke(HUD, "LoadLevel", "ResumeGame");
+    }
 }
 
 void Player::onContactEnter(const Collision& c) {

@@ -21,6 +21,7 @@ class CircleCollider;
 class Collider;
 class Door;
 class GameManager;
+class Input;
 class PlayerCanvas;
 class PlayerMovement;
 class Rigidbody;
@@ -145,6 +146,7 @@ class Player : public Component {
     float invulnerableTimer = 0.0f;  // countdown of the window after a hit
 
   private:
+    void PauseKeys(Input& in);
     void ContactDamage(GameObject& trap);
     void TriggerTrapHit(GameObject& trap);
     void Knockback(const GameObject& trap);

@@ -586,6 +586,92 @@ TEST_F(WindowInput, KeysGiveEdgesOncePerPressAndRepeatsAreIgnored) {
                                                     "2 key down Space", "2 key up Space"}));
 }
 
+TEST_F(WindowInput, PadEventsAndEnterArriveAsTheGamesAndRecordAsScriptLines) {
+    SDL_Event added{};
+    added.type = SDL_CONTROLLERDEVICEADDED;
+    added.cdevice.which = 99;  // no such device: told, and no pad counted
+    send(added);
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    b.cbutton.state = SDL_PRESSED;
+    send(b);
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_GUIDE;  // not one the game uses
+    send(b);
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERAXISMOTION;
+    a.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    a.caxis.value = -16384;
+    send(a);
+    a.caxis.value = -32768;  // a stick's stream within a frame records as its last
+    send(a);
+    a.caxis.axis = SDL_CONTROLLER_AXIS_RIGHTX;  // not one the game uses
+    send(a);
+    key(SDL_SCANCODE_KP_ENTER, true);
+    key(SDL_SCANCODE_RETURN, false);
+    engine.frame(1.0f / 60);
+    const Input& in = engine.input();
+    EXPECT_TRUE(in.pressed(PadButton::A));
+    EXPECT_TRUE(in.held(PadButton::Left));
+    EXPECT_TRUE(in.pressed(Key::Enter) && in.released(Key::Enter));
+    EXPECT_EQ(in.padsConnected(), 0);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"0 pad A down", "0 pad axis leftx -1",
+                                                    "0 key down Enter", "0 key up Enter"}));
+}
+
+// A pad plugged in, played and pulled out, as SDL's game controller layer reports it: a
+// virtual one in place of a device, of each make the game tells apart by its USB ids.
+TEST_F(WindowInput, APadOfEachMakeIsPluggedInPlayedAndPulledOut) {
+    test::QuietLog quiet;
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    struct Make {
+        Uint16 vendor, product;
+        PadLayout layout;
+    } makes[] = {{0x045e, 0x028e, PadLayout::Xbox},
+                 {0x054c, 0x09cc, PadLayout::PlayStation},
+                 {0x057e, 0x2009, PadLayout::Nintendo}};
+    auto pump = [&] {
+        SDL_PumpEvents();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) send(ev);
+        engine.frame(1.0f / 60);
+    };
+    for (const Make& m : makes) {
+        SCOPED_TRACE(padLayoutName(m.layout));
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.vendor_id = m.vendor;
+        d.product_id = m.product;
+        d.name = "test pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        pump();
+        EXPECT_EQ(engine.input().padsConnected(), 1);
+        SDL_Joystick* j = SDL_JoystickOpen(index);
+        ASSERT_TRUE(j);
+        SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_A, 1);
+        pump();
+        EXPECT_TRUE(engine.input().pressed(PadButton::A));
+        EXPECT_EQ(engine.input().device(), Device::Pad);
+        EXPECT_EQ(engine.input().padLayout(), m.layout);
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(index);
+        pump();
+        EXPECT_EQ(engine.input().padsConnected(), 0);
+        EXPECT_TRUE(engine.input().released(PadButton::A));  // nothing stays held
+    }
+    // A recording plays the same pads back.
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{"0 pad connect xbox", "1 pad A down", "2 pad A up",
+                                        "2 pad disconnect", "3 pad connect playstation",
+                                        "4 pad A down", "5 pad A up", "5 pad disconnect",
+                                        "6 pad connect nintendo", "7 pad A down", "8 pad A up",
+                                        "8 pad disconnect"}));
+}
+
 TEST_F(WindowInput, TouchesGetSmallFingerNumbersInCanvasUnits) {
     touch(SDL_FINGERDOWN, 7001, 0.5f, 0.5f);
     touch(SDL_FINGERDOWN, 7002, 0.25f, 1.0f);

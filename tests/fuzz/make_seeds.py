@@ -48,6 +48,10 @@ def script_seeds(root, out):
     for f in sorted((root / "assets/routes").glob("*.input")):
         data = f.read_bytes()
         put(out, data[:MAX_SEED])
+    # No route plays by pad or by the menu keys: a seed of each line they may write.
+    put(out, "0 pad connect playstation\n1 pad A down\n2 pad A up\n3 pad axis leftx -0.75\n"
+             "4 pad axis lefty 1\n5 pad Start down\n6 key down Enter\n7 key up Escape\n"
+             "8 pad disconnect\n")
 
 
 def clock_seeds(out):

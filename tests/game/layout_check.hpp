@@ -128,6 +128,32 @@ class LayoutCheck {
         return out;
     }
 
+    // Faults of UI objects that must stand clear of a place on the screen (a hint of what the
+    // cat is, kept off the cat): each shown, and what it paints, its children too, no nearer
+    // to `keepOff` than `gap`.
+    std::vector<std::string> clearOf(const std::string& where, const Rect& keepOff, float gap,
+                                     const std::vector<GameObject*>& objects) {
+        collect();
+        std::vector<std::string> out;
+        const Rect grown{keepOff.x - gap, keepOff.y - gap, keepOff.w + 2 * gap, keepOff.h + 2 * gap};
+        for (GameObject* o : objects) {
+            auto it = o ? m_byObject.find(o) : m_byObject.end();
+            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+                out.push_back(where + ": " + (o ? o->name() : std::string("?")) + " is not shown");
+                continue;
+            }
+            for (const Element& e : m_elements) {
+                if (!e.draws || (e.object != o && !isBelow(e.object, o))) continue;
+                Rect over;
+                if (overlapRect(e.drawn, grown, over))
+                    out.push_back(where + ": " + path(e) + " at " + rect(e.drawn) +
+                                  " comes within " + std::to_string(int(gap)) + " of " +
+                                  rect(keepOff));
+            }
+        }
+        return out;
+    }
+
     // What the check saw, for a failure message.
     std::string describe() {
         collect();

@@ -20,6 +20,7 @@
 #include "game/home/shop.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/objects/coin.hpp"
+#include "game/player/hint_system_canvas.hpp"
 #include "game/player/piece_hint.hpp"
 #include "game/player/pointer_listener.hpp"
 #include "layout_check.hpp"
@@ -329,6 +330,49 @@ TEST_F(Layout, TheHomeAndItsWindowsHoldAtEveryShape) {
         e.store().setInt("Coins", 1500);
         e.store().setInt("Gems", 20);
     });
+    EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+// The first level's two hints, window and owl, stand clear of the cat at every shape, and hold
+// as the rest of the layout does.
+TEST_F(Layout, TheFirstLevelsHintsStandClearOfTheCatAtEveryShape) {
+    std::vector<std::string> faults;
+    for (const Shape& shape : kShapes) {
+        if (shape.h > shape.w) continue;  // upright: the turn prompt stands over all
+        test::QuietLog quiet;
+        Engine engine;
+        installSystems(engine, SystemEnv{true});
+        setScreenSize(engine, {float(shape.w), float(shape.h)});
+        ASSERT_TRUE(engine.loadSceneNow("1"));
+        GameObject* cat = engine.find("Player");
+        GameObject* tutorial = engine.find("Tutorial");
+        ASSERT_TRUE(cat && tutorial);
+        test::LayoutCheck check(engine);
+        for (const char* hint : {"first hint", "second hint"}) {
+            if (std::string(hint) == "second hint") {
+                call(engine, "HintSystem", "HintSystemCanvas", "ResumePlay");
+                cat->setPosition({tutorial->position().x, cat->position().y, 0});
+            }
+            run(engine, 120);  // the view comes to rest on the held cat
+            GameObject* window = engine.find("HintSystem/Window");
+            ASSERT_TRUE(window) << hint << " at " << shape.name;
+            GameObject* owl = window->parent()->findChild("HintOwl");
+            // The cat as drawn, ears and tail included, where the camera shows it.
+            Camera* camera = activeCamera(engine);
+            ASSERT_TRUE(camera);
+            const Vec2 at = cat->position().xy();
+            const Vec2 a = camera->worldToScreen(
+                {at.x - HintSystemCanvas::kCatHalfWidth, at.y + HintSystemCanvas::kCatTop});
+            const Vec2 b = camera->worldToScreen(
+                {at.x + HintSystemCanvas::kCatHalfWidth, at.y + HintSystemCanvas::kCatBottom});
+            const std::string where = std::string("1 ") + hint + " at " + shape.name;
+            auto found = check.clearOf(where, {a.x, a.y, b.x - a.x, b.y - a.y}, 8, {window, owl});
+            faults.insert(faults.end(), found.begin(), found.end());
+            found = check.faults(where);
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+        engine.clear();
+    }
     EXPECT_TRUE(faults.empty()) << join(faults);
 }
 
