@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/core/engine.hpp"
-#include "engine/core/loader.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/loader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/systems.hpp"
@@ -71,7 +71,8 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
         Clock::setSource([this] { return systemNow() + m_clockBase; });
     }
 
-    engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store));
+    engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store,
+                                    SaveStore::gameRules()));
     if (engine.store().inUseElsewhere()) return false;  // the store said why
     installSystems(engine, SystemEnv{headless});
     if (headless && !options.screenshot.empty())

@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace nl {
-class SaveStore;
-}
+#include "engine/store/save_store.hpp"
 
 namespace nl::keys {
 
@@ -39,6 +37,14 @@ inline constexpr const char* kMusicMuted = "MusicMuted";  // int, 1 on, -1 muted
 inline constexpr const char* kSFXMuted = "SFXMuted";      // int, 1 on, -1 muted
 inline constexpr const char* kLevel1TutStartTriggered = "Level1TutStartTriggered";
 inline constexpr const char* kLevel1TutJumpSlideTriggered = "Level1TutJumpSlideTriggered";
+
+// string, same form: the latest date-time the game has seen. Rewards count time from stamps,
+// and a clock set back must neither move a stamp back nor pay the same time twice.
+inline constexpr const char* kLatestDateTime = "LatestDateTime";
+
+// What the game accepts under `key` (type and the range a real game can reach, and the value
+// an impossible one falls back to); nullopt for keys it cannot know ahead (the shop's items).
+std::optional<SaveStore::KeyRule> ruleFor(const std::string& key);
 
 // "Level<N>Score", N the level's scene number (1..135), e.g. Level48Score.
 std::string levelScoreKey(int sceneNumber);
