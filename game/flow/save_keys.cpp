@@ -5,6 +5,8 @@
 #include <map>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 
 namespace nl::keys {
@@ -143,8 +145,39 @@ TimeAway timeAwayFrom(const std::string& savedText, double now) {
     return away;
 }
 
-TimeAway timeAwaySinceSave(const SaveStore& store) {
-    return timeAwayFrom(store.getString(keys::kDateTime), Clock::now());
+DateTime rewardNow(Engine& engine) {
+    // Where this run has got to: the time it counts by, and the run's own real time then.
+    struct Reached {
+        unsigned long long engine = 0;
+        const SaveStore* store = nullptr;
+        DateTime at = 0;
+        double realTime = 0;
+    };
+    static Reached reached;
+    const SaveStore& store = engine.store();
+    const double realTime = engine.time().unscaledTime;
+    const DateTime wall = Clock::now();
+    if (reached.engine != engine.run() || reached.store != &store || realTime < reached.realTime) {
+        // A new run (or a new save): the latest time seen is the latest stamp saved.
+        constexpr double kBeyondReal = 10.0 * 365.25 * 24 * 3600;
+        DateTime latest = wall;
+        for (const char* key : {keys::kDateTime, keys::kPlayerDateTime, "bDateTime", "cbDateTime",
+                                "fDateTime", "tvDateTime"})
+            if (const auto stamp = Clock::parse(store.getString(key));
+                stamp && *stamp > latest && *stamp - wall < kBeyondReal)
+                latest = *stamp;
+        if (latest > wall)
+            Log::line("The latest time the game has seen (" + Clock::format(latest) +
+                      ") is later than the clock (" + Clock::format(wall) +
+                      "; set back?): no time away is counted, and time runs on from the "
+                      "latest time seen, never back.");
+        reached = {engine.run(), &store, latest, realTime};
+        return latest;
+    }
+    // The clock at or past the latest time seen is the time; behind it, the time runs on.
+    reached.at = wall >= reached.at ? wall : reached.at + (realTime - reached.realTime);
+    reached.realTime = realTime;
+    return reached.at;
 }
 
 }  // namespace nl

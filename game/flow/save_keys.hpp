@@ -4,7 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/clock.hpp"
 #include "engine/store/save_store.hpp"
+
+namespace nl {
+class Engine;
+}
 
 namespace nl::keys {
 
@@ -62,12 +67,18 @@ struct TimeAway {
     float seconds = 0;     // never negative
 };
 
+// The time rewards count by, UTC seconds: the clock, but never earlier than the latest time
+// the game has seen (the latest of the saved stamps, then the run's own). A clock set back
+// thus neither moves a stamp back nor, set right again, pays the same time twice: while it
+// stands behind, time runs on from the latest time seen at the pace of the run's own real
+// time, so a timer that waits loses nothing either. A stamp more than ten years ahead of the
+// clock was never a real time and is not taken as one.
+DateTime rewardNow(Engine& engine);
+
 // Measures the time away from the saved text against `now` (UTC seconds since 1970). Text that
 // does not parse, and an empty text, give parsed = false and 0 seconds. A saved time later
 // than now (the device clock was set back, or the text names a far future) counts as no time
 // away, so no catch-up ever takes health, lives or timer progress away.
 TimeAway timeAwayFrom(const std::string& savedText, double now);
-// The same for the store's "DateTime" and the clock's current time.
-TimeAway timeAwaySinceSave(const SaveStore& store);
 
 }  // namespace nl
