@@ -16,6 +16,9 @@
 
 namespace nl {
 namespace {
+// A script of a million events is a few MB; anything larger is not a script.
+constexpr size_t kMaxScriptBytes = 8u << 20;
+
 // The system clock itself, read past any source set for the run.
 DateTime systemNow() {
     using namespace std::chrono;
@@ -38,8 +41,8 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
 
     if (!options.input.empty()) {
         std::string text, error;
-        if (!readFile(options.input, text)) {
-            Log::line("Input script " + options.input + " cannot be read.");
+        if (!readRegularFile(options.input, kMaxScriptBytes, text, error)) {
+            Log::line("Input script " + options.input + " cannot be read: " + error + ".");
             return false;
         }
         auto parsed = parseScript(text, options.input, error);
@@ -144,6 +147,8 @@ int AppSession::finish(int code) {
     if (!m_options.dump.empty()) {
         std::ofstream out(m_options.dump, std::ios::binary);
         out << dumpState(engine) << "\n";
+        // Closed before it is judged: a full disk shows only when the last bytes go out.
+        out.close();
         if (!out) {
             Log::line("The dump cannot be written to " + m_options.dump);
             code = code ? code : 2;
