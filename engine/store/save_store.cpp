@@ -376,22 +376,29 @@ void readCopy(const std::string& path, const SaveStore::KeyRules& rules, Loaded&
         checks = {Failure::CannotOpen, "no room for a copy to read it from"};
         return;
     }
-    sqlite3* db = nullptr;
-    if (int rc = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        rc != SQLITE_OK) {
-        checks = failed(db, rc);
+    // First as the game opens its save. A connection that will only read also takes a file
+    // whose table definition was damaged (SQLite then leaves out what it cannot parse of
+    // it), so rows that the first could not reach are looked for with such a one.
+    for (const int flags : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY}) {
+        sqlite3* db = nullptr;
+        if (int rc = sqlite3_open_v2(copy.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+            rc != SQLITE_OK) {
+            if (flags == SQLITE_OPEN_READWRITE) checks = failed(db, rc);
+            sqlite3_close_v2(db);
+            return;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        bool fresh = false;
+        if (flags == SQLITE_OPEN_READWRITE) {
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            checks = checkFile(db, fresh);
+            if (checks.failure == Failure::None && bytes != original)
+                checks = {Failure::NotAStore, "its header was damaged"};
+        }
+        if (!fresh) readRows(db, rules, out);
         sqlite3_close_v2(db);
-        return;
+        if (fresh || (out.tableRead && out.damage.empty())) return;
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-    bool fresh = false;
-    checks = checkFile(db, fresh);
-    if (checks.failure == Failure::None && bytes != original)
-        checks = {Failure::NotAStore, "its header was damaged"};
-    if (!fresh) readRows(db, rules, out);
-    sqlite3_close_v2(db);
 }
 
 // Writes `values` into a new store file at `path` in one transaction, with no log beside it.

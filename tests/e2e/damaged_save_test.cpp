@@ -4,11 +4,13 @@
 // one byte for byte, a save that cannot be written is played read-only and says so, and the
 // next session saves again.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -82,7 +84,8 @@ std::map<std::string, std::optional<Value>> selectReadOnly(const std::string& pa
             SQLITE_OK) {
             while (sqlite3_step(stmt) == SQLITE_ROW) {
                 if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) continue;
-                const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                const std::string key(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                      static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
                 const unsigned char* t = sqlite3_column_text(stmt, 1);
                 const std::string type = t ? reinterpret_cast<const char*>(t) : "";
                 const int storage = sqlite3_column_type(stmt, 2);
@@ -95,7 +98,8 @@ std::map<std::string, std::optional<Value>> selectReadOnly(const std::string& pa
                 else if (type == "float" && storage == SQLITE_NULL)
                     v = std::numeric_limits<float>::quiet_NaN();
                 else if (type == "string" && storage == SQLITE_TEXT)
-                    v = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+                    v = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
                 rows.emplace(key, v);
             }
         }
@@ -339,6 +343,19 @@ TEST_F(DamagedSave, KeepsEveryValueThatCanStillBeReadAndSavesAgain) {
         if (at < s_save.size())
             cases.push_back({"ByteFlippedAt" + std::to_string(at), flipByte(at), Access::Writable,
                              std::nullopt, false});
+    // And bytes anywhere, flipped by a seeded draw (NL_SAVE_SEED replays one): the case's name
+    // carries the seed, the offset and the mask.
+    const char* env = std::getenv("NL_SAVE_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 7u;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 40; ++i) {
+        const size_t at = std::uniform_int_distribution<size_t>(0, s_save.size() - 1)(rng);
+        const auto mask =
+            static_cast<unsigned char>(1u << std::uniform_int_distribution<>(0, 7)(rng));
+        cases.push_back({"Seed" + std::to_string(seed) + "Flip" + std::to_string(i) + "At" +
+                             std::to_string(at) + "Mask" + std::to_string(mask),
+                         flipByte(at, mask), Access::Writable, std::nullopt, false});
+    }
     cases.push_back({"HeaderTextFlipped",
                      [](const std::string& p) {
                          for (size_t i = 0; i < 16; ++i) flipByte(i)(p);
