@@ -131,7 +131,9 @@ TEST(ProgressKept, AClockSetBackAMonthThenRightPaysForTheRealTimeOnly) {
         int savings;
         float catBed, tv;
     };
-    const auto live = [](bool monthBack) {
+    // How the clock goes wrong between the first start and the last, both at the real time.
+    enum class ClockGoes { Right, BackAtAStart, BackWithinAStart };
+    const auto live = [](ClockGoes clock) {
         test::Scratch dir;
         EXPECT_EQ(test::runGame(args(dir, "Main", "2026-12-22T10:00:00Z",
                                      dir.write("first.txt", "5 app quit\n"))),
@@ -143,9 +145,16 @@ TEST(ProgressKept, AClockSetBackAMonthThenRightPaysForTheRealTimeOnly) {
             s.setInt("tvIsOnCd", 1);
             s.setFloat("tvCdTimer", 7200);
         });
-        if (monthBack) {
+        if (clock == ClockGoes::BackAtAStart) {
             EXPECT_EQ(test::runGame(args(dir, "Main", "2026-11-22T10:00:00Z",
                                          dir.write("back.txt", "600 app quit\n"))),
+                      0);
+        }
+        if (clock == ClockGoes::BackWithinAStart) {
+            EXPECT_EQ(test::runGame(args(dir, "Main", "2026-12-22T10:00:10Z",
+                                         dir.write("within.txt",
+                                                   "60 clock 2026-11-22T10:00:00Z\n"
+                                                   "600 app quit\n"))),
                       0);
         }
         const std::string dump = dir.path("end.json");
@@ -156,13 +165,18 @@ TEST(ProgressKept, AClockSetBackAMonthThenRightPaysForTheRealTimeOnly) {
         return Home{store["bGoldGen"].get<int>(), store["cbCdTimer"].get<float>(),
                     store["tvCdTimer"].get<float>()};
     };
-    const Home steady = live(false), story = live(true);
+    const Home steady = live(ClockGoes::Right);
     // Forty minutes: forty ticks and the first frame's, twenty minutes of the cat bed left.
     EXPECT_NEAR(steady.savings, 41, 1);
     EXPECT_NEAR(steady.catBed, 1200, 1);
-    EXPECT_EQ(story.savings, steady.savings);
-    EXPECT_NEAR(story.catBed, steady.catBed, 0.1);
-    EXPECT_NEAR(story.tv, steady.tv, 0.1);
+    for (const ClockGoes wrong : {ClockGoes::BackAtAStart, ClockGoes::BackWithinAStart}) {
+        SCOPED_TRACE(wrong == ClockGoes::BackAtAStart ? "a start a month back"
+                                                      : "a month back within a start");
+        const Home story = live(wrong);
+        EXPECT_EQ(story.savings, steady.savings);
+        EXPECT_NEAR(story.catBed, steady.catBed, 0.1);
+        EXPECT_NEAR(story.tv, steady.tv, 0.1);
+    }
 }
 
 TEST(ProgressKept, LivesRegainedAtHomeSurviveAKillAfterTheWorldSelect) {
