@@ -591,6 +591,27 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged page in the middle of the table stops a scan from the first key; the rows beyond
+// it are still read, from the other end.
+TEST_F(SaveStoreFile, RowsOnBothSidesOfADamagedPageAreKept) {
+    const std::string path = file();
+    writeRealStore(path);
+    std::string bytes = readBytes(path);
+    const size_t pages = bytes.size() / 4096;
+    ASSERT_GT(pages, 10u);
+    bytes[(pages / 2 - 1) * 4096] = '\xff';  // no page has this type
+    writeBytes(path, bytes);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) keys.push_back("Level" + std::to_string(i) + "Score");
+    std::sort(keys.begin(), keys.end());
+
+    auto store = SaveStore::open(path);
+    EXPECT_LT(store->values().size(), 400u) << "the damage hit nothing";
+    EXPECT_TRUE(store->has(keys.front()));
+    EXPECT_TRUE(store->has(keys.back()));
+    EXPECT_TRUE(fs::exists(path + ".corrupt-1"));
+}
+
 TEST_F(SaveStoreFile, EveryCorruptFileGetsItsOwnName) {
     const std::string path = file();
     writeBytes(path, randomBytes(4096, 2));
