@@ -193,7 +193,7 @@ std::string shownValue(sqlite3_stmt* row) {
     if (sqlite3_column_type(row, 2) == SQLITE_NULL) return "nothing";
     const unsigned char* text = sqlite3_column_text(row, 2);
     std::string shown = text ? reinterpret_cast<const char*>(text) : "";
-    if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+    if (shown.size() > 40) shown.replace(40, std::string::npos, "...");
     return "\"" + shown + "\"";
 }
 
