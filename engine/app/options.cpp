@@ -1,11 +1,36 @@
 #include "engine/app/options.hpp"
 
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace nl {
+namespace {
+
+// The most frames a run may ask for: over six months of play at 60 frames a second. A larger
+// count is a slip of the keyboard, and would run until killed.
+constexpr long long kMaxFrames = 1'000'000'000;
+
+// A whole number in [min, max], written in plain decimal and nothing else: no sign unless
+// negative numbers are allowed, no blanks, no empty text, nothing that does not fit.
+template <class T>
+bool parseWhole(std::string_view text, T min, T max, T& out) {
+    if (text.empty() || text[0] == '+') return false;
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
 
 const char* usage() {
     return "usage: ninelives [--headless] [--scene NAME] [--frames N] [--store PATH] [--now "
@@ -33,26 +58,33 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.headless = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
-        } else if (a == "--frames" || a == "--seed" || a == "--frame-time") {
+        } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
-            char* end = nullptr;
-            if (a == "--frame-time") {
-                o.frameTime = std::strtod(v.c_str(), &end);
-                if (*end || !(o.frameTime > 0 && o.frameTime <= 1)) {
-                    error = "--frame-time takes seconds between 0 and 1";
-                    return std::nullopt;
-                }
-                continue;
-            }
-            long long n = std::strtoll(v.c_str(), &end, 10);
-            if (*end || n < 0) {
-                error = std::string(a) + " takes a whole number, not \"" + v + "\"";
+            if (!parseWhole(v, 0LL, kMaxFrames, o.frames)) {
+                error = "--frames takes a whole number from 0 to " + std::to_string(kMaxFrames) +
+                        ", not \"" + v + "\"";
                 return std::nullopt;
             }
-            if (a == "--frames")
-                o.frames = n;
-            else
-                o.seed = static_cast<unsigned>(n);
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            constexpr unsigned kMaxSeed = std::numeric_limits<unsigned>::max();
+            if (!parseWhole(v, 0u, kMaxSeed, o.seed)) {
+                error = "--seed takes a whole number from 0 to " + std::to_string(kMaxSeed) +
+                        ", not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--frame-time") {
+            if (!value(v)) return std::nullopt;
+            // strtod rather than from_chars: the web build's library has no float from_chars.
+            char* end = nullptr;
+            errno = 0;
+            const double seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || std::isspace(static_cast<unsigned char>(v[0])) || *end ||
+                errno == ERANGE || !(seconds > 0 && seconds <= 1)) {
+                error = "--frame-time takes seconds between 0 and 1, not \"" + v + "\"";
+                return std::nullopt;
+            }
+            o.frameTime = seconds;
         } else if (a == "--store") {
             if (!value(o.store)) return std::nullopt;
         } else if (a == "--now") {
@@ -67,10 +99,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.record)) return std::nullopt;
         } else if (a == "--window") {
             if (!value(v)) return std::nullopt;
+            const size_t x = v.find('x');
             int w = 0, h = 0;
-            char tail = 0;
-            if (std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 160 || h < 160 ||
-                w > 16384 || h > 16384) {
+            if (x == std::string::npos ||
+                !parseWhole(std::string_view(v).substr(0, x), 160, 16384, w) ||
+                !parseWhole(std::string_view(v).substr(x + 1), 160, 16384, h)) {
                 error = "--window takes a size such as 2400x1080 (160 to 16384 each way), not \"" +
                         v + "\"";
                 return std::nullopt;

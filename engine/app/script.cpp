@@ -9,7 +9,15 @@
 namespace nl {
 namespace {
 ControlLocator g_locator = nullptr;
-}
+
+// Fingers a script may name: more than any screen takes at once (9 is the scripted taps').
+constexpr int kMaxFinger = 31;
+// Logical screen units reach a few thousand on any screen; far beyond is a slip, not a place.
+constexpr float kMaxCoordinate = 1e6f;
+
+bool fingerOk(int finger) { return finger >= 0 && finger <= kMaxFinger; }
+bool coordinateOk(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+}  // namespace
 
 void setControlLocator(ControlLocator locator) { g_locator = locator; }
 ControlLocator controlLocator() { return g_locator; }
@@ -58,9 +66,14 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
         } else if (verb == "press" || verb == "move") {
             e.type = verb == "press" ? ScriptEvent::Type::Press : ScriptEvent::Type::Move;
             if (!(ls >> e.finger >> e.position.x >> e.position.y)) return bad("expected " + verb + " <finger> <x> <y>");
+            if (!fingerOk(e.finger) || !coordinateOk(e.position.x) || !coordinateOk(e.position.y))
+                return bad(verb + " takes a finger from 0 to " + std::to_string(kMaxFinger) +
+                           " and a position within a million units of the corner");
         } else if (verb == "release") {
             e.type = ScriptEvent::Type::Release;
             if (!(ls >> e.finger)) return bad("expected release <finger>");
+            if (!fingerOk(e.finger))
+                return bad("release takes a finger from 0 to " + std::to_string(kMaxFinger));
         } else if (verb == "tap") {
             e.type = ScriptEvent::Type::Tap;
             std::getline(ls >> std::ws, e.path);

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/core/engine.hpp"
-#include "engine/core/loader.hpp"
 #include "engine/core/files.hpp"
+#include "engine/core/loader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/systems.hpp"
@@ -16,6 +16,9 @@
 
 namespace nl {
 namespace {
+// A script of a million events is a few MB; anything larger is not a script.
+constexpr size_t kMaxScriptBytes = 8u << 20;
+
 // The system clock itself, read past any source set for the run.
 DateTime systemNow() {
     using namespace std::chrono;
@@ -38,8 +41,8 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
 
     if (!options.input.empty()) {
         std::string text, error;
-        if (!readFile(options.input, text)) {
-            Log::line("Input script " + options.input + " cannot be read.");
+        if (!readRegularFile(options.input, kMaxScriptBytes, text, error)) {
+            Log::line("Input script " + options.input + " cannot be read: " + error + ".");
             return false;
         }
         auto parsed = parseScript(text, options.input, error);
@@ -71,7 +74,8 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
         Clock::setSource([this] { return systemNow() + m_clockBase; });
     }
 
-    engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store));
+    engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store,
+                                    SaveStore::gameRules()));
     if (engine.store().inUseElsewhere()) return false;  // the store said why
     installSystems(engine, SystemEnv{headless});
     if (headless && !options.screenshot.empty())
@@ -155,6 +159,8 @@ int AppSession::finish(int code) {
     if (!m_options.dump.empty()) {
         std::ofstream out(m_options.dump, std::ios::binary);
         out << dumpState(engine) << "\n";
+        // Closed before it is judged: a full disk shows only when the last bytes go out.
+        out.close();
         if (!out) {
             Log::line("The dump cannot be written to " + m_options.dump);
             code = code ? code : 2;

@@ -27,6 +27,8 @@ bool writeRecording(const std::string& path, std::vector<ScriptEvent> events, lo
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
     for (const ScriptEvent& e : events) out << formatEvent(e) << "\n";
     out << endFrame << " app quit\n";
+    // Closed before it is judged: a full disk shows only when the last bytes go out.
+    out.close();
     return static_cast<bool>(out);
 }
 // The size the window had when the player last closed it, if it was remembered.
@@ -124,7 +126,8 @@ int runWindow(const Options& options) {
             // Engine::frame caps a long frame, so a stall never makes the world jump.
             engine.frame(static_cast<float>(fixedFrames ? options.frameTime : real));
             // F5 plays the level map again as it now stands (saved in the editor meanwhile).
-            if (!options.map.empty() && engine.input().pressed(Key::F5)) reloadMap(engine, options.map);
+            if (!options.map.empty() && engine.input().pressed(Key::F5))
+                reloadMap(engine, options.map);
 
             // Keep to 60 a second even where vsync is off or the display is faster.
             double elapsed = double(SDL_GetPerformanceCounter() - start) / double(freq);
@@ -146,10 +149,12 @@ int runWindow(const Options& options) {
         for (const ScriptEvent& e : session.script())
             if (e.frame < f && e.type != ScriptEvent::Type::AppQuit) played.push_back(e);
         played.insert(played.end(), events.recorded().begin(), events.recorded().end());
-        if (writeRecording(options.record, std::move(played), f))
+        if (writeRecording(options.record, std::move(played), f)) {
             Log::line("Input recorded to " + options.record);
-        else
+        } else {
             Log::line("The recording cannot be written to " + options.record);
+            code = code ? code : 2;
+        }
     }
     code = session.finish(code);
     SDL_Quit();

@@ -25,7 +25,15 @@ void walk(GameObject& o, const F& fn) {
 
 }  // namespace
 
-Engine::Engine() : m_input(std::make_unique<Input>()) { g_current = this; }
+Engine::Engine() : m_input(std::make_unique<Input>()) {
+    newRun();
+    g_current = this;
+}
+
+void Engine::newRun() {
+    static unsigned long long runs = 0;
+    m_run = ++runs;
+}
 
 Engine::~Engine() {
     clear();
@@ -535,6 +543,7 @@ void Engine::freeDestroyed() {
 }
 
 void Engine::clear() {
+    newRun();
     for (auto& r : m_roots) markDestroyed(r.get());
     for (auto& r : m_kept) markDestroyed(r.get());
     m_anyDestroyed = true;

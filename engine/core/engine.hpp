@@ -60,6 +60,10 @@ public:
 
     // The engine the running game uses (the latest one made).
     static Engine& current();
+    // A number no other run of this process has: a new engine, and each clear() (the world
+    // torn down, as at the end of a run), gets a new one. What a run is told apart by, where an
+    // address could be that of an engine made after an earlier one went.
+    unsigned long long run() const { return m_run; }
 
     Time& time() { return m_time; }
     Input& input() { return *m_input; }
@@ -198,6 +202,8 @@ public:
     void stopTasks(Component* owner);
 
 private:
+    unsigned long long m_run = 0;
+    void newRun();
     GameObject* findUncached(const std::string& nameOrPath) const;
     void runBegin();
     void runHook(std::vector<Component*>& list, void (Component::*hook)());

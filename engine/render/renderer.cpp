@@ -745,6 +745,14 @@ void Renderer::writeScreenshot() {
         s &&
         SDL_RenderReadPixels(m_sdl, nullptr, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0 &&
         IMG_SavePNG(s, path.c_str()) == 0;
+    // The writer may call a picture saved whose last bytes never reached the disk (a full
+    // disk, a device): it is only written if it reads back whole, of the same size.
+    if (ok) {
+        SDL_Surface* back = IMG_Load(path.c_str());
+        ok = back && back->w == s->w && back->h == s->h;
+        if (back) SDL_FreeSurface(back);
+        if (!ok) SDL_SetError("it did not read back whole; is the disk full?");
+    }
     if (ok) {
         m_screenshotWritten = true;
         Log::line("Screenshot of frame " + std::to_string(m_engine.frameCount()) + " written to " +

@@ -6,6 +6,7 @@
 // Reads come from memory. Writes are held until commit(), which writes them all in one
 // transaction: the engine commits at the end of every frame and at once on app pause and
 // quit, so the writes of one frame are on disk all together or not at all.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,10 +21,33 @@ class SaveStore {
   public:
     using Value = std::variant<int, float, std::string>;
 
-    // Opens (or creates) the store file. A file that is not a valid store is moved aside to
-    // "<path>.corrupt-<n>" (never deleted), a log line says so, and the store starts empty.
-    // An empty path keeps the store in memory only (tests, headless runs without --store).
-    static std::unique_ptr<SaveStore> open(const std::string& path);
+    // What the game accepts under one key: the type it reads the key as and, for numbers, the
+    // range a real game can reach. A stored value outside that (another type, NaN, Coins at
+    // -2147483648) is impossible and loads as `fallback`, with a log line naming the key.
+    struct KeyRule {
+        enum class Type { Int, Float, String };
+        Type type = Type::Int;
+        double min = -1e300;
+        double max = 1e300;
+        Value fallback = 0;
+    };
+    // The rule of a key; nullopt for keys the game does not know ahead (items, test keys),
+    // which load as they were stored.
+    using KeyRules = std::function<std::optional<KeyRule>(const std::string& key)>;
+
+    // Opens (or creates) the store file, loading its values checked against `rules`.
+    // A file that fails its checks (damaged pages, a foreign schema, an unreadable row, a
+    // header that stops all writing) is salvaged: every row that can still be read goes into
+    // a fresh file that takes its place in one rename, and the damaged file is kept as
+    // "<path>.corrupt-<n>" (never deleted); a log line says what was kept and what was not.
+    // A file or folder that cannot be written is read as it stands and nothing is saved
+    // (cannotSave()). An empty path keeps the store in memory only (tests, headless runs
+    // without --store).
+    static std::unique_ptr<SaveStore> open(const std::string& path, const KeyRules& rules = {});
+    // The game's rules, registered once by the game as its components are; the app opens the
+    // player's save with them (an engine test opens files without any).
+    static void setGameRules(KeyRules rules);
+    static const KeyRules& gameRules();
     ~SaveStore();
     SaveStore(const SaveStore&) = delete;
     SaveStore& operator=(const SaveStore&) = delete;
@@ -46,6 +70,11 @@ class SaveStore {
     // Another copy of the game holds this file: the store is empty and saves nothing, and the
     // app must not start on it (it says so and ends).
     bool inUseElsewhere() const { return m_inUseElsewhere; }
+    // A save file that was asked for but cannot be written (read-only file, folder or medium,
+    // or no usable file at all): the values were loaded, changes stay in memory. The words
+    // tell the player why, for the window to show once; empty while saving works.
+    bool cannotSave() const { return !m_cannotSaveWords.empty(); }
+    const std::string& cannotSaveWords() const { return m_cannotSaveWords; }
 
     const std::map<std::string, Value>& values() const { return m_values; }
     // How many commits have reached the file, for a front end that mirrors it elsewhere.
@@ -69,6 +98,7 @@ class SaveStore {
     int m_lastFailure = 0;        // of the last commit that failed, and why
     std::string m_lastFailureText;
     bool m_inUseElsewhere = false;
+    std::string m_cannotSaveWords;
     unsigned long long m_writes = 0;
     // Prepared statements, kept for the life of the file.
     struct Statements;

@@ -169,8 +169,14 @@ class UiSystem : public System {
     static constexpr const char* kTurnPrompt = "TurnPhonePrompt";
     static constexpr int kTurnPromptOrder = 1000000;  // above every scene's canvases
 
+    // A banner across the top of the screen that tells the player, once a run, for a few
+    // seconds, that progress is not being saved (the store's words say why). It takes no taps.
+    static constexpr const char* kSaveNotice = "SaveNotice";
+    static constexpr float kSaveNoticeSeconds = 8;  // unscaled: a pause does not keep it up
+
   private:
     void showTurnPrompt(bool shown);
+    void showSaveNotice();
 
     Engine& m_engine;
     struct FingerState {
@@ -180,6 +186,9 @@ class UiSystem : public System {
     };
     std::map<int, FingerState> m_fingers;
     Ref<GameObject> m_prompt;
+    Ref<GameObject> m_saveNotice;
+    bool m_saveNoticeDone = false;
+    float m_saveNoticeUntil = 0;
 };
 
 }  // namespace nl

@@ -6,6 +6,7 @@
 #include "engine/app/script.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/systems.hpp"
+#include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace nl {
@@ -114,8 +115,45 @@ void UiSystem::showTurnPrompt(bool shown) {
     if (prompt->activeSelf() != shown) prompt->setActive(shown);
 }
 
+void UiSystem::showSaveNotice() {
+    if (m_saveNoticeDone) return;
+    const float now = m_engine.time().unscaledTime;
+    if (GameObject* notice = m_saveNotice.get()) {
+        if (now < m_saveNoticeUntil) return;
+        notice->setActive(false);
+        m_saveNoticeDone = true;
+        return;
+    }
+    const SaveStore& store = m_engine.store();
+    if (!store.cannotSave()) return;
+    GameObject* notice = m_engine.createObject(kSaveNotice);
+    m_saveNotice = notice;
+    m_saveNoticeUntil = now + kSaveNoticeSeconds;
+    m_engine.keepAcrossLoads(notice);
+    notice->addComponent<Canvas>()->sortOrder = kTurnPromptOrder - 1;
+    GameObject* panel = m_engine.createObject("Panel", notice);
+    auto* rect = panel->addComponent<UiRect>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 0};
+    rect->pivot = {0.5f, 0};
+    rect->size = {0, 64};
+    rect->raycastTarget = false;
+    panel->addComponent<Image>()->color = {0.55f, 0.1f, 0.1f, 0.92f};
+    GameObject* message = m_engine.createObject("Message", panel);
+    auto* mrect = message->addComponent<UiRect>();
+    mrect->anchorMin = {0, 0};
+    mrect->anchorMax = {1, 1};
+    mrect->size = {-40, 0};
+    mrect->raycastTarget = false;
+    auto* text = message->addComponent<Text>();
+    text->text = store.cannotSaveWords();
+    text->fontSize = 34;
+    text->bold = true;
+}
+
 void UiSystem::input() {
     showTurnPrompt(isUpright(m_engine));
+    showSaveNotice();
     // A copy: a hook may feed the input (a test, a script) while the events are walked.
     std::vector<PointerInput> events = m_engine.input().pointerEvents();
     for (const PointerInput& e : events) route(e);

@@ -4,8 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/clock.hpp"
+#include "engine/store/save_store.hpp"
+
 namespace nl {
-class SaveStore;
+class Engine;
 }
 
 namespace nl::keys {
@@ -43,6 +46,14 @@ inline constexpr const char* kSoundVolume = "SoundVolume";
 inline constexpr const char* kLevel1TutStartTriggered = "Level1TutStartTriggered";
 inline constexpr const char* kLevel1TutJumpSlideTriggered = "Level1TutJumpSlideTriggered";
 
+// string, same form: the latest date-time the game has seen. Rewards count time from stamps,
+// and a clock set back must neither move a stamp back nor pay the same time twice.
+inline constexpr const char* kLatestDateTime = "LatestDateTime";
+
+// What the game accepts under `key` (type and the range a real game can reach, and the value
+// an impossible one falls back to); nullopt for keys it cannot know ahead (the shop's items).
+std::optional<SaveStore::KeyRule> ruleFor(const std::string& key);
+
 // "Level<N>Score", N the level's scene number (1..135), e.g. Level48Score.
 std::string levelScoreKey(int sceneNumber);
 // The unlock-count key of the world that holds level `sceneNumber` (1..135); empty outside.
@@ -59,12 +70,18 @@ struct TimeAway {
     float seconds = 0;     // never negative
 };
 
+// The time rewards count by, UTC seconds: the clock, but never earlier than the latest time
+// the game has seen (the latest of the saved stamps, then the run's own). A clock set back
+// thus neither moves a stamp back nor, set right again, pays the same time twice: while it
+// stands behind, time runs on from the latest time seen at the pace of the run's own real
+// time, so a timer that waits loses nothing either. A stamp more than ten years ahead of the
+// clock was never a real time and is not taken as one.
+DateTime rewardNow(Engine& engine);
+
 // Measures the time away from the saved text against `now` (UTC seconds since 1970). Text that
 // does not parse, and an empty text, give parsed = false and 0 seconds. A saved time later
 // than now (the device clock was set back, or the text names a far future) counts as no time
 // away, so no catch-up ever takes health, lives or timer progress away.
 TimeAway timeAwayFrom(const std::string& savedText, double now);
-// The same for the store's "DateTime" and the clock's current time.
-TimeAway timeAwaySinceSave(const SaveStore& store);
 
 }  // namespace nl

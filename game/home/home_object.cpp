@@ -69,7 +69,7 @@ void HomeObject::onCreate() {
 void HomeObject::CheckTimers() {
     // Saves from before objects kept their own stamp counted from the shared one.
     const char* stampKey = store().has(traits().keys.stamp) ? traits().keys.stamp : keys::kDateTime;
-    const TimeAway away = timeAwayFrom(store().getString(stampKey), Clock::now());
+    const TimeAway away = timeAwayFrom(store().getString(stampKey), rewardNow(engine()));
     const std::string name = traits().name;
     float seconds = away.seconds;
     if (!away.parsed) {
@@ -116,13 +116,13 @@ void HomeObject::SetPrefs() {
 }
 
 void HomeObject::SavePrefs() {
-    store().setString(keys::kDateTime, Clock::format(Clock::now()));
+    store().setString(keys::kDateTime, Clock::format(rewardNow(engine())));
     saveTimers();
 }
 
 void HomeObject::saveTimers() {
     const HomeObjectKeys& k = traits().keys;
-    const DateTime now = Clock::now();
+    const DateTime now = rewardNow(engine());
     const std::string stamp = Clock::format(now);
     // The text keeps whole seconds; the times are stored as they stood at that second.
     const auto stampTime = Clock::parse(stamp);

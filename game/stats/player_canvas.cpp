@@ -85,7 +85,7 @@ void PlayerCanvas::Load() {
     // Saves from before the statistics kept their own stamp count from the shared one.
     const char* stampKey =
         store.has(keys::kPlayerDateTime) ? keys::kPlayerDateTime : keys::kDateTime;
-    TimeAway away = timeAwayFrom(store.getString(stampKey), Clock::now());
+    TimeAway away = timeAwayFrom(store.getString(stampKey), rewardNow(engine()));
     timeSinceLastOpenedGame = away.seconds;
     debugMessage = away.parsed
                        ? shortest(away.seconds) + " seconds have passed since the last save."
@@ -240,7 +240,7 @@ void PlayerCanvas::Respawn() {
 
 void PlayerCanvas::Save() {
     SaveStore& store = engine().store();
-    store.setString(keys::kDateTime, Clock::format(Clock::now()));
+    store.setString(keys::kDateTime, Clock::format(rewardNow(engine())));
     store.setInt(keys::kIsFirstStartup, 1);
     SaveVitals();
     store.setInt(keys::kMaxHealth, static_cast<int>(maxHealth));
@@ -251,7 +251,7 @@ void PlayerCanvas::Save() {
 
 void PlayerCanvas::SaveVitals() {
     SaveStore& store = engine().store();
-    store.setString(keys::kPlayerDateTime, Clock::format(Clock::now()));
+    store.setString(keys::kPlayerDateTime, Clock::format(rewardNow(engine())));
     // A cat saved between a lost life and its respawn comes back with the respawn's full bar:
     // a start at no health would leave it unhurtable.
     const float saved = health <= 0 && lives > 0 ? maxHealth : health;

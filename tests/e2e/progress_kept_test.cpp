@@ -122,6 +122,63 @@ TEST(ProgressKept, TheBankPaysTheTimeAwayOnceAcrossAKill) {
 
 // Lives and health regained at home for the time away stay regained when the app is killed
 // after the world select saved the home objects (which moves the shared "DateTime" on).
+// The clock set a month back for one start, then right again: the bank pays for the real time
+// only, and the waiting cat bed and TV keep their remaining times, exactly as for a player
+// whose clock never moved. A clock set back pays nothing, and the time it seemed to give back
+// is never paid later.
+TEST(ProgressKept, AClockSetBackAMonthThenRightPaysForTheRealTimeOnly) {
+    struct Home {
+        int savings;
+        float catBed, tv;
+    };
+    // How the clock goes wrong between the first start and the last, both at the real time.
+    enum class ClockGoes { Right, BackAtAStart, BackWithinAStart };
+    const auto live = [](ClockGoes clock) {
+        test::Scratch dir;
+        EXPECT_EQ(test::runGame(args(dir, "Main", "2026-12-22T10:00:00Z",
+                                     dir.write("first.txt", "5 app quit\n"))),
+                  0);
+        seed(dir, [](SaveStore& s) {
+            s.setInt("bUpCap", 10);  // room for 600 gold: a month would fill it
+            s.setInt("cbIsOnCd", 1);
+            s.setFloat("cbCdTimer", 3600);
+            s.setInt("tvIsOnCd", 1);
+            s.setFloat("tvCdTimer", 7200);
+        });
+        if (clock == ClockGoes::BackAtAStart) {
+            EXPECT_EQ(test::runGame(args(dir, "Main", "2026-11-22T10:00:00Z",
+                                         dir.write("back.txt", "600 app quit\n"))),
+                      0);
+        }
+        if (clock == ClockGoes::BackWithinAStart) {
+            EXPECT_EQ(test::runGame(args(dir, "Main", "2026-12-22T10:00:10Z",
+                                         dir.write("within.txt",
+                                                   "60 clock 2026-11-22T10:00:00Z\n"
+                                                   "600 app quit\n"))),
+                      0);
+        }
+        const std::string dump = dir.path("end.json");
+        EXPECT_EQ(test::runGame(args(dir, "Main", "2026-12-22T10:40:00Z",
+                                     dir.write("right.txt", "3 app quit\n"), dump)),
+                  0);
+        const auto store = test::readJson(dump)["store"];
+        return Home{store["bGoldGen"].get<int>(), store["cbCdTimer"].get<float>(),
+                    store["tvCdTimer"].get<float>()};
+    };
+    const Home steady = live(ClockGoes::Right);
+    // Forty minutes: forty ticks and the first frame's, twenty minutes of the cat bed left.
+    EXPECT_NEAR(steady.savings, 41, 1);
+    EXPECT_NEAR(steady.catBed, 1200, 1);
+    for (const ClockGoes wrong : {ClockGoes::BackAtAStart, ClockGoes::BackWithinAStart}) {
+        SCOPED_TRACE(wrong == ClockGoes::BackAtAStart ? "a start a month back"
+                                                      : "a month back within a start");
+        const Home story = live(wrong);
+        EXPECT_EQ(story.savings, steady.savings);
+        EXPECT_NEAR(story.catBed, steady.catBed, 0.1);
+        EXPECT_NEAR(story.tv, steady.tv, 0.1);
+    }
+}
+
 TEST(ProgressKept, LivesRegainedAtHomeSurviveAKillAfterTheWorldSelect) {
     test::Scratch dir;
     firstStart(dir, 0);

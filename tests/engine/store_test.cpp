@@ -481,30 +481,41 @@ void writeRealStore(const std::string& path) {
 struct CorruptCase {
     const char* name;
     std::function<void(const std::string& path)> make;
+    size_t salvaged = 0;  // rows of writeRealStore that must come through
 };
 
 class CorruptStore : public SaveStoreFile, public ::testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(CorruptStore, IsMovedAsideWithItsBytesAndTheStoreStartsEmpty) {
+// The rows a file that is not a sound store still holds are kept in a new store that takes its
+// place; the file itself is kept aside byte for byte.
+TEST_P(CorruptStore, IsKeptAsideWithItsBytesAndItsReadableRowsGoOn) {
     const std::string path = file();
     GetParam().make(path);
     const std::string bytes = readBytes(path);
     ASSERT_FALSE(bytes.empty());
 
+    size_t kept = 0;
     {
         auto store = SaveStore::open(path);
-        EXPECT_TRUE(store->values().empty());
+        kept = store->values().size();
+        EXPECT_GE(kept, GetParam().salvaged);
+        // Whatever came through is what was written: nothing is made up of damaged bytes.
+        for (const auto& [key, value] : store->values()) {
+            const int i = std::stoi(key.substr(5));
+            EXPECT_EQ(key, "Level" + std::to_string(i) + "Score");
+            EXPECT_TRUE(sameBits(value, std::string(200, static_cast<char>('a' + i % 26)))) << key;
+        }
         EXPECT_EQ(readBytes(path + ".corrupt-1"), bytes);
-        ASSERT_EQ(Log::lines().size(), 1u);
-        EXPECT_NE(Log::lines()[0].find(path + " is not a valid store"), std::string::npos);
-        EXPECT_NE(Log::lines()[0].find("moved it to " + path + ".corrupt-1"), std::string::npos)
-            << Log::lines()[0];
+        ASSERT_FALSE(Log::lines().empty());
+        const std::string& said = Log::lines().back();
+        EXPECT_NE(said.find(path + " is not a valid store"), std::string::npos) << said;
+        EXPECT_NE(said.find("moved it to " + path + ".corrupt-1"), std::string::npos) << said;
         store->setInt("fresh", 1);
     }
     Log::clear();
     auto store = SaveStore::open(path);
     EXPECT_EQ(store->getInt("fresh"), 1);
-    EXPECT_EQ(store->values().size(), 1u);
+    EXPECT_EQ(store->values().size(), kept + 1);
     EXPECT_TRUE(Log::lines().empty());
     EXPECT_FALSE(fs::exists(path + ".corrupt-2"));
 }
@@ -529,17 +540,20 @@ INSTANTIATE_TEST_SUITE_P(
                         execSql(p,
                                 "CREATE TRIGGER wipe AFTER INSERT ON store BEGIN "
                                 "DELETE FROM store; END");
-                    }},
+                    },
+                    400},
         CorruptCase{"ExtraTable",
                     [](const std::string& p) {
                         writeRealStore(p);
                         execSql(p, "CREATE TABLE spy (k, v)");
-                    }},
+                    },
+                    400},
         CorruptCase{"ExtraIndex",
                     [](const std::string& p) {
                         writeRealStore(p);
                         execSql(p, "CREATE INDEX byType ON store (type)");
-                    }},
+                    },
+                    400},
         CorruptCase{"TruncatedToHalf",
                     [](const std::string& p) {
                         writeRealStore(p);
@@ -576,6 +590,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 "INSERT INTO store VALUES ('Coins', 'int', 5000000000)");
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged page in the middle of the table stops a scan from the first key; the rows beyond
+// it are still read, from the other end.
+TEST_F(SaveStoreFile, RowsOnBothSidesOfADamagedPageAreKept) {
+    const std::string path = file();
+    writeRealStore(path);
+    std::string bytes = readBytes(path);
+    const size_t pages = bytes.size() / 4096;
+    ASSERT_GT(pages, 10u);
+    bytes[(pages / 2 - 1) * 4096] = '\xff';  // no page has this type
+    writeBytes(path, bytes);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) keys.push_back("Level" + std::to_string(i) + "Score");
+    std::sort(keys.begin(), keys.end());
+
+    auto store = SaveStore::open(path);
+    EXPECT_LT(store->values().size(), 400u) << "the damage hit nothing";
+    EXPECT_TRUE(store->has(keys.front()));
+    EXPECT_TRUE(store->has(keys.back()));
+    EXPECT_TRUE(fs::exists(path + ".corrupt-1"));
+}
 
 TEST_F(SaveStoreFile, EveryCorruptFileGetsItsOwnName) {
     const std::string path = file();

@@ -5,6 +5,7 @@
 #include "engine/app/script.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
+#include "engine/store/save_store.hpp"
 #include "support.hpp"
 
 namespace nl {
@@ -252,6 +253,40 @@ TEST_F(UiTest, AppNoticesReachShownAndKeptComponentsButNotHiddenOnes) {
     EXPECT_EQ(PointerProbe::calls,
               (Calls{"left:pause", "jump:pause", "play:pause", "left:resume", "jump:resume",
                      "play:resume", "left:quit", "jump:quit", "play:quit"}));
+}
+
+// A save that cannot be written is said in the window once, for a few seconds, across the top,
+// without taking the taps meant for what lies under it; a save that works shows nothing.
+TEST_F(UiTest, ASaveThatCannotBeWrittenIsSaidOnceAcrossTheTop) {
+    step();
+    EXPECT_EQ(engine.find(UiSystem::kSaveNotice), nullptr);
+
+    // A folder where the save file should be: nothing can be saved.
+    char pattern[] = "/tmp/nl-ui-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    engine.setStore(SaveStore::open(pattern));
+    ASSERT_TRUE(engine.store().cannotSave());
+    step();
+    GameObject* notice = engine.find(UiSystem::kSaveNotice);
+    ASSERT_NE(notice, nullptr);
+    const Text* words =
+        engine.find(std::string(UiSystem::kSaveNotice) + "/Panel/Message")->getComponent<Text>();
+    EXPECT_EQ(words->text, engine.store().cannotSaveWords());
+    const Rect banner = engine.find(std::string(UiSystem::kSaveNotice) + "/Panel")
+                            ->getComponent<UiRect>()
+                            ->screenRect();
+    EXPECT_EQ(banner.y, 0);
+    EXPECT_EQ(banner.w, canvasSize(engine).x);
+    EXPECT_EQ(ui.controlAt({kPlay.x, 20}), nullptr) << "the banner takes taps";
+
+    const int frames = static_cast<int>(UiSystem::kSaveNoticeSeconds * 60) + 2;
+    engine.time().timeScale = 0;  // a pause does not keep it up
+    for (int i = 0; i < frames; ++i) step();
+    EXPECT_FALSE(notice->activeSelf());
+    engine.time().timeScale = 1;
+    for (int i = 0; i < frames; ++i) step();
+    EXPECT_FALSE(notice->activeSelf()) << "said once a run, not again";
+    rmdir(pattern);
 }
 
 TEST(UiLayoutTest, AnchorsKeepControlsAtTheEdgesOnAnyAspect) {

@@ -1,5 +1,6 @@
-// The save store opener on any file: it opens the bytes as a store or moves them aside and
-// starts fresh, and the store it gives back reads, writes and commits. Each run works in a
+// The save store opener on any file, with the game's rules for its values: it opens the bytes
+// as a store or salvages what it can read of them into a new one (the bytes kept aside), and
+// the store it gives back reads, writes and commits. Each run works in a
 // private folder that is emptied afterwards (a refused file is kept beside it, as for a player).
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     {
-        auto store = nl::SaveStore::open(file.string());
+        auto store = nl::SaveStore::open(file.string(), nl::SaveStore::gameRules());
         for (const auto& [key, value] : store->values()) (void)key, (void)value;
         store->setInt("Coins", store->getInt("Coins") + 1);
         store->setString("ActiveChar", store->getString("ActiveChar") + "x");

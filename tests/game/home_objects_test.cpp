@@ -293,6 +293,8 @@ TEST_F(HomeObjects, BankSavingsAcrossTimeWithTheCapacityCap) {
         EXPECT_EQ(bank().savedGoldGenerated, c.afterFirstFrame);
         EXPECT_EQ(w.store().getInt("bGoldGen"), c.afterFirstFrame);
     }
+    // The clock set right again, with no time gone by: the stamps below are of the real time.
+    w.advanceClock(600);
     // A full tick shows 01:00 and fills from empty; the description states the capacity.
     w.store().setInt("bGoldGen", 0);
     w.store().setInt("bUpCap", 2);
