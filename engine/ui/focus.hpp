@@ -29,9 +29,9 @@ namespace nl {
 class UiFocus : public System {
   public:
     // A question's "no" is its way out too: Escape on "Quit Nine Lives?" answers no.
-    static constexpr std::string_view kCloseNames[] = {
-        "Close", "CloseButton", "Cancel",       "CancelButton", "Back",
-        "BackButton", "NoButton", "ResumeButton", "OK"};
+    static constexpr std::string_view kCloseNames[] = {"Close",        "CloseButton",  "Cancel",
+                                                       "CancelButton", "Back",         "BackButton",
+                                                       "NoButton",     "ResumeButton", "OK"};
     static constexpr std::string_view kStepBackName = "HomeButton";
     // A window that just opened takes no confirm for this long (unscaled seconds), so a jump key
     // still being hammered as a level ends does not press the result panel's first button.
