@@ -66,6 +66,8 @@ const std::map<std::string, Rule, std::less<>>& fixedRules() {
         r[kGems] = intRule(0, kIntMax, 0);
         r[kMusicMuted] = intRule(-1, 1, 1);
         r[kSFXMuted] = intRule(-1, 1, 1);
+        r[kMusicVolume] = floatRule(0, 1, 1);
+        r[kSoundVolume] = floatRule(0, 1, 1);
 
         // The four home objects: the same keys under their own prefixes, with their first
         // prices as the fallback of the price.

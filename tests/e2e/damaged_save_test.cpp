@@ -515,6 +515,44 @@ TEST_F(DamagedSave, KeepsEveryValueThatCanStillBeReadAndSavesAgain) {
                     ::testing::PrintToString(skipped).c_str());
 }
 
+// The damage table above judges kept values by the game's own rules; this pins what those rules
+// must accept, from what the values mean: gold is never negative, a world's unlock count runs to
+// 46, loudness is a share of full, and a mute flag is -1, 0 or 1.
+TEST(SaveRules, TakeWhatTheGameCanMeanAndNothingElse) {
+    struct Case {
+        const char* key;
+        Value value;
+        bool taken;
+    } cases[] = {
+        {"Coins", 19, true},
+        {"Coins", 0, true},
+        {"Coins", -1, false},
+        {"Coins", -2147483647 - 1, false},
+        {"Coins", 19.0f, false},
+        {"Coins", std::string("lots"), false},
+        {"World1PlayerLevel", 46, true},
+        {"World1PlayerLevel", 47, false},
+        {"World2PlayerLevel", -1, false},
+        {"MusicMuted", -1, true},
+        {"MusicMuted", 2, false},
+        {"MusicVolume", 0.5f, true},
+        {"MusicVolume", 1.5f, false},
+        {"SoundVolume", -0.1f, false},
+        {"XP", 20.4f, true},
+        {"XP", -1.0f, false},
+        {"Level12Score", -175, true},
+        {"bUpRank", 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + show(c.value));
+        const auto rule = keys::ruleFor(c.key);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(takes(*rule, c.value), c.taken);
+        // What a refused value falls back to is itself taken.
+        EXPECT_TRUE(takes(*rule, rule->fallback));
+    }
+}
+
 // The player's view: the save of a first level with one key's byte flipped (so that its rows
 // are no longer in order and the file fails its check) still opens at home with the gold and
 // the open levels that level earned.
