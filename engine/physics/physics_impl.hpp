@@ -187,8 +187,11 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
     std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
+    std::vector<std::pair<uint64_t, Overlap*>> joining;  // heard from this delivery on
+    bool loudHoles = false;  // forgotten entries (null) left in `loud`
     std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
+    std::vector<std::pair<uintptr_t, uintptr_t>> freshKeys, oldKeys;  // for comparing pairs
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;

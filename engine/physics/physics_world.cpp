@@ -838,12 +838,14 @@ void PhysicsWorld::Impl::writeBack() {
             if (pb->moved) movedSources.push_back(pb);
             continue;
         }
-        if (type == b2_kinematicBody && (pb->moved || b->IsAwake())) {
+        const bool still = !b->IsAwake() ||
+                           (b->GetPosition() == pb->lastPosition && b->GetAngle() == pb->lastAngle);
+        // A kinematic body at rest (awake, but with no speed) keeps its zone pairs as they were.
+        if (type == b2_kinematicBody && (pb->moved || !still)) {
             pb->moved = true;
             movedSources.push_back(pb);
         }
-        if (!b->IsAwake()) continue;
-        if (b->GetPosition() == pb->lastPosition && b->GetAngle() == pb->lastAngle) continue;
+        if (still) continue;
         if (pb->object->parent())
             parented.emplace_back(depthOf(*pb->object), pb);
         else
@@ -873,9 +875,13 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
                                    boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                                    b2Vec2_zero);
+    // The pairs of bodies that stood still stay as they are; those of the moved ones are looked
+    // for again and compared with what they were.
     freshPairs.clear();
+    oldPairs.clear();
     for (const FixturePair& p : zonePairs)
-        if (!entryOf(p.a)->moved && !entryOf(p.b)->moved) freshPairs.push_back(p);
+        (entryOf(p.a)->moved || entryOf(p.b)->moved ? oldPairs : freshPairs).push_back(p);
+    const size_t kept = freshPairs.size();
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
         auto look = [&](b2Fixture* f) {
@@ -942,17 +948,29 @@ void PhysicsWorld::Impl::updateZonePairs() {
             for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) look(f);
         }
     }
-    auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {
-        for (const FixturePair& q : list)
-            if ((q.a == p.a && q.b == p.b) || (q.a == p.b && q.b == p.a)) return true;
-        return false;
+    // Sorted keys of either order of a pair, for the comparison.
+    auto keysOf = [](auto begin, auto end, std::vector<std::pair<uintptr_t, uintptr_t>>& out) {
+        out.clear();
+        for (auto it = begin; it != end; ++it) {
+            auto a = reinterpret_cast<uintptr_t>(it->a), b = reinterpret_cast<uintptr_t>(it->b);
+            out.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        std::sort(out.begin(), out.end());
     };
-    oldPairs.swap(zonePairs);
+    auto keyOf = [](const FixturePair& p) {
+        auto a = reinterpret_cast<uintptr_t>(p.a), b = reinterpret_cast<uintptr_t>(p.b);
+        return std::pair<uintptr_t, uintptr_t>(std::min(a, b), std::max(a, b));
+    };
+    const auto found = freshPairs.begin() + static_cast<long>(kept);
+    keysOf(found, freshPairs.end(), freshKeys);
+    keysOf(oldPairs.begin(), oldPairs.end(), oldKeys);
     zonePairs = freshPairs;
     for (const FixturePair& p : oldPairs)
-        if (!has(freshPairs, p)) pairEnded(p.a, p.b, nullptr);
-    for (const FixturePair& p : freshPairs)
-        if (!has(oldPairs, p)) pairBegan(p.a, p.b, nullptr);
+        if (!std::binary_search(freshKeys.begin(), freshKeys.end(), keyOf(p)))
+            pairEnded(p.a, p.b, nullptr);
+    for (auto it = found; it != freshPairs.end(); ++it)
+        if (!std::binary_search(oldKeys.begin(), oldKeys.end(), keyOf(*it)))
+            pairBegan(it->a, it->b, nullptr);
 }
 
 void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
@@ -1222,7 +1240,9 @@ void PhysicsWorld::Impl::deliver() {
     dirty.clear();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    // Enter and Exit first.
+    // Enter and Exit first. Overlaps that someone hears join the Stay list after the loop, in
+    // one merge: inserting each into the sorted list would cost its length every time.
+    joining.clear();
     for (uint64_t key : keys) {
         auto it = overlaps.find(key);
         if (it == overlaps.end()) continue;
@@ -1232,8 +1252,7 @@ void PhysicsWorld::Impl::deliver() {
             enterSide(o, 1);
             if (!o.loud && (o.side[0].state != Side::Quiet || o.side[1].state != Side::Quiet)) {
                 o.loud = true;
-                std::pair<uint64_t, Overlap*> entry{key, &o};
-                loud.insert(std::lower_bound(loud.begin(), loud.end(), entry), entry);
+                joining.emplace_back(key, &o);  // in key order, as the keys are
             }
         } else {
             exitSide(o, 0);
@@ -1241,19 +1260,40 @@ void PhysicsWorld::Impl::deliver() {
             if (o.count == 0) forget(it);
         }
     }
+    auto gone = [](const std::pair<uint64_t, Overlap*>& e) { return e.second == nullptr; };
+    if (loudHoles) {
+        std::erase_if(loud, gone);
+        loudHoles = false;
+    }
+    if (!joining.empty()) {
+        std::erase_if(joining, gone);
+        size_t middle = loud.size();
+        loud.insert(loud.end(), joining.begin(), joining.end());
+        std::inplace_merge(loud.begin(), loud.begin() + static_cast<long>(middle), loud.end());
+        joining.clear();
+    }
     // Then a Stay for every overlap that was there before this step and still is.
     for (size_t i = 0; i < loud.size(); ++i) {
-        Overlap& o = *loud[i].second;
-        if (o.count > 0) staySide(o, 0);
-        if (o.count > 0) staySide(o, 1);
+        Overlap* o = loud[i].second;
+        if (!o) continue;  // forgotten by a hook of this loop
+        if (o->count > 0) staySide(*o, 0);
+        if (o->count > 0) staySide(*o, 1);
     }
 }
 
+// The overlap leaves the Stay list as a hole (filled at the next delivery), so a hook that ends
+// overlaps while the list is walked neither shifts it nor costs its length.
 void PhysicsWorld::Impl::forget(std::map<uint64_t, Overlap>::iterator it) {
     if (it->second.loud) {
-        auto at = std::lower_bound(loud.begin(), loud.end(),
-                                   std::pair<uint64_t, Overlap*>{it->first, nullptr});
-        if (at != loud.end() && at->first == it->first) loud.erase(at);
+        const std::pair<uint64_t, Overlap*> probe{it->first, nullptr};
+        for (auto* list : {&loud, &joining}) {
+            auto at = std::lower_bound(list->begin(), list->end(), probe);
+            for (; at != list->end() && at->first == it->first; ++at)
+                if (at->second == &it->second) {
+                    at->second = nullptr;
+                    loudHoles = true;
+                }
+        }
     }
     overlaps.erase(it);
 }
