@@ -677,6 +677,8 @@ void Engine::frame(float realDeltaTime) {
     if (m_pendingLoad) {
         std::string name = *m_pendingLoad;
         m_pendingLoad.reset();
+        // Leaving a scene (a level's end, home) is where the save log is folded into the file.
+        if (m_store) m_store->checkpoint();
         doLoad(name);
     }
 
@@ -691,6 +693,8 @@ void Engine::appPause(bool paused) {
         if (!c->m_destroyed && c->object().activeInHierarchy()) c->onAppPause(paused);
     }
     store().commit();
+    // The app may not come back: the save goes into the file itself now.
+    if (paused) store().checkpoint();
 }
 
 void Engine::appQuit() {

@@ -338,12 +338,10 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path) {
                           " (no write-ahead log on this file system)");
             if (rc == SQLITE_OK)
                 rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            // The log is folded into the file every 16 pages and cut back to 64 KB, so it never
-            // holds more than a little of a nearly full disk.
-            if (rc == SQLITE_OK)
-                rc = sqlite3_exec(db,
-                                  "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536",
-                                  nullptr, nullptr, nullptr);
+            // The log is folded into the file at 128 pages, on leaving a scene and on
+            // app pause, and cut back to 64 KB then: a bounded log, and a sync every hundred
+            // or so frames of writes rather than every few.
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, kLogPragmas, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK && fresh)
                 rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
             auto stmts = std::make_unique<Statements>();
@@ -492,6 +490,10 @@ void SaveStore::commit() {
     }
     m_pending.clear();
     m_clearPending = false;
+}
+
+void SaveStore::checkpoint() {
+    if (m_db) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SaveStore::close() {

@@ -40,6 +40,17 @@ class SaveStore {
 
     // Writes every change since the last commit in one transaction. Cheap when nothing changed.
     void commit();
+    // Folds what is committed into the file itself (the few syncs a save costs); what is not
+    // committed yet stays queued. The engine calls it when a scene is left and when the app is
+    // paused; between those the log folds itself in once it holds 128 pages.
+    void checkpoint();
+
+    // The log's settings: folded in at 128 pages (about 512 KB, little enough never to take the
+    // last of a nearly full disk), cut back to 64 KB after.
+    // Commits are synced at the folds only, so a kill loses at most the frame in flight and a
+    // power cut at worst the frames since the last fold, never the file.
+    static constexpr const char* kLogPragmas =
+        "PRAGMA wal_autocheckpoint=128; PRAGMA journal_size_limit=65536";
     // Commits and closes the file; later calls change memory only.
     void close();
 
