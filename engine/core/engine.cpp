@@ -417,26 +417,66 @@ GameObject* Engine::instantiatePrefab(const std::string& name, GameObject* paren
     return p ? instantiate(*p, parent) : nullptr;
 }
 
-const GameObject* Engine::prefab(const std::string& name, std::string* error) {
-    auto it = m_prefabs.find(name);
-    if (it != m_prefabs.end()) return it->second.get();
-    auto report = [&](const std::string& line) {
-        if (error)
-            *error = line;
-        else
-            Log::line(line);
-        return nullptr;
-    };
+namespace {
+std::nullptr_t reportTo(std::string* error, const std::string& line) {
+    if (error)
+        *error = line;
+    else
+        Log::line(line);
+    return nullptr;
+}
+}  // namespace
+
+const Engine::PrefabEntry* Engine::readPrefab(const std::string& name, std::string* error) {
+    if (auto it = m_prefabs.find(name); it != m_prefabs.end()) return &it->second;
     auto path = assetPath("prefabs", name, ".json");
     std::string text;
     if (!path || !readFile(*path, text))
-        return report("prefab \"" + name + "\" cannot be loaded: there is no file " +
-                      (path ? *path : std::string("for that name")));
-    LoadedTree tree = loadTree(*this, text, *path, true);
-    if (!tree.error.empty()) return report("prefab \"" + name + "\" refused: " + tree.error);
-    auto& slot = m_prefabs[name];
-    slot = std::move(tree.roots.front());
+        return reportTo(error, "prefab \"" + name + "\" cannot be loaded: there is no file " +
+                                   (path ? *path : std::string("for that name")));
+    PrefabEntry& entry = m_prefabs[name];
+    entry.path = *path;
+    entry.text = std::move(text);
+    return &entry;
+}
+
+std::unique_ptr<GameObject> Engine::buildPrefab(const PrefabEntry& entry, const std::string& name,
+                                                std::string* error) {
+    LoadedTree tree = loadTree(*this, entry.text, entry.path, true);
+    if (!tree.error.empty()) return reportTo(error, "prefab \"" + name + "\" refused: " + tree.error);
+    return std::move(tree.roots.front());
+}
+
+const GameObject* Engine::prefab(const std::string& name, std::string* error) {
+    const PrefabEntry* entry = readPrefab(name, error);
+    if (!entry) return nullptr;
+    if (entry->tree) return entry->tree.get();
+    std::unique_ptr<GameObject> tree = buildPrefab(*entry, name, error);
+    if (!tree) {
+        m_prefabs.erase(name);  // refused: read again, and refused again, the next time
+        return nullptr;
+    }
+    // (The entry is found again: building may have read other prefabs.)
+    auto& slot = m_prefabs[name].tree;
+    slot = std::move(tree);
     return slot.get();
+}
+
+std::unique_ptr<GameObject> Engine::usePrefab(const std::string& name, std::string* error) {
+    const bool known = m_prefabs.count(name) != 0;
+    if (known) {
+        const GameObject* t = prefab(name, error);
+        return t ? copyTree(*t) : nullptr;
+    }
+    const PrefabEntry* entry = readPrefab(name, error);
+    if (!entry) return nullptr;
+    std::unique_ptr<GameObject> tree = buildPrefab(*entry, name, error);
+    if (!tree) {
+        m_prefabs.erase(name);
+        return nullptr;
+    }
+    tree->setFlagsAsCopied();  // as a copy of the template would come
+    return tree;
 }
 
 void Engine::destroy(GameObject* object, float delaySeconds) {

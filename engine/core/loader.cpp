@@ -50,6 +50,9 @@ std::string describe(const json& v) {
     }
 }
 
+// The prefabs being built, one inside another: a prefab met again among them contains itself.
+thread_local std::set<std::string> loading;
+
 class Builder {
 public:
     Builder(Engine& engine, std::string file, bool prefab)
@@ -171,11 +174,10 @@ private:
         if (j.contains("prefab")) {
             if (!j["prefab"].is_string()) fail(where + ": \"prefab\" must be a name");
             std::string pname = j["prefab"].get<std::string>();
-            const GameObject* src = loadPrefab(pname, where);
-            if (depth + height(*src) - 1 > kMaxObjectDepth)
+            o = usePrefab(pname, where);
+            if (depth + height(*o) - 1 > kMaxObjectDepth)
                 fail(where + ": with prefab \"" + pname + "\" objects nest more than " +
                      std::to_string(kMaxObjectDepth) + " deep");
-            o = m_engine.copyTree(*src);
             markPrefabTree(*o);
             if (!j.contains("name")) {
                 name = o->name();
@@ -282,7 +284,6 @@ private:
     bool j_isOverride(const GameObject& o) const { return m_fromPrefab.count(&o) != 0; }
 
     const GameObject* loadPrefab(const std::string& name, const std::string& where) {
-        static thread_local std::set<std::string> loading;
         if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
         loading.insert(name);
         std::string why;
@@ -290,6 +291,16 @@ private:
         loading.erase(name);
         if (!src) fail(where + ": " + why);
         return src;
+    }
+
+    std::unique_ptr<GameObject> usePrefab(const std::string& name, const std::string& where) {
+        if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
+        loading.insert(name);
+        std::string why;
+        std::unique_ptr<GameObject> tree = m_engine.usePrefab(name, &why);
+        loading.erase(name);
+        if (!tree) fail(where + ": " + why);
+        return tree;
     }
 
     void markPrefabTree(GameObject& o) {
