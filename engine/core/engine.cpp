@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/core/files.hpp"
 #include "engine/core/loader.hpp"
@@ -319,14 +320,17 @@ std::unique_ptr<GameObject> cloneTree(Engine& engine, const GameObject& src,
     return o;
 }
 
-GameObject* remapObject(GameObject* target, const std::vector<std::pair<const GameObject*, GameObject*>>& map) {
-    for (auto& [from, to] : map)
-        if (from == target) return to;
-    return target;
+using CopyIndex = std::unordered_map<const GameObject*, GameObject*>;
+
+GameObject* remapObject(GameObject* target, const CopyIndex& index) {
+    auto it = index.find(target);
+    return it != index.end() ? it->second : target;
 }
 
-void remapRefs(const std::vector<std::pair<const GameObject*, GameObject*>>& map) {
-    for (auto& [from, to] : map) {
+void remapRefs(const std::vector<std::pair<const GameObject*, GameObject*>>& copies) {
+    // Looked up by source object: a copy of the level select has 1,840 objects.
+    CopyIndex map(copies.begin(), copies.end());
+    for (auto& [from, to] : copies) {
         for (auto& c : to->components()) {
             const TypeInfo* info = Registry::find(c->typeName());
             if (!info) continue;
