@@ -3,6 +3,7 @@
 // fixtures to scene objects and components.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
+    std::set<uint64_t> byLaterId;          // the same keys with the two ids swapped
     std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
     std::vector<std::pair<uint64_t, Overlap*>> joining;  // heard from this delivery on
     bool loudHoles = false;  // forgotten entries (null) left in `loud`

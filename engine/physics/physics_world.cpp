@@ -604,19 +604,24 @@ void PhysicsWorld::Impl::detach(Collider& c) {
 void PhysicsWorld::Impl::removeCollider(Collider& c) {
     detach(c);
     // Its object is about to be freed: whoever still overlapped it hears the Exit now, while the
-    // object is whole.
-    for (auto it = overlaps.begin(); it != overlaps.end();) {
+    // object is whole, in the order of the pairs' keys. Its pairs are those keyed by its id
+    // first (one range of the map) and those keyed by its id last (one range of byLaterId).
+    const uint64_t id = c.m_id;
+    std::vector<uint64_t> keys;
+    for (auto it = overlaps.lower_bound(id << 32); it != overlaps.end() && it->first >> 32 == id; ++it)
+        keys.push_back(it->first);
+    for (auto it = byLaterId.lower_bound(id << 32); it != byLaterId.end() && *it >> 32 == id; ++it)
+        keys.push_back(*it << 32 | *it >> 32);
+    std::sort(keys.begin(), keys.end());
+    for (uint64_t key : keys) {
+        auto it = overlaps.find(key);  // (a hook of an earlier Exit may have ended it)
+        if (it == overlaps.end()) continue;
         Overlap& o = it->second;
-        if (o.a != &c && o.b != &c) {
-            ++it;
-            continue;
-        }
+        if (o.a != &c && o.b != &c) continue;
         o.count = 0;
         exitSide(o, 0);
         exitSide(o, 1);
-        auto next = std::next(it);
-        forget(it);
-        it = next;
+        if (auto again = overlaps.find(key); again != overlaps.end()) forget(again);
     }
     colliders[c.m_slot] = nullptr;
     holes = true;
@@ -973,16 +978,18 @@ void PhysicsWorld::Impl::updateZonePairs() {
             pairBegan(it->a, it->b, nullptr);
 }
 
+// One pass that keeps the other pairs in their order: a collider leaving a crowd of zones
+// (stacked pads) must not shift the whole list once for each of its pairs.
 void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
-    for (size_t i = 0; i < zonePairs.size();) {
+    size_t kept = 0;
+    for (size_t i = 0; i < zonePairs.size(); ++i) {
         FixturePair p = zonePairs[i];
-        if (p.a == f || p.b == f) {
-            zonePairs.erase(zonePairs.begin() + static_cast<long>(i));
+        if (p.a == f || p.b == f)
             pairEnded(p.a, p.b, nullptr);
-        } else {
-            ++i;
-        }
+        else
+            zonePairs[kept++] = p;
     }
+    zonePairs.resize(kept);
 }
 
 void PhysicsWorld::Impl::wakeTouching(b2Body* body, const b2Fixture* only) {
@@ -1010,7 +1017,9 @@ void PhysicsWorld::Impl::pairBegan(b2Fixture* fa, b2Fixture* fb, b2Contact* cont
     if (!ca || !cb) return;
     if (ca->m_id > cb->m_id) std::swap(ca, cb);
     uint64_t key = pairKey(ca->m_id, cb->m_id);
-    Overlap& o = overlaps[key];
+    auto [at, made] = overlaps.try_emplace(key);
+    if (made) byLaterId.insert(key << 32 | key >> 32);
+    Overlap& o = at->second;
     if (o.count++ == 0) {
         o.a = ca;
         o.b = cb;
@@ -1295,6 +1304,7 @@ void PhysicsWorld::Impl::forget(std::map<uint64_t, Overlap>::iterator it) {
                 }
         }
     }
+    byLaterId.erase(it->first << 32 | it->first >> 32);
     overlaps.erase(it);
 }
 
