@@ -202,6 +202,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;
     bool stepping = false;
+    PhysicsWorld::StepObserver* observer = nullptr;
 };
 
 }  // namespace nl

@@ -171,6 +171,8 @@ void PhysicsWorld::sceneLoaded() {
 
 void PhysicsWorld::fixedStep(float dt) { m_impl->step(dt); }
 
+void PhysicsWorld::setStepObserver(StepObserver* observer) { m_impl->observer = observer; }
+
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
         Log::line("setLayerCollision: layers run from 0 to 31; " + std::to_string(a) + " and " +
@@ -658,9 +660,11 @@ void PhysicsWorld::Impl::compact() {
 void PhysicsWorld::Impl::step(float dt) {
     compact();
     syncBodies();
+    if (observer) observer->beforeStep(world);
     stepping = true;
     world.Step(dt, kVelocityIterations, kPositionIterations);
     stepping = false;
+    if (observer) observer->afterStep(world);
     writeBack();
     deliver();
 }
@@ -763,6 +767,9 @@ void PhysicsWorld::Impl::syncBodies() {
             if (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0)
                 pb->body->ApplyForceToCenter({rb->m_pendingForce.x, rb->m_pendingForce.y}, true);
             if (rb->m_pendingTorque != 0) pb->body->ApplyTorque(rb->m_pendingTorque, true);
+            if (observer && (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0 ||
+                             rb->m_pendingTorque != 0))
+                observer->force(*pb->body, rb->m_pendingForce, rb->m_pendingTorque);
             rb->m_pendingForce = {};
             rb->m_pendingTorque = 0;
         }
