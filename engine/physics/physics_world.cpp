@@ -808,7 +808,13 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     b2Body* b = pb.body;
     Vec3 p = pb.object->position();
     wakeTouching(b);  // whatever leaned on it must notice it left
-    b->SetTransform({p.x, p.y}, pb.object->rotation() * kDegToRad);
+    const b2Vec2 to{p.x, p.y};
+    const float angle = pb.object->rotation() * kDegToRad;
+    // Game code often puts a mover where it already is. A static or kinematic body (its centre
+    // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
+    // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
+    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle)
+        b->SetTransform(to, angle);
     if (b->GetType() == b2_staticBody)
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
