@@ -1,5 +1,6 @@
 #include "engine/store/save_store.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -404,7 +405,31 @@ void SaveStore::set(const std::string& key, Value value) {
     } else {
         m_values.emplace(key, value);
     }
-    m_pending.insert_or_assign(key, std::move(value));
+    queue(key, std::move(value));
+}
+
+void SaveStore::queue(const std::string& key, std::optional<Value> value) {
+    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();
+    PendingWrite& w = m_pending[m_pendingCount++];
+    w.key.assign(key);
+    w.value = std::move(value);
+}
+
+const std::vector<uint32_t>& SaveStore::pendingByKey() {
+    m_pendingOrder.resize(m_pendingCount);
+    for (uint32_t i = 0; i < m_pendingCount; ++i) m_pendingOrder[i] = i;
+    std::stable_sort(m_pendingOrder.begin(), m_pendingOrder.end(), [&](uint32_t a, uint32_t b) {
+        return m_pending[a].key < m_pending[b].key;
+    });
+    // Of the entries of one key, the last queued counts.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_pendingOrder.size(); ++i) {
+        const bool last = i + 1 == m_pendingOrder.size() ||
+                          m_pending[m_pendingOrder[i + 1]].key != m_pending[m_pendingOrder[i]].key;
+        if (last) m_pendingOrder[kept++] = m_pendingOrder[i];
+    }
+    m_pendingOrder.resize(kept);
+    return m_pendingOrder;
 }
 
 void SaveStore::setInt(const std::string& key, int value) { set(key, value); }
@@ -415,13 +440,13 @@ bool SaveStore::has(const std::string& key) const { return m_values.count(key) !
 
 void SaveStore::remove(const std::string& key) {
     if (m_values.erase(key) == 0) return;
-    m_pending.insert_or_assign(key, std::nullopt);
+    queue(key, std::nullopt);
 }
 
 void SaveStore::removeAll() {
     m_values.clear();
     // The clear comes first in the next commit, so what was queued before it is moot.
-    m_pending.clear();
+    m_pendingCount = 0;
     m_clearPending = true;
 }
 
@@ -429,9 +454,11 @@ bool SaveStore::writePending() {
     Statements& s = *m_stmts;
     int rc = run(s.begin.get());
     if (rc == SQLITE_OK && m_clearPending) rc = run(s.deleteAll.get());
-    for (auto it = m_pending.begin(); rc == SQLITE_OK && it != m_pending.end(); ++it) {
-        const std::string& key = it->first;
-        if (!it->second) {
+    const std::vector<uint32_t>& order = pendingByKey();
+    for (auto it = order.begin(); rc == SQLITE_OK && it != order.end(); ++it) {
+        const PendingWrite& w = m_pending[*it];
+        const std::string& key = w.key;
+        if (!w.value) {
             sqlite3_stmt* stmt = s.deleteOne.get();
             sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             rc = run(stmt);
@@ -439,7 +466,7 @@ bool SaveStore::writePending() {
         }
         sqlite3_stmt* stmt = s.upsert.get();
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const Value& value = *it->second;
+        const Value& value = *w.value;
         if (const int* i = std::get_if<int>(&value)) {
             sqlite3_bind_text(stmt, 2, kTypeInt, -1, SQLITE_STATIC);
             sqlite3_bind_int(stmt, 3, *i);
@@ -463,7 +490,7 @@ bool SaveStore::writePending() {
 }
 
 void SaveStore::commit() {
-    if (!m_clearPending && m_pending.empty()) return;
+    if (!m_clearPending && m_pendingCount == 0) return;
     if (m_db) {
         bool written = writePending();
         if (!written && (m_lastFailure & 0xff) == SQLITE_FULL) {
@@ -488,7 +515,7 @@ void SaveStore::commit() {
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }
-    m_pending.clear();
+    m_pendingCount = 0;
     m_clearPending = false;
 }
 
@@ -499,8 +526,8 @@ void SaveStore::checkpoint() {
 void SaveStore::close() {
     if (!m_db) return;
     commit();
-    if (m_clearPending || !m_pending.empty())
-        Log::line("SaveStore: closing " + m_path + " with " + std::to_string(m_pending.size()) +
+    if (m_clearPending || m_pendingCount != 0)
+        Log::line("SaveStore: closing " + m_path + " with " + std::to_string(pendingByKey().size()) +
                   " changes that could not be written");
     m_stmts.reset();
     // Last connection closing: SQLite folds the log into the main file and removes it.
