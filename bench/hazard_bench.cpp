@@ -284,11 +284,10 @@ class TapeRecorder final : public PhysicsWorld::StepObserver {
             now.moved = !(now.position == w.position) || now.angle != w.angle;
             now.velocityChanged =
                 !(now.velocity == w.velocity) || now.angularVelocity != w.angularVelocity;
-            now.settingsChanged = now.gravityScale != w.gravityScale ||
-                                  now.linearDamping != w.linearDamping ||
-                                  now.angularDamping != w.angularDamping ||
-                                  now.fixedRotation != w.fixedRotation || now.bullet != w.bullet ||
-                                  now.mass.mass != w.mass.mass || now.mass.I != w.mass.I;
+            now.settingsChanged =
+                now.gravityScale != w.gravityScale || now.linearDamping != w.linearDamping ||
+                now.angularDamping != w.angularDamping || now.fixedRotation != w.fixedRotation ||
+                now.bullet != w.bullet || now.mass.mass != w.mass.mass || now.mass.I != w.mass.I;
             now.fixturesChanged = fixtureIds(*b) != fixtureKeys.at(b);
             if (now.typeChanged || now.enabledChanged || now.awakeChanged || now.moved ||
                 now.velocityChanged || now.settingsChanged || now.fixturesChanged)
@@ -429,7 +428,8 @@ void playTape(b2World& world, const std::vector<StepTape>& steps, std::vector<b2
             if (!b) continue;
             // Retyping, reshaping or switching off a body wakes what touches it, as in the engine.
             auto wakeTouching = [&] {
-                for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+                for (b2ContactEdge* e = b->GetContactList(); e; e = e->next)
+                    e->other->SetAwake(true);
             };
             if (c.typeChanged || c.fixturesChanged || (c.enabledChanged && !c.enabled))
                 wakeTouching();
@@ -452,14 +452,16 @@ void playTape(b2World& world, const std::vector<StepTape>& steps, std::vector<b2
             if (c.moved) {
                 // A move as the engine makes it: what leaned on the body notices, the body wakes
                 // (a static one wakes what it lands on).
-                for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+                for (b2ContactEdge* e = b->GetContactList(); e; e = e->next)
+                    e->other->SetAwake(true);
                 b->SetTransform(c.position, c.angle);
                 if (b->GetType() != b2_staticBody) {
                     b->SetAwake(true);
                 } else {
                     struct Wake final : b2QueryCallback {
                         bool ReportFixture(b2Fixture* f) override {
-                            if (f->GetBody()->GetType() == b2_dynamicBody) f->GetBody()->SetAwake(true);
+                            if (f->GetBody()->GetType() == b2_dynamicBody)
+                                f->GetBody()->SetAwake(true);
                             return true;
                         }
                     } wake;

@@ -1,8 +1,8 @@
 // Loading a level scene with its HUD, its kept singletons and their prefabs, against parsing
 // the JSON that describes it.
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,17 +68,22 @@ BENCHMARK(BM_LevelLoad_Baseline)->Unit(benchmark::kMicrosecond);
 // needs (its prefabs, theirs, the animations), against reading and parsing those same files with
 // the JSON library alone. The lists are the files a cold load opens (strace -e openat).
 const std::vector<std::string> kLevelFiles = {
-    "scenes/7.json",           "prefabs/Singletons.json",   "prefabs/PlayerCanvas.json",
-    "prefabs/LevelHUD.json",   "prefabs/Player.json",       "prefabs/LifeLost.json",
-    "prefabs/ExitDoor.json",   "prefabs/Controls.json",     "prefabs/Spikes.json",
-    "prefabs/CoinBronze.json", "prefabs/CoinSilver.json",   "prefabs/CoinGold.json",
-    "prefabs/CatHat.json",     "prefabs/BloodSplat.json",   "prefabs/BloodParticle.json",
+    "scenes/7.json",           "prefabs/Singletons.json",  "prefabs/PlayerCanvas.json",
+    "prefabs/LevelHUD.json",   "prefabs/Player.json",      "prefabs/LifeLost.json",
+    "prefabs/ExitDoor.json",   "prefabs/Controls.json",    "prefabs/Spikes.json",
+    "prefabs/CoinBronze.json", "prefabs/CoinSilver.json",  "prefabs/CoinGold.json",
+    "prefabs/CatHat.json",     "prefabs/BloodSplat.json",  "prefabs/BloodParticle.json",
     "animations/cat.json",     "animations/exit_door.json"};
-const std::vector<std::string> kHomeFiles = {
-    "scenes/Main.json",          "prefabs/Singletons.json",        "prefabs/PlayerCanvas.json",
-    "prefabs/HomeCat.json",      "prefabs/MainMenuScreen.json",    "prefabs/WorldSelectScreen.json",
-    "prefabs/LevelSelectScreen.json", "prefabs/DeveloperButton.json", "prefabs/DeveloperWindow.json",
-    "animations/cat.json"};
+const std::vector<std::string> kHomeFiles = {"scenes/Main.json",
+                                             "prefabs/Singletons.json",
+                                             "prefabs/PlayerCanvas.json",
+                                             "prefabs/HomeCat.json",
+                                             "prefabs/MainMenuScreen.json",
+                                             "prefabs/WorldSelectScreen.json",
+                                             "prefabs/LevelSelectScreen.json",
+                                             "prefabs/DeveloperButton.json",
+                                             "prefabs/DeveloperWindow.json",
+                                             "animations/cat.json"};
 
 void coldLoad(benchmark::State& state, const char* scene) {
     Log::setEcho(false);

@@ -27,7 +27,8 @@ namespace {
 constexpr int kFrames = 60;
 
 std::string padsScene(int pads, bool stacked) {
-    std::string s = R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]})";
+    std::string s =
+        R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]})";
     for (int i = 0; i < pads; ++i) {
         const float x = stacked ? 0.0f : 3.0f * static_cast<float>(i);
         s += ",\n{\"prefab\": \"LaunchPad\", \"name\": \"Pad" + std::to_string(i) +
@@ -57,15 +58,13 @@ void BM_StackedZones(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["ns_per_pad"] =
-        benchmark::Counter(frames * pads,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_pad"] = benchmark::Counter(
+        frames * pads, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Zone against zone once a pair, zone against the other pads' boxes.
     const double overlaps = stacked ? 0.5 * pads * (pads - 1) + double(pads) * (pads - 1) : 0;
     if (overlaps > 0)
-        state.counters["ns_per_overlap"] =
-            benchmark::Counter(frames * overlaps,
-                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_overlap"] = benchmark::Counter(
+            frames * overlaps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Log::setEcho(true);
 }
 BENCHMARK(BM_StackedZones)

@@ -447,7 +447,8 @@ const Engine::PrefabEntry* Engine::readPrefab(const std::string& name, std::stri
 std::unique_ptr<GameObject> Engine::buildPrefab(const PrefabEntry& entry, const std::string& name,
                                                 std::string* error) {
     LoadedTree tree = loadTree(*this, entry.text, entry.path, true);
-    if (!tree.error.empty()) return reportTo(error, "prefab \"" + name + "\" refused: " + tree.error);
+    if (!tree.error.empty())
+        return reportTo(error, "prefab \"" + name + "\" refused: " + tree.error);
     return std::move(tree.roots.front());
 }
 

@@ -190,7 +190,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::set<uint64_t> byLaterId;          // the same keys with the two ids swapped
     std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
     std::vector<std::pair<uint64_t, Overlap*>> joining;  // heard from this delivery on
-    bool loudHoles = false;  // forgotten entries (null) left in `loud`
+    bool loudHoles = false;                              // forgotten entries (null) left in `loud`
     std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
     std::vector<std::pair<uintptr_t, uintptr_t>> freshKeys, oldKeys;  // for comparing pairs

@@ -610,7 +610,8 @@ void PhysicsWorld::Impl::removeCollider(Collider& c) {
     // first (one range of the map) and those keyed by its id last (one range of byLaterId).
     const uint64_t id = c.m_id;
     std::vector<uint64_t> keys;
-    for (auto it = overlaps.lower_bound(id << 32); it != overlaps.end() && it->first >> 32 == id; ++it)
+    for (auto it = overlaps.lower_bound(id << 32); it != overlaps.end() && it->first >> 32 == id;
+         ++it)
         keys.push_back(it->first);
     for (auto it = byLaterId.lower_bound(id << 32); it != byLaterId.end() && *it >> 32 == id; ++it)
         keys.push_back(*it << 32 | *it >> 32);

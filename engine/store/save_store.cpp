@@ -418,9 +418,8 @@ void SaveStore::queue(const std::string& key, std::optional<Value> value) {
 const std::vector<uint32_t>& SaveStore::pendingByKey() {
     m_pendingOrder.resize(m_pendingCount);
     for (uint32_t i = 0; i < m_pendingCount; ++i) m_pendingOrder[i] = i;
-    std::stable_sort(m_pendingOrder.begin(), m_pendingOrder.end(), [&](uint32_t a, uint32_t b) {
-        return m_pending[a].key < m_pending[b].key;
-    });
+    std::stable_sort(m_pendingOrder.begin(), m_pendingOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return m_pending[a].key < m_pending[b].key; });
     // Of the entries of one key, the last queued counts.
     size_t kept = 0;
     for (size_t i = 0; i < m_pendingOrder.size(); ++i) {
@@ -527,8 +526,8 @@ void SaveStore::close() {
     if (!m_db) return;
     commit();
     if (m_clearPending || m_pendingCount != 0)
-        Log::line("SaveStore: closing " + m_path + " with " + std::to_string(pendingByKey().size()) +
-                  " changes that could not be written");
+        Log::line("SaveStore: closing " + m_path + " with " +
+                  std::to_string(pendingByKey().size()) + " changes that could not be written");
     m_stmts.reset();
     // Last connection closing: SQLite folds the log into the main file and removes it.
     sqlite3_close_v2(m_db);

@@ -98,9 +98,8 @@ TEST(RouteHashes, EveryRouteEndsInTheStateRecordedForIt) {
         return;
     }
     const json recorded = test::readJson(hashFile);
-    ASSERT_TRUE(recorded.is_object())
-        << hashFile << " is missing or broken; record it with "
-        << "`cmake --build build --target route_hashes`";
+    ASSERT_TRUE(recorded.is_object()) << hashFile << " is missing or broken; record it with "
+                                      << "`cmake --build build --target route_hashes`";
     const std::string fix =
         "\nIf the change is meant to alter play, record the hashes again with "
         "`cmake --build build --target route_hashes`.";

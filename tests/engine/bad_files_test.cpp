@@ -138,9 +138,10 @@ TEST_F(BadFilesTest, HostileScenesAreRefusedWithOneLineNamingFileObjectAndField)
     // At the limits, the same shapes load.
     EXPECT_TRUE(engine.loadSceneFromText("deep", chain(64), "deep.json")) << Log::lines().back();
     // 1.3e7 units out along a parent turned by 45 degrees: 9.2e6 across and up, inside.
-    EXPECT_TRUE(engine.loadSceneFromText(
-        "turned", R"({"objects": [{"name": "A", "rotation": 45, "scale": 13,
-            "children": [{"name": "B", "position": [1e6, 0]}]}]})", "turned.json"))
+    EXPECT_TRUE(engine.loadSceneFromText("turned",
+                                         R"({"objects": [{"name": "A", "rotation": 45, "scale": 13,
+            "children": [{"name": "B", "position": [1e6, 0]}]}]})",
+                                         "turned.json"))
         << Log::lines().back();
     EXPECT_TRUE(engine.loadSceneFromText(
         "ok", sample(R"("count": 2147483647, "speed": 1e9, "steps": [-2147483648])"), "ok.json"))

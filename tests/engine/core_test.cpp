@@ -353,8 +353,9 @@ TEST_F(CoreTest, EveryInstanceOfAPrefabIsTheSameTreeWhetherPlacedFirstOrLater) {
     }
     GameObject* d = engine.instantiatePrefab("Lamp");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(describe(*d, *d), "root+shown (Shade-hidden (Bulb+hidden->Shade<root (Glow+hidden))) "
-                                "(Cord+shown->Bulb<Shade<root)");
+    EXPECT_EQ(describe(*d, *d),
+              "root+shown (Shade-hidden (Bulb+hidden->Shade<root (Glow+hidden))) "
+              "(Cord+shown->Bulb<Shade<root)");
 }
 
 TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) {
