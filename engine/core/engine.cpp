@@ -462,9 +462,10 @@ const GameObject* Engine::prefab(const std::string& name, std::string* error) {
         return nullptr;
     }
     // (The entry is found again: building may have read other prefabs.)
-    auto& slot = m_prefabs[name].tree;
-    slot = std::move(tree);
-    return slot.get();
+    PrefabEntry& slot = m_prefabs[name];
+    slot.tree = std::move(tree);
+    std::string().swap(slot.text);  // the template stands for it from now on
+    return slot.tree.get();
 }
 
 std::unique_ptr<GameObject> Engine::usePrefab(const std::string& name, std::string* error) {
