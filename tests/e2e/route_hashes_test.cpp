@@ -1,7 +1,8 @@
 // Every route's end state, pinned: a change that is not meant to alter play (a faster physics
 // step, a leaner loader) proves it by leaving each route's end-of-route dump byte for byte as it
 // was. assets/routes/hashes.json holds a hash of each dump; after a change that is meant to alter
-// play, `cmake --build build --target route_hashes` records them again.
+// play, `cmake --build build --target route_hashes` records them again. The hashes are the GCC
+// builds' (optimised and Debug alike); clang rounds the ambient details' drift otherwise.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
