@@ -50,7 +50,8 @@ void BM_StoreCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreCommit);
 
-// What the store does on disk, written by hand: same table, same pragmas, same statements.
+// What the store does on disk, written by hand: same table, same pragmas (the write-ahead log,
+// its syncs and when it is folded into the file), same statements.
 void BM_StoreCommit_Baseline(benchmark::State& state) {
     const std::string path = benchFile("baseline");
     removeStoreFiles(path);
@@ -64,6 +65,7 @@ void BM_StoreCommit_Baseline(benchmark::State& state) {
     }
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, nl::SaveStore::kLogPragmas, nullptr, nullptr, nullptr);
     sqlite3_exec(db,
                  "CREATE TABLE store (key TEXT PRIMARY KEY NOT NULL,"
                  " type TEXT NOT NULL CHECK (type = 'int' OR type = 'float' OR type = 'string'),"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/core/files.hpp"
 #include "engine/core/loader.hpp"
@@ -327,14 +328,17 @@ std::unique_ptr<GameObject> cloneTree(Engine& engine, const GameObject& src,
     return o;
 }
 
-GameObject* remapObject(GameObject* target, const std::vector<std::pair<const GameObject*, GameObject*>>& map) {
-    for (auto& [from, to] : map)
-        if (from == target) return to;
-    return target;
+using CopyIndex = std::unordered_map<const GameObject*, GameObject*>;
+
+GameObject* remapObject(GameObject* target, const CopyIndex& index) {
+    auto it = index.find(target);
+    return it != index.end() ? it->second : target;
 }
 
-void remapRefs(const std::vector<std::pair<const GameObject*, GameObject*>>& map) {
-    for (auto& [from, to] : map) {
+void remapRefs(const std::vector<std::pair<const GameObject*, GameObject*>>& copies) {
+    // Looked up by source object: a copy of the level select has 1,840 objects.
+    CopyIndex map(copies.begin(), copies.end());
+    for (auto& [from, to] : copies) {
         for (auto& c : to->components()) {
             const TypeInfo* info = Registry::find(c->typeName());
             if (!info) continue;
@@ -425,26 +429,68 @@ GameObject* Engine::instantiatePrefab(const std::string& name, GameObject* paren
     return p ? instantiate(*p, parent) : nullptr;
 }
 
-const GameObject* Engine::prefab(const std::string& name, std::string* error) {
-    auto it = m_prefabs.find(name);
-    if (it != m_prefabs.end()) return it->second.get();
-    auto report = [&](const std::string& line) {
-        if (error)
-            *error = line;
-        else
-            Log::line(line);
-        return nullptr;
-    };
+namespace {
+std::nullptr_t reportTo(std::string* error, const std::string& line) {
+    if (error)
+        *error = line;
+    else
+        Log::line(line);
+    return nullptr;
+}
+}  // namespace
+
+const Engine::PrefabEntry* Engine::readPrefab(const std::string& name, std::string* error) {
+    if (auto it = m_prefabs.find(name); it != m_prefabs.end()) return &it->second;
     auto path = assetPath("prefabs", name, ".json");
     std::string text;
     if (!path || !readFile(*path, text))
-        return report("prefab \"" + name + "\" cannot be loaded: there is no file " +
-                      (path ? *path : std::string("for that name")));
-    LoadedTree tree = loadTree(*this, text, *path, true);
-    if (!tree.error.empty()) return report("prefab \"" + name + "\" refused: " + tree.error);
-    auto& slot = m_prefabs[name];
-    slot = std::move(tree.roots.front());
-    return slot.get();
+        return reportTo(error, "prefab \"" + name + "\" cannot be loaded: there is no file " +
+                                   (path ? *path : std::string("for that name")));
+    PrefabEntry& entry = m_prefabs[name];
+    entry.path = *path;
+    entry.text = std::move(text);
+    return &entry;
+}
+
+std::unique_ptr<GameObject> Engine::buildPrefab(const PrefabEntry& entry, const std::string& name,
+                                                std::string* error) {
+    LoadedTree tree = loadTree(*this, entry.text, entry.path, true);
+    if (!tree.error.empty())
+        return reportTo(error, "prefab \"" + name + "\" refused: " + tree.error);
+    return std::move(tree.roots.front());
+}
+
+const GameObject* Engine::prefab(const std::string& name, std::string* error) {
+    const PrefabEntry* entry = readPrefab(name, error);
+    if (!entry) return nullptr;
+    if (entry->tree) return entry->tree.get();
+    std::unique_ptr<GameObject> tree = buildPrefab(*entry, name, error);
+    if (!tree) {
+        m_prefabs.erase(name);  // refused: read again, and refused again, the next time
+        return nullptr;
+    }
+    // (The entry is found again: building may have read other prefabs.)
+    PrefabEntry& slot = m_prefabs[name];
+    slot.tree = std::move(tree);
+    std::string().swap(slot.text);  // the template stands for it from now on
+    return slot.tree.get();
+}
+
+std::unique_ptr<GameObject> Engine::usePrefab(const std::string& name, std::string* error) {
+    const bool known = m_prefabs.count(name) != 0;
+    if (known) {
+        const GameObject* t = prefab(name, error);
+        return t ? copyTree(*t) : nullptr;
+    }
+    const PrefabEntry* entry = readPrefab(name, error);
+    if (!entry) return nullptr;
+    std::unique_ptr<GameObject> tree = buildPrefab(*entry, name, error);
+    if (!tree) {
+        m_prefabs.erase(name);
+        return nullptr;
+    }
+    tree->setFlagsAsCopied();  // as a copy of the template would come
+    return tree;
 }
 
 void Engine::destroy(GameObject* object, float delaySeconds) {
@@ -686,6 +732,8 @@ void Engine::frame(float realDeltaTime) {
     if (m_pendingLoad) {
         std::string name = *m_pendingLoad;
         m_pendingLoad.reset();
+        // Leaving a scene (a level's end, home) is where the save log is folded into the file.
+        if (m_store) m_store->checkpoint();
         doLoad(name);
     }
 
@@ -700,6 +748,8 @@ void Engine::appPause(bool paused) {
         if (!c->m_destroyed && c->object().activeInHierarchy()) c->onAppPause(paused);
     }
     store().commit();
+    // The app may not come back: the save goes into the file itself now.
+    if (paused) store().checkpoint();
 }
 
 void Engine::appQuit() {

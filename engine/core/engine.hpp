@@ -150,6 +150,11 @@ public:
     // The prefab's source object, loaded once (never live, never gets hooks). On failure the
     // reason goes to `error` when given, else to the log.
     const GameObject* prefab(const std::string& name, std::string* error = nullptr);
+    // A prefab's objects to place in a scene (not yet part of the world). The first use hands
+    // over the tree built from the file itself, uncopied (most prefabs are placed once: the
+    // level select's 1,840 objects); the template later uses copy is built from the same text
+    // when one is first needed. Null on failure, the reason as for prefab().
+    std::unique_ptr<GameObject> usePrefab(const std::string& name, std::string* error = nullptr);
     // Marks the object (and all below it) destroyed now; it is freed at the end of the frame.
     // With a delay, the mark is set when that much game time has passed.
     void destroy(GameObject* object, float delaySeconds = 0);
@@ -235,7 +240,15 @@ private:
     std::vector<GameObject*> m_changed;  // before the objects: they leave it as they go
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<std::unique_ptr<GameObject>> m_kept;
-    std::map<std::string, std::unique_ptr<GameObject>> m_prefabs;
+    // Each prefab read: its text, and its template once one was needed.
+    struct PrefabEntry {
+        std::string path, text;
+        std::unique_ptr<GameObject> tree;
+    };
+    std::map<std::string, PrefabEntry> m_prefabs;
+    const PrefabEntry* readPrefab(const std::string& name, std::string* error);
+    std::unique_ptr<GameObject> buildPrefab(const PrefabEntry& entry, const std::string& name,
+                                            std::string* error);
     std::optional<std::string> m_pendingLoad;
     uint64_t m_treeVersion = 1;
     mutable uint64_t m_findVersion = 0;  // the tree m_found was filled for

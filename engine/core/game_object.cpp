@@ -47,6 +47,11 @@ void GameObject::refreshActive(bool parentActive) {
     for (auto& ch : m_children) ch->refreshActive(now);
 }
 
+void GameObject::setFlagsAsCopied() {
+    m_activeInHierarchy = m_active && (!m_parent || m_parent->m_active);
+    for (auto& ch : m_children) ch->setFlagsAsCopied();
+}
+
 GameObject* GameObject::child(size_t index) const {
     return index < m_children.size() ? m_children[index].get() : nullptr;
 }

@@ -144,6 +144,9 @@ public:
     // Moves every destroyed child into `out`, in one pass.
     void releaseDestroyedChildren(std::vector<std::unique_ptr<GameObject>>& out);
     void refreshActive(bool parentActive);
+    // The shown flags a copy of this tree has before it is placed (Engine::copyTree): each
+    // object shown when it and its parent are active.
+    void setFlagsAsCopied();
     void touch();
     void freeDestroyedComponents();
     bool m_destroyed = false;

@@ -4,40 +4,41 @@
 
 namespace nl {
 namespace {
-// The deepest nesting of lists and objects, counted outside strings. Malformed text gets a
-// count too; the parser then says what is wrong with it.
-int nestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > kMaxJsonDepth) return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+// The library's own tree builder, stopped where lists and objects nest too deep: one pass over
+// the text, rather than a count of the nesting first and the parse after.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  public:
+    using Base = nlohmann::detail::json_sax_dom_parser<nlohmann::json>;
+    using Base::Base;
+    bool tooDeep = false;
+    bool start_object(std::size_t n) { return deeper() && Base::start_object(n); }
+    bool start_array(std::size_t n) { return deeper() && Base::start_array(n); }
+    bool end_object() {
+        --m_depth;
+        return Base::end_object();
     }
-    return deepest;
-}
+    bool end_array() {
+        --m_depth;
+        return Base::end_array();
+    }
+
+  private:
+    bool deeper() {
+        if (++m_depth <= kMaxJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    }
+    int m_depth = 0;
+};
 }  // namespace
 
 std::optional<nlohmann::json> parseJsonText(const std::string& text, std::string& why) {
-    if (nestingDepth(text) > kMaxJsonDepth) {
+    try {
+        nlohmann::json result;
+        DepthLimitedBuilder builder(result);
+        if (nlohmann::json::sax_parse(text, &builder) && !builder.tooDeep) return result;
         why = "lists and objects nest more than " + std::to_string(kMaxJsonDepth) + " deep";
         return std::nullopt;
-    }
-    try {
-        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         // Parse errors, and numbers too large for a double (out_of_range).
         why = std::string("it is not valid JSON (") + e.what() + ")";

@@ -50,6 +50,16 @@ std::string describe(const json& v) {
     }
 }
 
+// An object's placement in the world, handed down the tree: its transform (x' = m x + t) and
+// its scale, so no object walks up its parents to find its own.
+struct Placement {
+    float m00 = 1, m01 = 0, m10 = 0, m11 = 1, tx = 0, ty = 0, z = 0;
+    Vec2 scale{1, 1};
+};
+
+// The prefabs being built, one inside another: a prefab met again among them contains itself.
+thread_local std::set<std::string> loading;
+
 class Builder {
 public:
     Builder(Engine& engine, std::string file, bool prefab)
@@ -140,17 +150,33 @@ private:
 
     // Every object's place in the world must stay finite and sane: scales multiply down the
     // tree, so each object is checked with its parents', prefab copies and overrides included.
-    // Depth is bounded, so each object's walk up to the root is short.
-    void checkPlacement(GameObject& o) {
-        Vec2 s = o.lossyScale();
-        Vec3 p = o.position();
+    void checkPlacement(GameObject& o, const Placement& up = Placement()) {
+        const Vec3 lp = o.localPosition();
+        const Vec2 ls = o.localScale();
+        Placement w;
+        w.scale = {up.scale.x * ls.x, up.scale.y * ls.y};
+        w.tx = up.m00 * lp.x + up.m01 * lp.y + up.tx;
+        w.ty = up.m10 * lp.x + up.m11 * lp.y + up.ty;
+        w.z = up.z + lp.z;
         auto where = [&] { return "object \"" + o.path() + "\""; };
-        if (!(std::fabs(s.x) <= kMaxScale && std::fabs(s.y) <= kMaxScale))
+        if (!(std::fabs(w.scale.x) <= kMaxScale && std::fabs(w.scale.y) <= kMaxScale))
             fail(where() + ": \"scale\": with its parents' scales it is beyond \u00b11e4");
-        if (!(std::fabs(p.x) <= kMaxWorldCoordinate && std::fabs(p.y) <= kMaxWorldCoordinate &&
-              std::fabs(p.z) <= kMaxWorldCoordinate))
+        if (!(std::fabs(w.tx) <= kMaxWorldCoordinate && std::fabs(w.ty) <= kMaxWorldCoordinate &&
+              std::fabs(w.z) <= kMaxWorldCoordinate))
             fail(where() + ": \"position\": in the world it lies beyond \u00b11e7");
-        for (auto& ch : o.children()) checkPlacement(*ch);
+        if (o.children().empty()) return;
+        float c = 1, sn = 0;
+        if (float r = o.localRotation(); r != 0) {
+            c = std::cos(r * kDegToRad);
+            sn = std::sin(r * kDegToRad);
+        }
+        // This object's own turn and scale, then its parents'.
+        const float r00 = c * ls.x, r01 = -sn * ls.y, r10 = sn * ls.x, r11 = c * ls.y;
+        w.m00 = up.m00 * r00 + up.m01 * r10;
+        w.m01 = up.m00 * r01 + up.m01 * r11;
+        w.m10 = up.m10 * r00 + up.m11 * r10;
+        w.m11 = up.m10 * r01 + up.m11 * r11;
+        for (auto& ch : o.children()) checkPlacement(*ch, w);
     }
 
     std::unique_ptr<GameObject> buildObject(const json& j, GameObject* parent,
@@ -171,11 +197,10 @@ private:
         if (j.contains("prefab")) {
             if (!j["prefab"].is_string()) fail(where + ": \"prefab\" must be a name");
             std::string pname = j["prefab"].get<std::string>();
-            const GameObject* src = loadPrefab(pname, where);
-            if (depth + height(*src) - 1 > kMaxObjectDepth)
+            o = usePrefab(pname, where);
+            if (depth + height(*o) - 1 > kMaxObjectDepth)
                 fail(where + ": with prefab \"" + pname + "\" objects nest more than " +
                      std::to_string(kMaxObjectDepth) + " deep");
-            o = m_engine.copyTree(*src);
             markPrefabTree(*o);
             if (!j.contains("name")) {
                 name = o->name();
@@ -282,7 +307,6 @@ private:
     bool j_isOverride(const GameObject& o) const { return m_fromPrefab.count(&o) != 0; }
 
     const GameObject* loadPrefab(const std::string& name, const std::string& where) {
-        static thread_local std::set<std::string> loading;
         if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
         loading.insert(name);
         std::string why;
@@ -290,6 +314,16 @@ private:
         loading.erase(name);
         if (!src) fail(where + ": " + why);
         return src;
+    }
+
+    std::unique_ptr<GameObject> usePrefab(const std::string& name, const std::string& where) {
+        if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
+        loading.insert(name);
+        std::string why;
+        std::unique_ptr<GameObject> tree = m_engine.usePrefab(name, &why);
+        loading.erase(name);
+        if (!tree) fail(where + ": " + why);
+        return tree;
     }
 
     void markPrefabTree(GameObject& o) {

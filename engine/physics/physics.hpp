@@ -59,6 +59,7 @@
 
 class b2Body;
 class b2Fixture;
+class b2World;
 
 namespace nl {
 
@@ -202,6 +203,17 @@ class PhysicsWorld : public System {
 
     void fixedStep(float dt) override;
     void sceneLoaded() override;
+
+    // Sees each fixed step at the Box2D level, for benches that replay a scene's physics on a
+    // bare world of their own: the forces as they go on, then the world just before and just
+    // after Box2D steps it. One at a time; null to stop.
+    struct StepObserver {
+        virtual ~StepObserver() = default;
+        virtual void force(const b2Body& body, Vec2 force, float torque) = 0;
+        virtual void beforeStep(const b2World& world) = 0;
+        virtual void afterStep(const b2World& world) = 0;
+    };
+    void setStepObserver(StepObserver* observer);
 
     struct Impl;
     Impl& impl() { return *m_impl; }

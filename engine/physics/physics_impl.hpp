@@ -3,6 +3,7 @@
 // fixtures to scene objects and components.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,9 +187,13 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
+    std::set<uint64_t> byLaterId;          // the same keys with the two ids swapped
     std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
+    std::vector<std::pair<uint64_t, Overlap*>> joining;  // heard from this delivery on
+    bool loudHoles = false;                              // forgotten entries (null) left in `loud`
     std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
+    std::vector<std::pair<uintptr_t, uintptr_t>> freshKeys, oldKeys;  // for comparing pairs
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;
@@ -197,6 +202,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;
     bool stepping = false;
+    PhysicsWorld::StepObserver* observer = nullptr;
 };
 
 }  // namespace nl

@@ -171,6 +171,8 @@ void PhysicsWorld::sceneLoaded() {
 
 void PhysicsWorld::fixedStep(float dt) { m_impl->step(dt); }
 
+void PhysicsWorld::setStepObserver(StepObserver* observer) { m_impl->observer = observer; }
+
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a > 31 || b < 0 || b > 31) {
         Log::line("setLayerCollision: layers run from 0 to 31; " + std::to_string(a) + " and " +
@@ -604,19 +606,25 @@ void PhysicsWorld::Impl::detach(Collider& c) {
 void PhysicsWorld::Impl::removeCollider(Collider& c) {
     detach(c);
     // Its object is about to be freed: whoever still overlapped it hears the Exit now, while the
-    // object is whole.
-    for (auto it = overlaps.begin(); it != overlaps.end();) {
+    // object is whole, in the order of the pairs' keys. Its pairs are those keyed by its id
+    // first (one range of the map) and those keyed by its id last (one range of byLaterId).
+    const uint64_t id = c.m_id;
+    std::vector<uint64_t> keys;
+    for (auto it = overlaps.lower_bound(id << 32); it != overlaps.end() && it->first >> 32 == id;
+         ++it)
+        keys.push_back(it->first);
+    for (auto it = byLaterId.lower_bound(id << 32); it != byLaterId.end() && *it >> 32 == id; ++it)
+        keys.push_back(*it << 32 | *it >> 32);
+    std::sort(keys.begin(), keys.end());
+    for (uint64_t key : keys) {
+        auto it = overlaps.find(key);  // (a hook of an earlier Exit may have ended it)
+        if (it == overlaps.end()) continue;
         Overlap& o = it->second;
-        if (o.a != &c && o.b != &c) {
-            ++it;
-            continue;
-        }
+        if (o.a != &c && o.b != &c) continue;
         o.count = 0;
         exitSide(o, 0);
         exitSide(o, 1);
-        auto next = std::next(it);
-        forget(it);
-        it = next;
+        if (auto again = overlaps.find(key); again != overlaps.end()) forget(again);
     }
     colliders[c.m_slot] = nullptr;
     holes = true;
@@ -653,9 +661,11 @@ void PhysicsWorld::Impl::compact() {
 void PhysicsWorld::Impl::step(float dt) {
     compact();
     syncBodies();
+    if (observer) observer->beforeStep(world);
     stepping = true;
     world.Step(dt, kVelocityIterations, kPositionIterations);
     stepping = false;
+    if (observer) observer->afterStep(world);
     writeBack();
     deliver();
 }
@@ -758,6 +768,9 @@ void PhysicsWorld::Impl::syncBodies() {
             if (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0)
                 pb->body->ApplyForceToCenter({rb->m_pendingForce.x, rb->m_pendingForce.y}, true);
             if (rb->m_pendingTorque != 0) pb->body->ApplyTorque(rb->m_pendingTorque, true);
+            if (observer && (rb->m_pendingForce.x != 0 || rb->m_pendingForce.y != 0 ||
+                             rb->m_pendingTorque != 0))
+                observer->force(*pb->body, rb->m_pendingForce, rb->m_pendingTorque);
             rb->m_pendingForce = {};
             rb->m_pendingTorque = 0;
         }
@@ -796,7 +809,13 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     b2Body* b = pb.body;
     Vec3 p = pb.object->position();
     wakeTouching(b);  // whatever leaned on it must notice it left
-    b->SetTransform({p.x, p.y}, pb.object->rotation() * kDegToRad);
+    const b2Vec2 to{p.x, p.y};
+    const float angle = pb.object->rotation() * kDegToRad;
+    // Game code often puts a mover where it already is. A static or kinematic body (its centre
+    // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
+    // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
+    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle)
+        b->SetTransform(to, angle);
     if (b->GetType() == b2_staticBody)
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
@@ -838,12 +857,14 @@ void PhysicsWorld::Impl::writeBack() {
             if (pb->moved) movedSources.push_back(pb);
             continue;
         }
-        if (type == b2_kinematicBody && (pb->moved || b->IsAwake())) {
+        const bool still = !b->IsAwake() ||
+                           (b->GetPosition() == pb->lastPosition && b->GetAngle() == pb->lastAngle);
+        // A kinematic body at rest (awake, but with no speed) keeps its zone pairs as they were.
+        if (type == b2_kinematicBody && (pb->moved || !still)) {
             pb->moved = true;
             movedSources.push_back(pb);
         }
-        if (!b->IsAwake()) continue;
-        if (b->GetPosition() == pb->lastPosition && b->GetAngle() == pb->lastAngle) continue;
+        if (still) continue;
         if (pb->object->parent())
             parented.emplace_back(depthOf(*pb->object), pb);
         else
@@ -873,9 +894,13 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
                                    boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                                    b2Vec2_zero);
+    // The pairs of bodies that stood still stay as they are; those of the moved ones are looked
+    // for again and compared with what they were.
     freshPairs.clear();
+    oldPairs.clear();
     for (const FixturePair& p : zonePairs)
-        if (!entryOf(p.a)->moved && !entryOf(p.b)->moved) freshPairs.push_back(p);
+        (entryOf(p.a)->moved || entryOf(p.b)->moved ? oldPairs : freshPairs).push_back(p);
+    const size_t kept = freshPairs.size();
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
         auto look = [&](b2Fixture* f) {
@@ -942,29 +967,43 @@ void PhysicsWorld::Impl::updateZonePairs() {
             for (b2Fixture* f = sb->GetFixtureList(); f; f = f->GetNext()) look(f);
         }
     }
-    auto has = [](const std::vector<FixturePair>& list, const FixturePair& p) {
-        for (const FixturePair& q : list)
-            if ((q.a == p.a && q.b == p.b) || (q.a == p.b && q.b == p.a)) return true;
-        return false;
+    // Sorted keys of either order of a pair, for the comparison.
+    auto keysOf = [](auto begin, auto end, std::vector<std::pair<uintptr_t, uintptr_t>>& out) {
+        out.clear();
+        for (auto it = begin; it != end; ++it) {
+            auto a = reinterpret_cast<uintptr_t>(it->a), b = reinterpret_cast<uintptr_t>(it->b);
+            out.emplace_back(std::min(a, b), std::max(a, b));
+        }
+        std::sort(out.begin(), out.end());
     };
-    oldPairs.swap(zonePairs);
+    auto keyOf = [](const FixturePair& p) {
+        auto a = reinterpret_cast<uintptr_t>(p.a), b = reinterpret_cast<uintptr_t>(p.b);
+        return std::pair<uintptr_t, uintptr_t>(std::min(a, b), std::max(a, b));
+    };
+    const auto found = freshPairs.begin() + static_cast<long>(kept);
+    keysOf(found, freshPairs.end(), freshKeys);
+    keysOf(oldPairs.begin(), oldPairs.end(), oldKeys);
     zonePairs = freshPairs;
     for (const FixturePair& p : oldPairs)
-        if (!has(freshPairs, p)) pairEnded(p.a, p.b, nullptr);
-    for (const FixturePair& p : freshPairs)
-        if (!has(oldPairs, p)) pairBegan(p.a, p.b, nullptr);
+        if (!std::binary_search(freshKeys.begin(), freshKeys.end(), keyOf(p)))
+            pairEnded(p.a, p.b, nullptr);
+    for (auto it = found; it != freshPairs.end(); ++it)
+        if (!std::binary_search(oldKeys.begin(), oldKeys.end(), keyOf(*it)))
+            pairBegan(it->a, it->b, nullptr);
 }
 
+// One pass that keeps the other pairs in their order: a collider leaving a crowd of zones
+// (stacked pads) must not shift the whole list once for each of its pairs.
 void PhysicsWorld::Impl::dropZonePairs(const b2Fixture* f) {
-    for (size_t i = 0; i < zonePairs.size();) {
+    size_t kept = 0;
+    for (size_t i = 0; i < zonePairs.size(); ++i) {
         FixturePair p = zonePairs[i];
-        if (p.a == f || p.b == f) {
-            zonePairs.erase(zonePairs.begin() + static_cast<long>(i));
+        if (p.a == f || p.b == f)
             pairEnded(p.a, p.b, nullptr);
-        } else {
-            ++i;
-        }
+        else
+            zonePairs[kept++] = p;
     }
+    zonePairs.resize(kept);
 }
 
 void PhysicsWorld::Impl::wakeTouching(b2Body* body, const b2Fixture* only) {
@@ -992,7 +1031,9 @@ void PhysicsWorld::Impl::pairBegan(b2Fixture* fa, b2Fixture* fb, b2Contact* cont
     if (!ca || !cb) return;
     if (ca->m_id > cb->m_id) std::swap(ca, cb);
     uint64_t key = pairKey(ca->m_id, cb->m_id);
-    Overlap& o = overlaps[key];
+    auto [at, made] = overlaps.try_emplace(key);
+    if (made) byLaterId.insert(key << 32 | key >> 32);
+    Overlap& o = at->second;
     if (o.count++ == 0) {
         o.a = ca;
         o.b = cb;
@@ -1222,7 +1263,9 @@ void PhysicsWorld::Impl::deliver() {
     dirty.clear();
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    // Enter and Exit first.
+    // Enter and Exit first. Overlaps that someone hears join the Stay list after the loop, in
+    // one merge: inserting each into the sorted list would cost its length every time.
+    joining.clear();
     for (uint64_t key : keys) {
         auto it = overlaps.find(key);
         if (it == overlaps.end()) continue;
@@ -1232,8 +1275,7 @@ void PhysicsWorld::Impl::deliver() {
             enterSide(o, 1);
             if (!o.loud && (o.side[0].state != Side::Quiet || o.side[1].state != Side::Quiet)) {
                 o.loud = true;
-                std::pair<uint64_t, Overlap*> entry{key, &o};
-                loud.insert(std::lower_bound(loud.begin(), loud.end(), entry), entry);
+                joining.emplace_back(key, &o);  // in key order, as the keys are
             }
         } else {
             exitSide(o, 0);
@@ -1241,20 +1283,42 @@ void PhysicsWorld::Impl::deliver() {
             if (o.count == 0) forget(it);
         }
     }
+    auto gone = [](const std::pair<uint64_t, Overlap*>& e) { return e.second == nullptr; };
+    if (loudHoles) {
+        std::erase_if(loud, gone);
+        loudHoles = false;
+    }
+    if (!joining.empty()) {
+        std::erase_if(joining, gone);
+        size_t middle = loud.size();
+        loud.insert(loud.end(), joining.begin(), joining.end());
+        std::inplace_merge(loud.begin(), loud.begin() + static_cast<long>(middle), loud.end());
+        joining.clear();
+    }
     // Then a Stay for every overlap that was there before this step and still is.
     for (size_t i = 0; i < loud.size(); ++i) {
-        Overlap& o = *loud[i].second;
-        if (o.count > 0) staySide(o, 0);
-        if (o.count > 0) staySide(o, 1);
+        Overlap* o = loud[i].second;
+        if (!o) continue;  // forgotten by a hook of this loop
+        if (o->count > 0) staySide(*o, 0);
+        if (o->count > 0) staySide(*o, 1);
     }
 }
 
+// The overlap leaves the Stay list as a hole (filled at the next delivery), so a hook that ends
+// overlaps while the list is walked neither shifts it nor costs its length.
 void PhysicsWorld::Impl::forget(std::map<uint64_t, Overlap>::iterator it) {
     if (it->second.loud) {
-        auto at = std::lower_bound(loud.begin(), loud.end(),
-                                   std::pair<uint64_t, Overlap*>{it->first, nullptr});
-        if (at != loud.end() && at->first == it->first) loud.erase(at);
+        const std::pair<uint64_t, Overlap*> probe{it->first, nullptr};
+        for (auto* list : {&loud, &joining}) {
+            auto at = std::lower_bound(list->begin(), list->end(), probe);
+            for (; at != list->end() && at->first == it->first; ++at)
+                if (at->second == &it->second) {
+                    at->second = nullptr;
+                    loudHoles = true;
+                }
+        }
     }
+    byLaterId.erase(it->first << 32 | it->first >> 32);
     overlaps.erase(it);
 }
 

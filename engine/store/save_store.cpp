@@ -1,5 +1,6 @@
 #include "engine/store/save_store.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -624,12 +625,10 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path, const KeyRul
                           " (no write-ahead log on this file system)");
             if (rc == SQLITE_OK)
                 rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            // The log is folded into the file every 16 pages and cut back to 64 KB, so it never
-            // holds more than a little of a nearly full disk.
-            if (rc == SQLITE_OK)
-                rc = sqlite3_exec(db,
-                                  "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536",
-                                  nullptr, nullptr, nullptr);
+            // The log is folded into the file at 128 pages, on leaving a scene and on
+            // app pause, and cut back to 64 KB then: a bounded log, and a sync every hundred
+            // or so frames of writes rather than every few.
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, kLogPragmas, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK && fresh)
                 rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
             auto stmts = std::make_unique<Statements>();
@@ -640,7 +639,7 @@ std::unique_ptr<SaveStore> SaveStore::open(const std::string& path, const KeyRul
                 store->m_values = std::move(loaded.values);
                 // Impossible values of a sound file are put right with the first commit.
                 logNotes(path, loaded.notes);
-                for (auto& [key, value] : loaded.fallbacks) store->m_pending.emplace(key, value);
+                for (auto& [key, value] : loaded.fallbacks) store->queue(key, value);
                 return store;
             }
             attempt = failed(db, rc);
@@ -720,7 +719,30 @@ void SaveStore::set(const std::string& key, Value value) {
     } else {
         m_values.emplace(key, value);
     }
-    m_pending.insert_or_assign(key, std::move(value));
+    queue(key, std::move(value));
+}
+
+void SaveStore::queue(const std::string& key, std::optional<Value> value) {
+    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();
+    PendingWrite& w = m_pending[m_pendingCount++];
+    w.key.assign(key);
+    w.value = std::move(value);
+}
+
+const std::vector<uint32_t>& SaveStore::pendingByKey() {
+    m_pendingOrder.resize(m_pendingCount);
+    for (uint32_t i = 0; i < m_pendingCount; ++i) m_pendingOrder[i] = i;
+    std::stable_sort(m_pendingOrder.begin(), m_pendingOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return m_pending[a].key < m_pending[b].key; });
+    // Of the entries of one key, the last queued counts.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_pendingOrder.size(); ++i) {
+        const bool last = i + 1 == m_pendingOrder.size() ||
+                          m_pending[m_pendingOrder[i + 1]].key != m_pending[m_pendingOrder[i]].key;
+        if (last) m_pendingOrder[kept++] = m_pendingOrder[i];
+    }
+    m_pendingOrder.resize(kept);
+    return m_pendingOrder;
 }
 
 void SaveStore::setInt(const std::string& key, int value) { set(key, value); }
@@ -731,13 +753,13 @@ bool SaveStore::has(const std::string& key) const { return m_values.count(key) !
 
 void SaveStore::remove(const std::string& key) {
     if (m_values.erase(key) == 0) return;
-    m_pending.insert_or_assign(key, std::nullopt);
+    queue(key, std::nullopt);
 }
 
 void SaveStore::removeAll() {
     m_values.clear();
     // The clear comes first in the next commit, so what was queued before it is moot.
-    m_pending.clear();
+    m_pendingCount = 0;
     m_clearPending = true;
 }
 
@@ -745,9 +767,11 @@ bool SaveStore::writePending() {
     Statements& s = *m_stmts;
     int rc = run(s.begin.get());
     if (rc == SQLITE_OK && m_clearPending) rc = run(s.deleteAll.get());
-    for (auto it = m_pending.begin(); rc == SQLITE_OK && it != m_pending.end(); ++it) {
-        const std::string& key = it->first;
-        if (!it->second) {
+    const std::vector<uint32_t>& order = pendingByKey();
+    for (auto it = order.begin(); rc == SQLITE_OK && it != order.end(); ++it) {
+        const PendingWrite& w = m_pending[*it];
+        const std::string& key = w.key;
+        if (!w.value) {
             sqlite3_stmt* stmt = s.deleteOne.get();
             sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             rc = run(stmt);
@@ -755,7 +779,7 @@ bool SaveStore::writePending() {
         }
         sqlite3_stmt* stmt = s.upsert.get();
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        const Value& value = *it->second;
+        const Value& value = *w.value;
         if (const int* i = std::get_if<int>(&value)) {
             sqlite3_bind_text(stmt, 2, kTypeInt, -1, SQLITE_STATIC);
             sqlite3_bind_int(stmt, 3, *i);
@@ -779,7 +803,7 @@ bool SaveStore::writePending() {
 }
 
 void SaveStore::commit() {
-    if (!m_clearPending && m_pending.empty()) return;
+    if (!m_clearPending && m_pendingCount == 0) return;
     if (m_db) {
         bool written = writePending();
         if (!written && (m_lastFailure & 0xff) == SQLITE_FULL) {
@@ -804,16 +828,20 @@ void SaveStore::commit() {
         if (m_commitFailing) Log::line("SaveStore: commits to " + m_path + " work again");
         m_commitFailing = false;
     }
-    m_pending.clear();
+    m_pendingCount = 0;
     m_clearPending = false;
+}
+
+void SaveStore::checkpoint() {
+    if (m_db) sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SaveStore::close() {
     if (!m_db) return;
     commit();
-    if (m_clearPending || !m_pending.empty())
-        Log::line("SaveStore: closing " + m_path + " with " + std::to_string(m_pending.size()) +
-                  " changes that could not be written");
+    if (m_clearPending || m_pendingCount != 0)
+        Log::line("SaveStore: closing " + m_path + " with " +
+                  std::to_string(pendingByKey().size()) + " changes that could not be written");
     m_stmts.reset();
     // Last connection closing: SQLite folds the log into the main file and removes it.
     sqlite3_close_v2(m_db);

@@ -6,12 +6,14 @@
 // Reads come from memory. Writes are held until commit(), which writes them all in one
 // transaction: the engine commits at the end of every frame and at once on app pause and
 // quit, so the writes of one frame are on disk all together or not at all.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 
@@ -64,6 +66,17 @@ class SaveStore {
 
     // Writes every change since the last commit in one transaction. Cheap when nothing changed.
     void commit();
+    // Folds what is committed into the file itself (the few syncs a save costs); what is not
+    // committed yet stays queued. The engine calls it when a scene is left and when the app is
+    // paused; between those the log folds itself in once it holds 128 pages.
+    void checkpoint();
+
+    // The log's settings: folded in at 128 pages (about 512 KB, little enough never to take the
+    // last of a nearly full disk), cut back to 64 KB after.
+    // Commits are synced at the folds only, so a kill loses at most the frame in flight and a
+    // power cut at worst the frames since the last fold, never the file.
+    static constexpr const char* kLogPragmas =
+        "PRAGMA wal_autocheckpoint=128; PRAGMA journal_size_limit=65536";
     // Commits and closes the file; later calls change memory only.
     void close();
 
@@ -89,8 +102,19 @@ class SaveStore {
     std::string m_path;
     sqlite3* m_db = nullptr;
     std::map<std::string, Value> m_values;
-    // Keys changed since the last commit; nullopt marks a deletion.
-    std::map<std::string, std::optional<Value>> m_pending;
+    // Keys changed since the last commit, in the order they changed (a key may come more than
+    // once: the last counts); nullopt marks a deletion. The first m_pendingCount entries are in
+    // use; the others keep their strings' room for the next frames, so a frame's writes cost no
+    // allocations once the keys have been seen.
+    struct PendingWrite {
+        std::string key;
+        std::optional<Value> value;
+    };
+    std::vector<PendingWrite> m_pending;
+    size_t m_pendingCount = 0;
+    std::vector<uint32_t> m_pendingOrder;  // the entries that count, by key
+    void queue(const std::string& key, std::optional<Value> value);
+    const std::vector<uint32_t>& pendingByKey();
     bool m_clearPending = false;
     // Set while commits fail, so that the failure is logged once rather than every frame.
     bool m_commitFailing = false;

@@ -94,6 +94,11 @@ TEST_F(BadFilesTest, HostileScenesAreRefusedWithOneLineNamingFileObjectAndField)
         {"a position that scales out of the world",
          R"({"objects": [{"name": "A", "scale": 1e4, "children": [{"name": "B", "position": [1e6, 0]}]}]})",
          {"\"A/B\"", "\"position\"", "in the world"}},
+        {"a position three parents down",
+         R"({"objects": [{"name": "A", "position": [0, 5e5], "scale": 10, "children": [{"name": "B",
+             "position": [0, 5e5], "children": [{"name": "C", "position": [0, 4e5],
+             "children": [{"name": "D", "position": [0, 1e5]}]}]}]}]})",
+         {"\"A/B/C/D\"", "\"position\"", "in the world"}},
         {"a layer that fits only after narrowing",
          R"({"objects": [{"name": "A", "layer": 4294967297}]})",
          {"\"A\"", "\"layer\"", "0 to 31"}},
@@ -132,6 +137,12 @@ TEST_F(BadFilesTest, HostileScenesAreRefusedWithOneLineNamingFileObjectAndField)
     }
     // At the limits, the same shapes load.
     EXPECT_TRUE(engine.loadSceneFromText("deep", chain(64), "deep.json")) << Log::lines().back();
+    // 1.3e7 units out along a parent turned by 45 degrees: 9.2e6 across and up, inside.
+    EXPECT_TRUE(engine.loadSceneFromText("turned",
+                                         R"({"objects": [{"name": "A", "rotation": 45, "scale": 13,
+            "children": [{"name": "B", "position": [1e6, 0]}]}]})",
+                                         "turned.json"))
+        << Log::lines().back();
     EXPECT_TRUE(engine.loadSceneFromText(
         "ok", sample(R"("count": 2147483647, "speed": 1e9, "steps": [-2147483648])"), "ok.json"))
         << Log::lines().back();

@@ -304,6 +304,60 @@ TEST_F(CoreTest, InstantiateCopiesTreeAndPointsInnerReferencesAtTheCopy) {
     EXPECT_EQ(owl->getComponent<Probe>()->other.get(), mask);  // outside references stay
 }
 
+// The first placing of a prefab takes the objects built from its file, later ones copies of
+// them: every instance is the same tree in the first load as in the next, its references inside
+// itself, its overrides its own. (A copy placed by a scene load shows an object two below a
+// hidden one as shown until something is shown or hidden above it, as the routes play it.)
+TEST_F(CoreTest, EveryInstanceOfAPrefabIsTheSameTreeWhetherPlacedFirstOrLater) {
+    assets.prefab("Lamp", R"({"name": "Lamp", "children": [
+        {"name": "Shade", "active": false, "children": [{"name": "Bulb",
+          "components": [{"type": "Probe", "fields": {"label": "bulb", "other": "Shade"}}],
+          "children": [{"name": "Glow"}]}]},
+        {"name": "Cord", "components": [{"type": "Probe", "fields": {"other": "Shade/Bulb"}}]}]})");
+    const char* scene = R"({"objects": [{"prefab": "Lamp", "name": "A"},
+        {"name": "Room", "active": false, "children": [{"prefab": "Lamp", "name": "B"}]},
+        {"prefab": "Lamp", "name": "C", "overrides": {"Shade": {"active": true}}}]})";
+    // Each object of the tree: name, active, shown, and where its probe points from the root.
+    std::function<std::string(const GameObject&, const GameObject&)> describe =
+        [&](const GameObject& o, const GameObject& root) {
+            std::string d = (&o == &root ? std::string("root") : o.name()) +
+                            (o.activeSelf() ? "+" : "-") +
+                            (o.activeInHierarchy() ? "shown" : "hidden");
+            if (auto* p = o.getComponent<Probe>()) {
+                const GameObject* t = p->other.get();
+                d += "->";
+                for (; t && t != &root; t = t->parent()) d += t->name() + "<";
+                d += t ? "root" : "outside";
+            }
+            for (auto& ch : o.children()) d += " (" + describe(*ch, root) + ")";
+            return d;
+        };
+    auto of = [&](const char* path) {
+        const GameObject* o = engine.findIncludingHidden(path);
+        return o ? describe(*o, *o) : std::string("missing");
+    };
+    std::string first[3];
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        ASSERT_TRUE(engine.loadSceneFromText("s", scene, "s.json"));
+        const std::string now[3] = {of("A"), of("Room/B"), of("C")};
+        EXPECT_EQ(now[2].substr(0, 35), "root+shown (Shade+shown (Bulb+shown")  // its override
+            << now[2];
+        EXPECT_EQ(now[1].substr(0, 11), "root+hidden") << now[1];
+        for (int i = 0; i < 3; ++i) {
+            if (load == 0) first[i] = now[i];
+            EXPECT_EQ(now[i], first[i]) << "instance " << i << " differs from the first load's";
+            EXPECT_EQ(now[i].find("outside"), std::string::npos) << now[i];
+        }
+        engine.frame(0.02f);
+    }
+    GameObject* d = engine.instantiatePrefab("Lamp");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(describe(*d, *d),
+              "root+shown (Shade-hidden (Bulb+hidden->Shade<root (Glow+hidden))) "
+              "(Cord+shown->Bulb<Shade<root)");
+}
+
 TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) {
     assets.prefab("Good", R"({"name": "Good"})");
     ASSERT_TRUE(engine.loadSceneFromText("old", R"({"objects": [{"name": "Old"}]})", "old.json"));

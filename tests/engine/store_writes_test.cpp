@@ -1,5 +1,6 @@
 // SaveStore::writes(): the count a front end watches to copy the save file elsewhere (the
 // browser's storage) only when a commit has really changed it.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 
@@ -85,6 +87,62 @@ TEST_F(StoreWrites, AStoreInMemoryNeverWrites) {
     store->setString("ActiveChar", "Beta");
     store->commit();
     EXPECT_EQ(store->writes(), 0u);
+}
+
+// The main file alone (a copy without its log): what a reader sees of `key` there, -1 if none.
+int inMainFile(const std::string& path, const std::string& key) {
+    const std::string copy = path + ".main-only";
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM store WHERE key = ?1", -1, &q, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    std::filesystem::remove(copy);
+    return value;
+}
+
+// Frames of writes append to the log, which is folded into the file now and then: it stays
+// bounded however long the game runs, and an app pause (the app may never come back) or a scene
+// change folds it at once. Syncs happen at the folds only, so they are few.
+TEST_F(StoreWrites, TheLogStaysBoundedAndIsFoldedInOnPauseAndOnLeavingAScene) {
+    const std::string path = m_dir + "/save.db";
+    Engine engine;
+    engine.setStore(SaveStore::open(path));
+    SaveStore& store = engine.store();
+    uintmax_t largest = 0;
+    bool folded = false;
+    uintmax_t last = 0;
+    for (int frame = 1; frame <= 1500; ++frame) {
+        for (int k = 0; k < 60; ++k) store.setInt("key" + std::to_string(k), frame);
+        store.commit();
+        const uintmax_t wal = std::filesystem::file_size(path + "-wal");
+        largest = std::max(largest, wal);
+        folded = folded || wal < last;
+        last = wal;
+    }
+    EXPECT_TRUE(folded) << "the log was never folded into the file";
+    EXPECT_LT(largest, uintmax_t{700} * 1024) << "the log grew past its bound";
+
+    store.setInt("Coins", 7);
+    engine.appPause(true);
+    EXPECT_EQ(inMainFile(path, "Coins"), 7) << "a pause left the save in the log only";
+    engine.appPause(false);
+
+    store.setInt("Coins", 8);
+    store.commit();
+    EXPECT_EQ(inMainFile(path, "Coins"), 7) << "an ordinary frame folds the log (a sync a frame)";
+    engine.loadScene("Nowhere");  // leaving the scene, even for one that fails to load
+    Log::setEcho(false);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(inMainFile(path, "Coins"), 8) << "leaving a scene left the save in the log only";
 }
 
 }  // namespace
