@@ -205,6 +205,12 @@ void Player::Throw(Vec2 velocity) {
     throwAirborne = false;
 }
 
+void Player::Launched() {
+    if (isDead) return;
+    isGrounded = false;
+    isJumping = false;
+}
+
 void Player::EndThrow() {
     throwTimer = 0;
     throwAirborne = false;

@@ -117,6 +117,57 @@ TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillIt
     EXPECT_TRUE(pad->m_activate);
 }
 
+// A pad that lets the cat fly leaves it off the ground, as a hit's throw does: a jump pressed as
+// it rises is no ground jump, and on the way down it has its one air jump, no more.
+TEST_F(PlatformsTest, ALaunchLeavesTheCatOffTheGroundSoItsJumpInTheAirIsTheAirJump) {
+    const struct {
+        const char* name;
+        const char* fields;
+    } cases[] = {
+        {"up", R"("m_moveSpeed": 50, "m_moveDistance": 2, "m_maxRetractTimer": 1.5)"},
+        {"right", R"("m_moveUp": false, "m_moveRight": true, "m_moveSpeed": 30,
+                     "m_moveDistance": 1.2, "m_throwLift": 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [10, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {)" +
+             std::string(c.fields) + "}}]}");
+        auto* pad = engine.find("Pad")->getComponent<LaunchPad>();
+        Rigidbody* padBody = engine.find("Pad")->getComponent<Rigidbody>();
+        placeCat({10, 0.42f});
+        bool moved = false;
+        int frames = 0;
+        // Until the pad has stopped dead (up) or let the cat go (sideways).
+        for (; frames < 120; ++frames) {
+            run(1);
+            if (padBody->velocity() != Vec2(0, 0)) moved = true;
+            if (moved && (pad->m_thrown || padBody->velocity() == Vec2(0, 0))) break;
+        }
+        ASSERT_LT(frames, 120) << "the pad never launched";
+        for (int i = 0; i < 30 && player->FeetOnGround(); ++i) run(1);
+        ASSERT_FALSE(player->FeetOnGround()) << "the cat is not flying";
+        ASSERT_GT(player->rb2d->velocity().y, 0.5f);
+        EXPECT_FALSE(player->isGrounded);
+        auto pressJump = [&] {
+            engine.input().keyEvent(Key::Space, true);
+            run(1);
+            engine.input().keyEvent(Key::Space, false);
+            run(1);
+        };
+        pressJump();
+        EXPECT_FALSE(player->isJumping) << "a ground jump in mid air";
+        for (int i = 0; i < 240 && !player->isFalling; ++i) run(1);
+        pressJump();
+        EXPECT_TRUE(player->hasDoubleJumped) << "no air jump on the way down";
+        for (int i = 0; i < 240 && !player->FeetOnGround(); ++i) {
+            ASSERT_FALSE(player->isGrounded) << "grounded in the air";
+            run(1);
+        }
+        TearDown();
+    }
+}
+
 // A drop pad is a trapdoor: it falls away its distance under the cat, which comes down onto it
 // unhurt, and when it creeps back up it brings a cat still standing on it back to the top.
 TEST_F(PlatformsTest, ADropPadFallsItsDepthUnderTheCatAndCreepsBackUp) {
