@@ -82,6 +82,8 @@ class Rigidbody : public Component {
     bool simulated = true;  // false: the body takes no part, as when the component is disabled
 
     Vec2 velocity() const;
+    // The speed of the body's material at a world point: its own speed plus its spin's there.
+    Vec2 velocityAt(Vec2 worldPoint) const;
     void setVelocity(Vec2 v);
     float angularVelocity() const;  // degrees per second
     void setAngularVelocity(float degreesPerSecond);
@@ -147,7 +149,7 @@ class Collider : public Component {
     // Per fixture of a moving solid: the zones near it and the box they were looked up for.
     struct ZoneQuery {
         uint64_t version = 0;  // of the zone index then
-        Vec2 lower, upper;  // the box they were looked up for
+        Vec2 lower, upper;     // the box they were looked up for
         std::vector<int32_t> near;
     };
     std::vector<ZoneQuery> m_zoneQueries;
