@@ -77,6 +77,8 @@ class Player : public Component {
     void Launched();
     void EndThrow();
     bool IsThrown() const { return throwTimer > 0; }
+    // Whether a solid touch is under the cat's feet (what it may ride), not at its side or head.
+    bool IsUnderfoot(const Collision& c) const;
     // Whether either foot touches ground right now.
     bool FeetOnGround() const;
     // Stands the cat up straight unless it rides something that may turn.
@@ -141,7 +143,8 @@ class Player : public Component {
     static constexpr float kKnockbackSideShare = 0.5f;  // sideways speed / upward speed
     static constexpr const char* kSkinPath = "Player/Skins/";
 
-    static constexpr float kThrowHold = 0.4f;  // seconds a throw keeps the run keys out
+    static constexpr float kThrowHold = 0.4f;     // seconds a throw keeps the run keys out
+    static constexpr float kUnderfootCos = 0.5f;  // a touch within 60 degrees of the feet
 
     float slideTimer = 0.0f;         // seconds the current slide has lasted
     float throwTimer = 0.0f;         // seconds the current throw still owns the cat's speed

@@ -8,6 +8,7 @@
 #include "game/objects/launch_pad.hpp"
 #include "game/objects/rotate.hpp"
 #include "game/objects/spikes.hpp"
+#include "game/player/player_movement.hpp"
 #include "hazards_support.hpp"
 
 namespace nl {
@@ -164,6 +165,57 @@ TEST_F(PlatformsTest, ALaunchLeavesTheCatOffTheGroundSoItsJumpInTheAirIsTheAirJu
             ASSERT_FALSE(player->isGrounded) << "grounded in the air";
             run(1);
         }
+        TearDown();
+    }
+}
+
+// The cat rides only what is under its feet, and a platform moved by its transform never
+// leaves it sunk in it: one rising under the cat carries it; one that runs into its side pushes
+// it along, and one it jumps into from below stops its head; neither carries it. Every frame the
+// cat's shapes stay out of the platform's.
+TEST_F(PlatformsTest, TheCatRidesOnlyWhatIsUnderItsFeetAndIsNeverPressedIntoAPlatform) {
+    const struct {
+        const char* how;
+        const char* platform;  // position and motion of a moving platform
+        bool jump;             // the cat jumps at the start
+        bool rides;
+    } cases[] = {
+        {"rising under the cat", R"("position": [5, -0.5], "components": [{"type": "MovingPlatform",
+            "fields": {"moveSpeed": 1.5, "moveHorizontal": 0, "moveVertical": 1.5}}])",
+         false, true},
+        {"rising aslant under the cat", R"("position": [4.5, -0.5], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 1, "moveVertical": 1.2}}])",
+         false, true},
+        {"running into the cat's side", R"("position": [2.5, 0.3], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 3}}])",
+         false, false},
+        {"rising into the cat's side", R"("position": [3.2, 0.075], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 2.5, "moveVertical": 0.4}}])",
+         false, false},
+        {"over the cat as it jumps", R"("position": [5, 1.45], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 0.5, "moveHorizontal": 1}}])",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        load(std::string(R"({"prefab": "MovingPlatform", "name": "Mover", )") + c.platform + "}");
+        GameObject* mover = engine.find("Mover");
+        placeCat({5, 0.02f});
+        run(1);
+        if (c.jump) cat->getComponent<PlayerMovement>()->Jump();
+        bool rode = false;
+        float deepest = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            run(1);
+            rode = rode || cat->parent() == mover;
+            for (const Collider* shape : cat->getComponents<Collider>())
+                if (!shape->isTrigger && shape->isActiveAndEnabled())
+                    deepest = std::max(deepest, PhysicsWorld::of(engine).pressDepth(
+                                                    *shape, "MovingPlatform", true));
+            ASSERT_LE(deepest, 0.01f) << "frame " << frame << ": pressed into the platform at ("
+                                      << cat->position().x << ", " << cat->position().y << ")";
+        }
+        EXPECT_EQ(rode, c.rides);
         TearDown();
     }
 }
