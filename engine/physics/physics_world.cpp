@@ -675,23 +675,21 @@ PhysicsWorld::Impl::Overlap2 PhysicsWorld::Impl::deepestOverlap(b2Fixture* f,
         const bool polyB = b->GetType() == b2Shape::e_polygon;
         const bool circleA = a->GetType() == b2Shape::e_circle;
         const bool circleB = b->GetType() == b2Shape::e_circle;
-        const auto* pa = static_cast<const b2PolygonShape*>(a);
-        const auto* pb = static_cast<const b2PolygonShape*>(b);
-        const auto* ca = static_cast<const b2CircleShape*>(a);
-        const auto* cb = static_cast<const b2CircleShape*>(b);
+        auto poly = [](const b2Shape* x) { return static_cast<const b2PolygonShape*>(x); };
+        auto circle = [](const b2Shape* x) { return static_cast<const b2CircleShape*>(x); };
         b2Manifold m;
         m.pointCount = 0;
         // The manifold's normal runs from its first shape to its second; a circle goes second.
         bool flipped = false;
         if (polyA && polyB) {
-            b2CollidePolygons(&m, pa, xf, pb, xg);
+            b2CollidePolygons(&m, poly(a), xf, poly(b), xg);
         } else if (polyA && circleB) {
-            b2CollidePolygonAndCircle(&m, pa, xf, cb, xg);
+            b2CollidePolygonAndCircle(&m, poly(a), xf, circle(b), xg);
         } else if (circleA && polyB) {
-            b2CollidePolygonAndCircle(&m, pb, xg, ca, xf);
+            b2CollidePolygonAndCircle(&m, poly(b), xg, circle(a), xf);
             flipped = true;
         } else if (circleA && circleB) {
-            b2CollideCircles(&m, ca, xf, cb, xg);
+            b2CollideCircles(&m, circle(a), xf, circle(b), xg);
         } else {
             return true;
         }
