@@ -80,7 +80,7 @@ void Player::onBegin() {
     if (GameObject* gm = engine().find("GameManager"))
         gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
-    // A platform moved by its transform, or a swinging seat, never leaves the cat sunk in it.
+    // A platform moved by its transform never leaves the cat sunk in it.
     if (rb2d) rb2d->keepClearOf = "MovingPlatform";
     circleCollider = object().getComponent<CircleCollider>();
     bodyCollider = object().getComponent<BoxCollider>();
