@@ -59,6 +59,12 @@ void Rigidbody::setVelocity(Vec2 v) {
     if (m_body) m_body->SetLinearVelocity({v.x, v.y});
 }
 
+Vec2 Rigidbody::velocityAt(Vec2 worldPoint) const {
+    if (!m_body) return {};
+    b2Vec2 v = m_body->GetLinearVelocityFromWorldPoint({worldPoint.x, worldPoint.y});
+    return {v.x, v.y};
+}
+
 float Rigidbody::angularVelocity() const {
     return m_body ? m_body->GetAngularVelocity() * kRadToDeg : 0.0f;
 }

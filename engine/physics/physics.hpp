@@ -82,7 +82,13 @@ class Rigidbody : public Component {
     bool bullet = false;    // continuous collision against other moving bodies
     bool simulated = true;  // false: the body takes no part, as when the component is disabled
 
+    // Not a scene field: a tag whose kinematic shapes (movers) this dynamic body is lifted out of
+    // at once after each step, instead of the solver easing it out over the next steps ("" none).
+    std::string keepClearOf;
+
     Vec2 velocity() const;
+    // The speed of the body's material at a world point: its own speed plus its spin's there.
+    Vec2 velocityAt(Vec2 worldPoint) const;
     void setVelocity(Vec2 v);
     float angularVelocity() const;  // degrees per second
     void setAngularVelocity(float degreesPerSecond);
@@ -148,7 +154,7 @@ class Collider : public Component {
     // Per fixture of a moving solid: the zones near it and the box they were looked up for.
     struct ZoneQuery {
         uint64_t version = 0;  // of the zone index then
-        Vec2 lower, upper;  // the box they were looked up for
+        Vec2 lower, upper;     // the box they were looked up for
         std::vector<int32_t> near;
     };
     std::vector<ZoneQuery> m_zoneQueries;
@@ -198,6 +204,12 @@ class PhysicsWorld : public System {
     };
     RayHit raycast(Vec2 from, Vec2 to, const std::string& tag = "",
                    bool includeTriggers = false) const;
+    // How deep the collider's solid shapes, as drawn, reach into the solid shapes of other
+    // bodies (of objects with the tag, "" any; only kinematic bodies, the movers, if asked) as
+    // they stand now, in units; 0 when they only touch or are apart. Resting contact leaves none
+    // (the solver keeps a thin skin apart).
+    float pressDepth(const Collider& collider, const std::string& tag = "",
+                     bool moversOnly = false) const;
     // Whether layers a and b collide (all pairs do unless set otherwise).
     void setLayerCollision(int a, int b, bool collide);
 

@@ -27,8 +27,8 @@ struct PhysicsBody {
     bool rooted = false;               // the object had no parent then
     b2Vec2 lastPosition{0, 0};         // pose last taken from or written to the object
     float lastAngle = 0;
-    bool moved = false;  // teleported or reshaped this step (zone pairs refresh)
-    bool check = false;  // its object (or one above it) changed: compare the chain this step
+    bool moved = false;   // teleported or reshaped this step (zone pairs refresh)
+    bool check = false;   // its object (or one above it) changed: compare the chain this step
     bool merged = false;  // a collider's share of the merged static body (body is not its own)
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
@@ -70,10 +70,10 @@ class ShapeBuilder {
     GameObject& m_object;
     GameObject& m_bodyObject;
     b2Body& m_body;
-    Vec2 m_scale;     // the collider object's scale in the world
-    bool m_direct;    // the collider sits on the body's own object
+    Vec2 m_scale;          // the collider object's scale in the world
+    bool m_direct;         // the collider sits on the body's own object
     bool m_world = false;  // the body is the world's frame
-    bool m_mirrored;  // an odd number of negative scales flips the winding
+    bool m_mirrored;       // an odd number of negative scales flips the winding
     std::vector<b2Fixture*> m_fixtures;
     std::string m_problem;
 };
@@ -133,6 +133,16 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
 
     // ---- the step
     void step(float dt);
+    struct Overlap2 {
+        float depth = 0;  // units
+        Vec2 normal;      // from the shape into the other
+    };
+    Overlap2 deepestOverlap(b2Fixture* f, const std::string& tag, bool movingOnly) const;
+    void keepClear();
+    static constexpr int kKeepClearPasses = 3;
+    static constexpr float kKeepClearSlop = 0.01f;      // units of overlap with fixed ground let be
+    static constexpr float kKeepClearLiftStep = 0.05f;  // units a squeezed body is tried higher
+    static constexpr int kKeepClearLiftSteps = 24;
     void syncBodies();
     void gatherChanged(GameObject& o);
     void markMoved(PhysicsBody& pb);
@@ -169,11 +179,11 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     Engine& engine;
     b2World world;
     uint32_t layerMask[32];
-    std::vector<std::unique_ptr<PhysicsBody>> bodies;  // creation order; null slots compacted
-    std::vector<Collider*> colliders;                  // creation order; null slots compacted
-    std::vector<PhysicsBody*> rigid;                   // the bodies of Rigidbodies, in order
-    std::vector<Collider*> childColliders;             // on a child of their body's object
-    std::vector<PhysicsBody*> movedStatics;            // collider-only bodies moved or reshaped
+    std::vector<std::unique_ptr<PhysicsBody>> bodies;     // creation order; null slots compacted
+    std::vector<Collider*> colliders;                     // creation order; null slots compacted
+    std::vector<PhysicsBody*> rigid;                      // the bodies of Rigidbodies, in order
+    std::vector<Collider*> childColliders;                // on a child of their body's object
+    std::vector<PhysicsBody*> movedStatics;               // collider-only bodies moved or reshaped
     std::vector<PhysicsBody*> checking, toSync, merging;  // bodies syncBodies looks at
     // The static body at the origin that merged colliders put their fixtures on, and its entry
     // (never moved, never in `bodies`).
@@ -197,7 +207,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;
-    uint64_t zoneTreeVersion = 1;  // counts changes to zoneTree
+    uint64_t zoneTreeVersion = 1;            // counts changes to zoneTree
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

@@ -1,9 +1,9 @@
 // The physics world: bodies for components, the fixed step, overlap events and queries.
 #include <algorithm>
 #include <cassert>
-#include <type_traits>
 #include <cstring>
 #include <tuple>
+#include <type_traits>
 
 #include "engine/core/log.hpp"
 #include "engine/core/systems.hpp"
@@ -290,8 +290,8 @@ namespace {
 inline bool settingsStand(const PhysicsBody& pb) {
     const Rigidbody& rb = *pb.rigidbody;
     return std::memcmp(&rb.bodyType, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
-           (rb.simulated && !rb.m_destroyed && rb.enabled() &&
-            rb.object().activeInHierarchy()) == pb.enabled;
+           (rb.simulated && !rb.m_destroyed && rb.enabled() && rb.object().activeInHierarchy()) ==
+               pb.enabled;
 }
 }  // namespace
 
@@ -462,7 +462,8 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
-    ShapeBuilder shapes = pb->merged ? ShapeBuilder(c, *pb->body) : ShapeBuilder(c, *pb->object, *pb->body);
+    ShapeBuilder shapes =
+        pb->merged ? ShapeBuilder(c, *pb->body) : ShapeBuilder(c, *pb->object, *pb->body);
     c.makeShapes(shapes);
     c.m_fixtures = std::move(shapes.fixtures());
     if (!shapes.problem().empty())
@@ -514,8 +515,8 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
     }
     auto key = [](const Block& b) {
         const GameObject& o = b.c->object();
-        return std::make_tuple(b.bottom, b.top, o.tag(), o.layer(), b.c->friction,
-                               b.c->bounciness, b.c->density, b.left);
+        return std::make_tuple(b.bottom, b.top, o.tag(), o.layer(), b.c->friction, b.c->bounciness,
+                               b.c->density, b.left);
     };
     std::sort(blocks.begin(), blocks.end(),
               [&](const Block& a, const Block& b) { return key(a) < key(b); });
@@ -658,6 +659,106 @@ void PhysicsWorld::Impl::compact() {
     for (size_t i = 0; i < colliders.size(); ++i) colliders[i]->m_slot = i;
 }
 
+// How deep a solid shape, as drawn, sits in the solid shapes of other bodies (with the tag, ""
+// any; only kinematic ones, the movers, when asked) as they stand now, and the way out of the
+// deepest overlap.
+// A polygon's thin skin (its radius) is the solver's and does not count.
+PhysicsWorld::Impl::Overlap2 PhysicsWorld::Impl::deepestOverlap(b2Fixture* f,
+                                                                const std::string& tag,
+                                                                bool movingOnly) const {
+    Overlap2 out;
+    if (f->IsSensor()) return out;
+    b2Body* own = f->GetBody();
+    const b2Transform& xf = own->GetTransform();
+    const b2Shape* a = f->GetShape();
+    b2AABB box;
+    a->ComputeAABB(&box, xf, 0);
+    query(world, box, [&](b2Fixture* g) {
+        b2Body* other = g->GetBody();
+        if (g->IsSensor() || other == own || !visible(g, tag)) return true;
+        if (movingOnly && other->GetType() != b2_kinematicBody) return true;
+        const b2Shape* b = g->GetShape();
+        const b2Transform& xg = other->GetTransform();
+        const bool polyA = a->GetType() == b2Shape::e_polygon;
+        const bool polyB = b->GetType() == b2Shape::e_polygon;
+        const bool circleA = a->GetType() == b2Shape::e_circle;
+        const bool circleB = b->GetType() == b2Shape::e_circle;
+        auto poly = [](const b2Shape* x) { return static_cast<const b2PolygonShape*>(x); };
+        auto circle = [](const b2Shape* x) { return static_cast<const b2CircleShape*>(x); };
+        b2Manifold m;
+        m.pointCount = 0;
+        // The manifold's normal runs from its first shape to its second; a circle goes second.
+        bool flipped = false;
+        if (polyA && polyB) {
+            b2CollidePolygons(&m, poly(a), xf, poly(b), xg);
+        } else if (polyA && circleB) {
+            b2CollidePolygonAndCircle(&m, poly(a), xf, circle(b), xg);
+        } else if (circleA && polyB) {
+            b2CollidePolygonAndCircle(&m, poly(b), xg, circle(a), xf);
+            flipped = true;
+        } else if (circleA && circleB) {
+            b2CollideCircles(&m, circle(a), xf, circle(b), xg);
+        } else {
+            return true;
+        }
+        if (m.pointCount == 0) return true;
+        const float ra = polyA ? 0.0f : a->m_radius;
+        const float rb = polyB ? 0.0f : b->m_radius;
+        b2WorldManifold wm;
+        if (flipped)
+            wm.Initialize(&m, xg, rb, xf, ra);
+        else
+            wm.Initialize(&m, xf, ra, xg, rb);
+        for (int i = 0; i < m.pointCount; ++i) {
+            if (-wm.separations[i] <= out.depth) continue;
+            out.depth = -wm.separations[i];
+            out.normal =
+                flipped ? Vec2{-wm.normal.x, -wm.normal.y} : Vec2{wm.normal.x, wm.normal.y};
+        }
+        return true;
+    });
+    return out;
+}
+
+// A body that keeps clear of movers is moved out of any kinematic shape that came into it during
+// the step (a mover its game code moved into it), so it never shows sunk in one; the solver
+// alone would ease it out over several steps, as it still does against dynamic bodies (a swing's
+// seat), which give way themselves. Squeezed between a mover and fixed ground, it is lifted out
+// over the mover's top instead.
+void PhysicsWorld::Impl::keepClear() {
+    for (PhysicsBody* pb : rigid) {
+        if (!pb->enabled || !pb->rigidbody || pb->rigidbody->keepClearOf.empty()) continue;
+        b2Body* b = pb->body;
+        if (b->GetType() != b2_dynamicBody) continue;
+        const std::string& tag = pb->rigidbody->keepClearOf;
+        auto deepest = [&](bool movingOnly) {
+            Overlap2 worst;
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+                Overlap2 o = deepestOverlap(f, movingOnly ? tag : std::string(), movingOnly);
+                if (o.depth > worst.depth) worst = o;
+            }
+            return worst;
+        };
+        for (int pass = 0; pass < kKeepClearPasses; ++pass) {
+            const Overlap2 worst = deepest(true);
+            if (worst.depth <= 0) break;
+            const b2Vec2 from = b->GetPosition();
+            b->SetTransform(from - worst.depth * b2Vec2{worst.normal.x, worst.normal.y},
+                            b->GetAngle());
+            if (deepest(false).depth <= kKeepClearSlop) continue;
+            // Pushed into fixed ground: up over the mover, a little at a time, to where it fits.
+            bool fits = false;
+            for (int k = 1; k <= kKeepClearLiftSteps && !fits; ++k) {
+                b->SetTransform(from + b2Vec2{0, kKeepClearLiftStep * static_cast<float>(k)},
+                                b->GetAngle());
+                fits = deepest(false).depth <= kKeepClearSlop;
+            }
+            if (!fits) b->SetTransform(from, b->GetAngle());
+            break;
+        }
+    }
+}
+
 void PhysicsWorld::Impl::step(float dt) {
     compact();
     syncBodies();
@@ -666,6 +767,7 @@ void PhysicsWorld::Impl::step(float dt) {
     world.Step(dt, kVelocityIterations, kPositionIterations);
     stepping = false;
     if (observer) observer->afterStep(world);
+    keepClear();
     writeBack();
     deliver();
 }
@@ -1376,6 +1478,14 @@ std::vector<GameObject*> PhysicsWorld::overlapCircle(Vec2 centre, float radius,
     circle.m_radius = radius;
     b2Transform xf({centre.x, centre.y}, b2Rot(0));
     return overlapShape(*m_impl, circle, xf, tag);
+}
+
+float PhysicsWorld::pressDepth(const Collider& collider, const std::string& tag,
+                               bool moversOnly) const {
+    float deepest = 0;
+    for (b2Fixture* f : collider.m_fixtures)
+        deepest = std::max(deepest, m_impl->deepestOverlap(f, tag, moversOnly).depth);
+    return deepest;
 }
 
 PhysicsWorld::RayHit PhysicsWorld::raycast(Vec2 from, Vec2 to, const std::string& tag,

@@ -72,6 +72,7 @@ void LaunchPad::CarrySideways(bool beforeTarget) {
         cat->Throw({m_rb2d->velocity().x, cat->rb2d->velocity().y});
     } else if (speed != 0) {
         cat->Throw({speed, std::max(cat->rb2d->velocity().y, 0.0f) + m_throwLift});
+        cat->Launched();
         m_thrown = true;
     }
 }
@@ -117,7 +118,12 @@ void LaunchPad::onPhysicsStep() {
     const Vec3 at = object().position();
     if (m_moveUp) {
         m_velocity = {0, 1};
-        Accelerate(at.y < m_targetPositionVertical.y);
+        const bool rising = m_rb2d && m_rb2d->velocity().y > 0;
+        const bool beforeTarget = at.y < m_targetPositionVertical.y;
+        Accelerate(beforeTarget);
+        // The pad stops dead at its height and the cat on it flies on.
+        if (rising && !beforeTarget)
+            if (Player* cat = m_rider.get()) cat->Launched();
         SetTriggered(true);
     } else if (m_moveDown) {
         m_velocity = {0, 1};

@@ -47,15 +47,24 @@ void MovingTraps::Reverse(float& setting, bool horizontal) {
         moveObject->SetSpeed(moveSpeed / kDrawBackSlowdown);
 }
 
+void MovingTraps::SetSolid(bool solid) {
+    if (auto* own = object().getComponent<Collider>()) own->setEnabled(solid);
+}
+
 void MovingTraps::onLateFrame() {
     if (!moveObject || !moveObject->doneMoving) return;
+    // A new pass: the trap may hit again (a dead cat's trap waits for a living cat to come near).
+    if (hitThisPass) {
+        hitThisPass = false;
+        if (player && !player->isDead) SetSolid(true);
+    }
     if (moveHorizontal != 0) Reverse(moveHorizontal, true);
     if (moveVertical != 0) Reverse(moveVertical, false);
 }
 
 void MovingTraps::onZoneEnter(const Collision& c) {
-    if (!c.other->compareTag("Player") || !player || player->isDead) return;
-    if (auto* own = object().getComponent<Collider>()) own->setEnabled(true);
+    if (!c.other->compareTag("Player") || !player || player->isDead || hitThisPass) return;
+    SetSolid(true);
 }
 
 void MovingTraps::onContactEnter(const Collision& c) {
@@ -63,6 +72,9 @@ void MovingTraps::onContactEnter(const Collision& c) {
     if (lastKnockFrame == engine().frameCount()) return;
     lastKnockFrame = engine().frameCount();
     TrapKnockback(object(), *player);
+    if (player->isDead) return;
+    hitThisPass = true;
+    SetSolid(false);
 }
 
 }  // namespace nl

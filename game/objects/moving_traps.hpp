@@ -9,7 +9,8 @@ class Player;
 
 // A solid trap that shuttles for ever between its start and start + distance on its mover. An
 // object named "SpikePress" is the slamming kind: it moves out at full speed and draws back at a
-// fifth of it.
+// fifth of it. It hits the cat once a pass: after a hit its solid part is off until it turns, so
+// a trap moving the way it threw the cat does not catch it again and again.
 class MovingTraps : public Component {
   public:
     void onBegin() override;
@@ -29,10 +30,12 @@ class MovingTraps : public Component {
 
   private:
     void Reverse(float& setting, bool horizontal);
+    void SetSolid(bool solid);
 
     Ref<MoveObject> moveObject;
     Ref<Player> player;
     long long lastKnockFrame = -1;  // one push per touch, though the cat has two colliders
+    bool hitThisPass = false;       // it has thrown the cat since it last turned
 };
 
 }  // namespace nl

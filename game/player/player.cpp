@@ -1,5 +1,7 @@
 #include "game/player/player.hpp"
 
+#include <cmath>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -79,6 +81,8 @@ void Player::onBegin() {
     if (GameObject* gm = engine().find("GameManager"))
         gameManager = gm->getComponent<GameManager>();
     rb2d = object().getComponent<Rigidbody>();
+    // A platform moved by its transform never leaves the cat sunk in it.
+    if (rb2d) rb2d->keepClearOf = "MovingPlatform";
     circleCollider = object().getComponent<CircleCollider>();
     bodyCollider = object().getComponent<BoxCollider>();
     if (bodyCollider) gripFriction = bodyCollider->friction;
@@ -192,15 +196,26 @@ void Player::onContactEnter(const Collision& c) {
     GameObject& other = *c.other;
     if (other.compareTag("Trap") || other.compareTag("TriggerTrap")) {
         if (!isDead && !isInvulnerable) ContactDamage(other);
-    } else if (other.compareTag("MovingPlatform")) {
+    } else if (other.compareTag("MovingPlatform") && IsUnderfoot(c)) {
         object().setParent(&other, true);
     }
 }
 
 void Player::onContactStay(const Collision& c) {
-    // Riding: run steps then move the cat in the platform's coordinates.
-    if (c.other->compareTag("MovingPlatform") && object().parent() != c.other)
+    // Riding: run steps then move the cat in the platform's coordinates. Only what is under its
+    // feet carries it: a platform that meets it from the side or from above pushes it. (Its
+    // head's round shape may touch the platform's edge aslant while its feet stand on it.)
+    if (c.other->compareTag("MovingPlatform") && object().parent() != c.other && IsUnderfoot(c))
         object().setParent(c.other, true);
+}
+
+// The touch is at the cat's feet: its lower, boxed body shape (not the round upper body) meets
+// the platform with the touch pointing down from the cat, within 60 degrees of its own down.
+bool Player::IsUnderfoot(const Collision& c) const {
+    if (!bodyCollider || c.collider != bodyCollider.get()) return false;
+    const float a = object().rotation() * kDegToRad;
+    const Vec2 down{std::sin(a), -std::cos(a)};
+    return c.normal.x * down.x + c.normal.y * down.y > kUnderfootCos;
 }
 
 void Player::onContactExit(const Collision& c) {
@@ -236,6 +251,12 @@ void Player::Throw(Vec2 velocity) {
     if (rb2d) rb2d->setVelocity(velocity);
     throwTimer = kThrowHold;
     throwAirborne = false;
+}
+
+void Player::Launched() {
+    if (isDead) return;
+    isGrounded = false;
+    isJumping = false;
 }
 
 void Player::EndThrow() {

@@ -73,8 +73,13 @@ class Player : public Component {
     // horizontal speed. It ends kThrowHold seconds on, or as soon as the cat lands again, or
     // with a hit, a death or a respawn.
     void Throw(Vec2 velocity);
+    // A launch pad has let the cat fly: it is off the ground, so a jump in the air is its air
+    // jump, as after a hit's throw.
+    void Launched();
     void EndThrow();
     bool IsThrown() const { return throwTimer > 0; }
+    // Whether a solid touch is under the cat's feet (what it may ride), not at its side or head.
+    bool IsUnderfoot(const Collision& c) const;
     // Whether either foot touches ground right now.
     bool FeetOnGround() const;
     // Stands the cat up straight unless it rides something that may turn.
@@ -86,7 +91,8 @@ class Player : public Component {
     float jumpSpeed = 15.0f;  // force of a jump; /1.15 for the air jump, x2 down for a slam
     float moveSpeed = 1.5f;   // running speed, units per second of game time
     // Speed a knockback throws the cat up, units/s, whatever its mass: about one body height;
-    // it goes back from the trap by a fifth of this, one or two body widths over the flight.
+    // it goes back from the trap by half of this, far enough over the flight to come down out
+    // of the trap's reach even when the player runs on towards it once the stun is over.
     float knockbackSpeed = 4.5f;
     float damageTaken = 0.0f;  // health the traps took in this level (read by the score)
     Vec3 pos;                  // working copy of the local position for the run steps
@@ -135,10 +141,11 @@ class Player : public Component {
     static constexpr float kSlideLength = 0.75f;        // seconds of game time a slide lasts
     static constexpr float kFallThreshold = -0.1f;      // units/s; slower descents are no fall
     static constexpr float kBloodLifetime = 5.0f;       // seconds the blood particles stay
-    static constexpr float kKnockbackSideShare = 0.2f;  // sideways speed / upward speed
+    static constexpr float kKnockbackSideShare = 0.5f;  // sideways speed / upward speed
     static constexpr const char* kSkinPath = "Player/Skins/";
 
-    static constexpr float kThrowHold = 0.4f;  // seconds a throw keeps the run keys out
+    static constexpr float kThrowHold = 0.4f;     // seconds a throw keeps the run keys out
+    static constexpr float kUnderfootCos = 0.5f;  // a touch within 60 degrees of the feet
 
     float slideTimer = 0.0f;         // seconds the current slide has lasted
     float throwTimer = 0.0f;         // seconds the current throw still owns the cat's speed

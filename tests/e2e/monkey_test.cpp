@@ -5,6 +5,7 @@
 //
 // Budget: NL_MONKEY_SEEDS seeds of NL_MONKEY_FRAMES frames per level (3 x 2400; under the
 // sanitizers 1 x 600). NL_MONKEY_ONLY="LEVEL:SEED" replays one run, as a failure names it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -46,8 +47,12 @@ int envInt(const char* name, int fallback) {
 
 constexpr float kCatHeight = 0.86f;  // feet to the top of the head
 constexpr float kMaxLives = 9;
-constexpr int kGraceFrames = 3;  // frames a transient state may last (see below)
+constexpr int kGraceFrames = 3;  // frames a zone may take to hear of the cat (see below)
 constexpr float kSlack = 0.05f;  // units
+// How deep the cat may sit in what it stands on or leans against, as drawn: resting contact
+// leaves none, a landing a few thousandths for a step; a mover that steps into the cat presses
+// it deeper.
+constexpr float kPressSlack = 0.01f;
 
 struct RunResult {
     long long frames = 0;
@@ -55,19 +60,26 @@ struct RunResult {
     std::string first;  // the first violation, with what replays it
 };
 
+// How deep the cat's solid shapes sit in ground moved by its transform (platforms, lifts, turning
+// bars; a swing's seat is a body of the physics, which gives way itself).
+float pressDepth(Engine& engine, const GameObject& cat) {
+    float deepest = 0;
+    for (const Collider* c : cat.getComponents<Collider>())
+        if (!c->isTrigger && c->isActiveAndEnabled())
+            deepest =
+                std::max(deepest, PhysicsWorld::of(engine).pressDepth(*c, "MovingPlatform", true));
+    return deepest;
+}
+
 bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// Whether the cat's body centre lies inside a solid box of fixed ground (the level's ground, walls
-// and belts are boxes; a belt's zone on the same object is no solid). Movers are left out: one
-// that steps into the cat presses it for a few frames before the physics pushes it clear.
+// Whether the cat's body centre lies inside a solid box of ground, fixed or moving (the level's
+// ground, walls, belts and platforms are boxes; a belt's zone on the same object is no solid).
 bool insideSolid(Engine& engine, const GameObject& cat) {
     const float a = cat.rotation() * kDegToRad;
     const Vec2 centre = cat.position().xy() + Vec2{-std::sin(a), std::cos(a)} * 0.2f;
     for (GameObject* o : PhysicsWorld::of(engine).overlapCircle(centre, 0.02f)) {
-        if (o == &cat || !o->compareTag("Platform")) continue;
-        if (const Rigidbody* rb = o->getComponent<Rigidbody>();
-            rb && rb->bodyType != BodyType::Static)
-            continue;
+        if (o == &cat || !(o->compareTag("Platform") || o->compareTag("MovingPlatform"))) continue;
         const Vec2 local = o->toLocal(centre);
         for (const BoxCollider* box : o->getComponents<BoxCollider>()) {
             if (box->isTrigger || !box->isActiveAndEnabled()) continue;
@@ -92,7 +104,7 @@ RunResult playLevel(int level, int seed, int frames) {
     }
     Engine& engine = session.engine();
     test::Monkey monkey(engine, level, seed);
-    int outsideFor = 0, insideFor = 0;  // frames in a row
+    int outsideFor = 0;  // frames in a row
     // NL_MONKEY_TRACE="FROM:TO" prints the cat's state over those frames of a replayed run.
     long long traceFrom = -1, traceTo = -2;
     if (const char* t = std::getenv("NL_MONKEY_TRACE"))
@@ -135,14 +147,12 @@ RunResult playLevel(int level, int seed, int frames) {
                 fail(f, "health out of range");
         }
         if (p->isDead) {  // dead and about to respawn: wherever it fell
-            outsideFor = insideFor = 0;
+            outsideFor = 0;
             continue;
         }
         if (auto* bounds = cat->getComponent<LevelBounds>(); bounds && bounds->m_closed) {
             const Vec2 c = pos.xy();
-            // A zone hears of a body a physics step or two after it arrives, and a mover that steps
-            // into the cat presses it into the ground until the physics pushes it clear: a few
-            // frames of grace for each.
+            // A zone hears of a body a physics step or two after it arrives: a few frames of grace.
             const bool outside = c.x < bounds->m_min.x - kSlack || c.x > bounds->m_max.x + kSlack ||
                                  c.y < bounds->m_min.y + LevelBounds::kBottomReach - kSlack ||
                                  c.y > bounds->m_max.y + kSlack;
@@ -154,10 +164,12 @@ RunResult playLevel(int level, int seed, int frames) {
             fail(f, "the level is not closed");
             break;
         }
-        insideFor = insideSolid(engine, *cat) ? insideFor + 1 : 0;
-        if (insideFor > kGraceFrames)
+        if (insideSolid(engine, *cat))
             fail(f, "inside solid ground at (" + std::to_string(pos.x) + ", " +
                         std::to_string(pos.y) + ")");
+        if (const float depth = pressDepth(engine, *cat); depth > kPressSlack)
+            fail(f, "pressed " + std::to_string(depth) + " into a moving platform at (" +
+                        std::to_string(pos.x) + ", " + std::to_string(pos.y) + ")");
         if (p->isGrounded && !cat->parent() && std::fabs(cat->rotation()) > 0.5f)
             fail(f, "grounded on its own but tilted by " + std::to_string(cat->rotation()));
         if (Camera* camera = activeCamera(engine)) {

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 
+#include "engine/input/input.hpp"
 #include "game/objects/dripping_pipe.hpp"
 #include "game/objects/falling_spikes.hpp"
 #include "game/objects/moving_traps.hpp"
@@ -264,6 +267,61 @@ TEST_F(SpikeTrapsTest, APlainMovingTrapShuttlesBetweenItsStartAndItsEnd) {
     }
     EXPECT_FLOAT_EQ(furthest, 23);
     EXPECT_FLOAT_EQ(nearest, 20);
+}
+
+// A seeded random player around a moving saw, low enough to run into or high enough to jump
+// into: every frame, the saw has thrown the cat at most once since it last turned, however the
+// throw and the saw's way agree.
+TEST_F(SpikeTrapsTest, RandomPlayAroundAMovingSawIsHitAtMostOnceAPass) {
+    int passesWithAHit = 0, hurts = 0;
+    for (int seed = 0; seed < 24; ++seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed) * 7919u + 17u);
+        const float sawY = seed % 2 ? 2.2f : 1.2f;
+        load(R"({"prefab": "MovingSaw", "name": "Saw", "position": [3, )" + std::to_string(sawY) +
+             R"(], "components": [{"type": "MovingTraps", "fields": {"moveSpeed": 1.5,
+                                                                      "moveHorizontal": 3}}]})");
+        auto* saw = engine.find("Saw")->getComponent<MovingTraps>();
+        player->playerCanvas->health = 1e6f;  // hits count, the cat never dies of them
+        auto roll = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        Key held = Key::Count;
+        int stretch = 0, pass = 0, throwsThisPass = 0;
+        float lastSetting = saw->moveHorizontal;
+        bool wasStunned = false;
+        float health = player->playerCanvas->health;
+        for (int frame = 0; frame < 1500; ++frame) {
+            if (--stretch <= 0) {
+                if (held != Key::Count) engine.input().keyEvent(held, false);
+                const int r = roll(5);
+                held = r < 2 ? Key::D : r < 4 ? Key::A : Key::Count;
+                // Back towards the saw from either end of its run.
+                if (cat->position().x < -1) held = Key::D;
+                if (cat->position().x > 8) held = Key::A;
+                if (held != Key::Count) engine.input().keyEvent(held, true);
+                stretch = 10 + roll(60);
+            }
+            if (roll(18) == 0) {
+                engine.input().keyEvent(Key::Space, true);
+                engine.input().keyEvent(Key::Space, false);
+            }
+            run(1);
+            if (saw->moveHorizontal != lastSetting) {  // the saw turned: a new pass
+                lastSetting = saw->moveHorizontal;
+                ++pass;
+                throwsThisPass = 0;
+            }
+            if (player->isStunned && !wasStunned && ++throwsThisPass == 1) ++passesWithAHit;
+            wasStunned = player->isStunned;
+            if (player->playerCanvas->health < health) ++hurts;
+            health = player->playerCanvas->health;
+            ASSERT_LE(throwsThisPass, 1) << "seed " << seed << " frame " << frame << ": pass "
+                                         << pass << " hit the cat again at (" << cat->position().x
+                                         << ", " << cat->position().y << ")";
+        }
+        if (held != Key::Count) engine.input().keyEvent(held, false);
+        TearDown();
+    }
+    EXPECT_GT(passesWithAHit, 24) << "the random players hardly met the saw";
+    EXPECT_GT(hurts, passesWithAHit / 2) << "the saw's hits should hurt";
 }
 
 }  // namespace

@@ -338,8 +338,8 @@ TEST_F(LevelRules, ADeadCatRespawnsUprightAtTheRespawnPoint) {
     EXPECT_FLOAT_EQ(player->playerCanvas->GetHealth(), player->playerCanvas->GetMaxHealth());
 }
 
-// A hit throws the cat a short way: about a body height up and a body width or two back,
-// however heavy it is; it lands and stops there instead of sliding on.
+// A hit throws the cat a short way: about a body height up and, at half that speed, a few body
+// widths back, however heavy it is; it lands and stops there instead of sliding on.
 TEST_F(LevelRules, AKnockbackIsAShortHopBackWhateverTheCatWeighs) {
     for (float mass : {0.05f, 0.5f}) {
         SCOPED_TRACE(mass);
@@ -368,12 +368,62 @@ TEST_F(LevelRules, AKnockbackIsAShortHopBackWhateverTheCatWeighs) {
         const float back = hitX - cat->position().x;
         EXPECT_GT(top - startY, 0.5f);
         EXPECT_LT(top - startY, 1.4f);  // the cat stands 0.86 tall
-        EXPECT_GT(back, 0.3f);
-        EXPECT_LT(back, 1.2f);  // and is 0.46 wide
+        EXPECT_GT(back, 1.2f);
+        EXPECT_LT(back, 2.3f);  // and is 0.46 wide
         EXPECT_FALSE(player->isDead);
         const float restX = cat->position().x;
         run(60);
         EXPECT_NEAR(cat->position().x, restX, 0.02f) << "it stops where it lands";
+        engine.clear();
+        installSystems(engine, SystemEnv{true});
+    }
+}
+
+// A hit throws the cat clear of the spikes that hit it, however it met them: running into
+// their side or dropping onto them, it comes down out of their reach, not on them again. A player
+// who keeps holding the run key towards them runs again once the stun is over, still in the air,
+// and must land short of them all the same (level 4's first spikes).
+TEST_F(LevelRules, AHitThrowsTheCatClearOfTheSpikesThatHitIt) {
+    const struct {
+        const char* how;
+        float dx, y;  // where the cat starts, from the spikes' centre; the height above ground
+        Key run;      // held until the cat is down again (Count: none)
+    } cases[] = {
+        {"run in from the left", -2.0f, 0.05f, Key::D},
+        {"run in from the right", 2.0f, 0.05f, Key::A},
+        {"drop onto the middle", 0.0f, 1.5f, Key::Count},
+        {"drop onto the left end", -0.35f, 1.5f, Key::Count},
+        {"drop onto the right end", 0.35f, 1.5f, Key::Count},
+        {"drop onto the middle from higher", 0.05f, 2.6f, Key::Count},
+        {"drop onto the near end, running on", -0.3f, 1.5f, Key::D},
+        {"drop onto the near end from the right, running on", 0.3f, 1.5f, Key::A},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        load("4");
+        GameObject* spikes = nullptr;
+        for (GameObject* o : engine.findAllWithTag("Trap"))
+            if (!spikes || o->position().x < spikes->position().x) spikes = o;
+        ASSERT_TRUE(spikes);
+        const float sx = spikes->position().x;
+        player->playerCanvas->Respawn();  // full health, whatever the cases before took
+        put({sx + c.dx, c.y});
+        if (c.run != Key::Count) key(c.run, true);
+        for (int i = 0; i < 200 && !player->isInvulnerable; ++i) run(1);
+        ASSERT_TRUE(player->isInvulnerable) << "the cat never met the spikes";
+        const float health = player->playerCanvas->GetHealth();
+        int frames = 0;
+        for (; frames < 180 && !(player->isGrounded && !player->isHit); ++frames) run(1);
+        ASSERT_LT(frames, 180) << "the thrown cat never came down";
+        if (c.run != Key::Count) key(c.run, false);
+        // Clear of their reach, the area that arms them (1.6 wide; the cat is 0.46 wide).
+        EXPECT_GT(std::fabs(cat->position().x - sx), 0.8f + 0.23f)
+            << "came down within the spikes' reach at x " << cat->position().x << ", spikes at "
+            << sx;
+        run(120);
+        EXPECT_EQ(player->playerCanvas->GetHealth(), health) << "hit again by the same spikes";
+        EXPECT_FALSE(player->isStunned);
+        EXPECT_FALSE(player->isDead);
         engine.clear();
         installSystems(engine, SystemEnv{true});
     }

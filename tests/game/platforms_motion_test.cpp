@@ -8,6 +8,7 @@
 #include "game/objects/launch_pad.hpp"
 #include "game/objects/rotate.hpp"
 #include "game/objects/spikes.hpp"
+#include "game/player/player_movement.hpp"
 #include "hazards_support.hpp"
 
 namespace nl {
@@ -115,6 +116,108 @@ TEST_F(PlatformsTest, ALaunchPadShootsUpHoldsReturnsSlowlyAndIgnoresTheCatTillIt
     EXPECT_TRUE(approxEqual(padObject->position(), {20, 0.5f, 0}));
     pad->onZoneStay(catOnPad);
     EXPECT_TRUE(pad->m_activate);
+}
+
+// A pad that lets the cat fly leaves it off the ground, as a hit's throw does: a jump pressed as
+// it rises is no ground jump, and on the way down it has its one air jump, no more.
+TEST_F(PlatformsTest, ALaunchLeavesTheCatOffTheGroundSoItsJumpInTheAirIsTheAirJump) {
+    const struct {
+        const char* name;
+        const char* fields;
+    } cases[] = {
+        {"up", R"("m_moveSpeed": 50, "m_moveDistance": 2, "m_maxRetractTimer": 1.5)"},
+        {"right", R"("m_moveUp": false, "m_moveRight": true, "m_moveSpeed": 30,
+                     "m_moveDistance": 1.2, "m_throwLift": 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [10, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {)" +
+             std::string(c.fields) + "}}]}");
+        auto* pad = engine.find("Pad")->getComponent<LaunchPad>();
+        Rigidbody* padBody = engine.find("Pad")->getComponent<Rigidbody>();
+        placeCat({10, 0.42f});
+        bool moved = false;
+        int frames = 0;
+        // Until the pad has stopped dead (up) or let the cat go (sideways).
+        for (; frames < 120; ++frames) {
+            run(1);
+            if (padBody->velocity() != Vec2(0, 0)) moved = true;
+            if (moved && (pad->m_thrown || padBody->velocity() == Vec2(0, 0))) break;
+        }
+        ASSERT_LT(frames, 120) << "the pad never launched";
+        for (int i = 0; i < 30 && player->FeetOnGround(); ++i) run(1);
+        ASSERT_FALSE(player->FeetOnGround()) << "the cat is not flying";
+        ASSERT_GT(player->rb2d->velocity().y, 0.5f);
+        EXPECT_FALSE(player->isGrounded);
+        auto pressJump = [&] {
+            engine.input().keyEvent(Key::Space, true);
+            run(1);
+            engine.input().keyEvent(Key::Space, false);
+            run(1);
+        };
+        pressJump();
+        EXPECT_FALSE(player->isJumping) << "a ground jump in mid air";
+        for (int i = 0; i < 240 && !player->isFalling; ++i) run(1);
+        pressJump();
+        EXPECT_TRUE(player->hasDoubleJumped) << "no air jump on the way down";
+        for (int i = 0; i < 240 && !player->FeetOnGround(); ++i) {
+            ASSERT_FALSE(player->isGrounded) << "grounded in the air";
+            run(1);
+        }
+        TearDown();
+    }
+}
+
+// The cat rides only what is under its feet, and a platform moved by its transform never
+// leaves it sunk in it: one rising under the cat carries it; one that runs into its side pushes
+// it along, and one it jumps into from below stops its head; neither carries it. Every frame the
+// cat's shapes stay out of the platform's.
+TEST_F(PlatformsTest, TheCatRidesOnlyWhatIsUnderItsFeetAndIsNeverPressedIntoAPlatform) {
+    const struct {
+        const char* how;
+        const char* platform;  // position and motion of a moving platform
+        bool jump;             // the cat jumps at the start
+        bool rides;
+    } cases[] = {
+        {"rising under the cat", R"("position": [5, -0.5], "components": [{"type": "MovingPlatform",
+            "fields": {"moveSpeed": 1.5, "moveHorizontal": 0, "moveVertical": 1.5}}])",
+         false, true},
+        {"rising aslant under the cat", R"("position": [4.5, -0.5], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 1, "moveVertical": 1.2}}])",
+         false, true},
+        {"running into the cat's side", R"("position": [2.5, 0.3], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 3}}])",
+         false, false},
+        {"rising into the cat's side", R"("position": [3.2, 0.075], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 1.5, "moveHorizontal": 2.5, "moveVertical": 0.4}}])",
+         false, false},
+        {"over the cat as it jumps", R"("position": [5, 1.45], "components": [{"type":
+            "MovingPlatform", "fields": {"moveSpeed": 0.5, "moveHorizontal": 1}}])",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        load(std::string(R"({"prefab": "MovingPlatform", "name": "Mover", )") + c.platform + "}");
+        GameObject* mover = engine.find("Mover");
+        placeCat({5, 0.02f});
+        run(1);
+        if (c.jump) cat->getComponent<PlayerMovement>()->Jump();
+        bool rode = false;
+        float deepest = 0;
+        for (int frame = 0; frame < 150; ++frame) {
+            run(1);
+            rode = rode || cat->parent() == mover;
+            for (const Collider* shape : cat->getComponents<Collider>())
+                if (!shape->isTrigger && shape->isActiveAndEnabled())
+                    deepest = std::max(deepest, PhysicsWorld::of(engine).pressDepth(
+                                                    *shape, "MovingPlatform", true));
+            ASSERT_LE(deepest, 0.01f) << "frame " << frame << ": pressed into the platform at ("
+                                      << cat->position().x << ", " << cat->position().y << ")";
+        }
+        EXPECT_EQ(rode, c.rides);
+        TearDown();
+    }
 }
 
 // A drop pad is a trapdoor: it falls away its distance under the cat, which comes down onto it

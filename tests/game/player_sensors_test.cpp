@@ -8,12 +8,16 @@
 namespace nl {
 namespace {
 
-// A gentle ramp up to the right, and the game's moving platform shuttling 3 units to the right
-// and back at 1.5 units per second, high above the floor.
+// A gentle ramp up to the right, the game's moving platform shuttling 3 units to the right
+// and back at 1.5 units per second, high above the floor, and a seat far off whose speed a test
+// sets.
 constexpr const char* kGrounds = R"(
   {"name": "Ramp", "tag": "Ramp", "position": [6, 4], "rotation": 15,
    "components": [{"type": "BoxCollider", "fields": {"size": [6, 0.4]}}]},
-  {"prefab": "MovingPlatform", "name": "Lift", "position": [-12, 3]})";
+  {"prefab": "MovingPlatform", "name": "Lift", "position": [-12, 3]},
+  {"name": "Seat", "tag": "MovingPlatform", "position": [30, 8],
+   "components": [{"type": "Rigidbody", "fields": {"bodyType": "Kinematic"}},
+                  {"type": "BoxCollider", "fields": {"size": [2, 0.35]}}]})";
 
 class FeetTest : public test::LevelRunTest {
   protected:
@@ -93,6 +97,47 @@ TEST_F(FeetTest, FeetGroundTheCatByTheirRules) {
         EXPECT_EQ(player->isGrounded, c.grounded);
         EXPECT_FALSE(left->isGrounded);
         EXPECT_FALSE(right->isGrounded);
+    }
+}
+
+// A seat that moves (a swing's, a pad's) grounds a cat with one foot on it when the cat rests on
+// the seat, that is moves up or down with it, wherever the seat is going; a seat coming up into
+// a cat at rest, or one the cat rises off, does not.
+TEST_F(FeetTest, OneFootOnAMovingSeatGroundsTheCatAtRestOnTheSeat) {
+    const struct {
+        const char* what;
+        float seatVy, spin;  // the seat's own speed up and its turn (degrees/s, anticlockwise)
+        float catVy;
+        bool grounded;
+    } cases[] = {
+        {"a still seat, the cat at rest", 0, 0, 0, true},
+        {"a still seat, the cat sinking", 0, 0, -0.5f, false},
+        {"a rising seat, the cat rising with it", 1.2f, 0, 1.2f, true},
+        {"a sinking seat, the cat sinking with it", -0.8f, 0, -0.8f, true},
+        {"a rising seat coming up into a cat at rest", 1.2f, 0, 0, false},
+        {"a rising seat the cat rises off", 1.2f, 0, 1.6f, false},
+        {"a sinking seat falling away from the cat", -0.8f, 0, -1.4f, false},
+        // The cat 1 unit right of the seat's centre: a turn of 30 degrees/s lifts it 0.52 units/s.
+        {"a turning seat, the cat rising with it there", 0, 30, 0.5236f, true},
+        {"a turning seat, the cat at rest on its rising side", 0, 30, 0, false},
+    };
+    GameObject* seat = engine.find("Seat");
+    ASSERT_TRUE(seat);
+    Rigidbody* body = seat->getComponent<Rigidbody>();
+    Collision touch;
+    touch.other = seat;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        placeCat(seat->position().xy() + Vec2{1, 0.3f});
+        body->setVelocity({0, c.seatVy});
+        body->setAngularVelocity(c.spin);
+        player->isGrounded = false;
+        left->isGrounded = right->isGrounded = false;
+        player->rb2d->setVelocity({0, c.catVy});
+        right->onZoneEnter(touch);
+        right->onZoneStay(touch);
+        EXPECT_EQ(player->isGrounded, c.grounded);
+        right->onZoneExit(touch);
     }
 }
 

@@ -45,6 +45,8 @@ BOTTOM = -4.0
 # (acceleration, distance, lift): a slow shove and a steep throw that clears the ledge's end.
 BACK_GAP = 3.0
 BACK_PUSH = (27.0, 0.3, 11.0)
+# How far below the ground a diagonal platform starts: the step down the cat takes onto it.
+DIAGONAL_STEP = 0.15
 
 
 class Draft:
@@ -419,7 +421,8 @@ class Draft:
         self.piece("Platforms", "Swing", edge + 0.5, self.h + 4.6, rotation=-25)
         self.coins(edge - 0.5, edge + 1.5, self.h + 2.4, kind="CoinSilver", spacing=1.0)
         self.floor(self.land())
-        self.step("jump", edge - 0.5, edge + 1.8, air=[None, 20, 16, 24], waits=[0, 40, 80], stride=2)
+        # The seat swings through the jump's path: wait for it to swing clear (or to carry the cat).
+        self.step("jump", edge - 0.5, edge + 1.8, air=[None, 20, 16, 24], waits=list(range(0, 200, 10)), stride=2)
 
     def seg_rotating_platform(self, d):
         # A turning bar over a narrow pit, its coins above it for the bold.
@@ -478,13 +481,16 @@ class Draft:
 
     def seg_diagonal(self, d):
         # A platform that rides up and across a pit to a higher landing (high up: down to a lower one).
+        # It starts a step below the ground, so the cat boards it from above, stepping down onto it
+        # as it comes by (the cat rides only what is under its feet), and it ends level with the
+        # landing.
         self.floor(self.lead())
         edge = self.x
         up = -1.0 if self.h >= 3.0 else 1.0
         self.x += 5.0
-        self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225,
+        self.piece("Platforms", "MovingPlatform", edge + 1.0, self.h - 0.225 - DIAGONAL_STEP,
                    **{"MovingPlatform.moveSpeed": 1.5, "MovingPlatform.moveHorizontal": 3.0,
-                      "MovingPlatform.moveVertical": up})
+                      "MovingPlatform.moveVertical": up + DIAGONAL_STEP})
         self.piece("Coins", "CoinGold", edge + 3.0, self.h + 1.4)
         self.h += up
         self.floor(self.land())
