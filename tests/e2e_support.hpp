@@ -1,22 +1,26 @@
 #pragma once
 // Running the real game binary headless from a test, and reading its dump.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace nl::test {
 
-// Runs NL_BINARY with the given arguments (no shell), its output into `logFile`; the exit code.
-inline int runGame(const std::vector<std::string>& args, const std::string& logFile = "/dev/null") {
+// Runs NL_BINARY with the given arguments (no shell), its output into `logFile`; the exit code
+// (128 + the signal when it was stopped). With a deadline in seconds, a run that waits on its
+// input for ever is stopped then, rather than hanging the suite.
+inline int runGame(const std::vector<std::string>& args, const std::string& logFile = "/dev/null",
+                   unsigned deadline = 0) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (deadline) alarm(deadline);  // kept across exec
         std::vector<char*> argv;
         std::string bin = NL_BINARY;
         argv.push_back(bin.data());
@@ -45,7 +49,7 @@ inline nlohmann::json readJson(const std::string& path) {
 
 // A scratch folder for one test's store, scripts and dumps.
 class Scratch {
-public:
+  public:
     Scratch() {
         // Atomic, so tests that play levels on several threads get folders of their own.
         static std::atomic<int> n{0};
@@ -63,7 +67,7 @@ public:
         return path(name);
     }
 
-private:
+  private:
     std::filesystem::path m_dir;
 };
 

@@ -68,29 +68,6 @@ TEST(HeadlessApp, BadArgumentsAndBadScriptsAreRefusedWithACode) {
     for (const Case& c : cases) EXPECT_EQ(test::runGame(c.args), c.code) << c.args.back();
 }
 
-// Runs the game with a deadline: a run that waits on its input for ever fails, rather than
-// hanging the suite. The exit code (128 + the signal when it was stopped).
-int runWithin(const std::vector<std::string>& args, const std::string& logFile, unsigned seconds) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(seconds);  // kept across exec
-        std::vector<std::string> copy = args;
-        std::string bin = NL_BINARY;
-        std::vector<char*> argv{bin.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (FILE* out = std::fopen(logFile.c_str(), "w")) {
-            dup2(fileno(out), 1);
-            dup2(fileno(out), 2);
-        }
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Numbers out of their range, inputs that are no script file and outputs that cannot be
 // written: each is refused with a line that says so and a code that is not success, at once.
 TEST(HeadlessApp, NumbersInputsAndOutputsAreCheckedAtTheDoor) {
@@ -156,7 +133,7 @@ TEST(HeadlessApp, NumbersInputsAndOutputsAreCheckedAtTheDoor) {
     const std::string log = dir.path("out.txt");
     for (const Case& c : cases) {
         const std::string shown = ::testing::PrintToString(c.args);
-        EXPECT_EQ(runWithin(c.args, log, 60), c.code) << shown;
+        EXPECT_EQ(test::runGame(c.args, log, 60), c.code) << shown;
         std::ifstream in(log);
         const std::string out((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());

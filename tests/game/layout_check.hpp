@@ -65,12 +65,12 @@ class LayoutCheck {
         collect();
         std::vector<std::string> out;
         for (GameObject* o : objects) {
-            auto it = o ? m_byObject.find(o) : m_byObject.end();
-            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+            const Element* shown = drawnElement(o);
+            if (!shown) {
                 out.push_back(where + ": " + (o ? o->name() : std::string("?")) + " is not shown");
                 continue;
             }
-            const Element& t = m_elements[it->second];
+            const Element& t = *shown;
             for (const Element& e : m_elements) {
                 if (e.order <= t.order || !e.draws || isBelow(e.object, t.object)) continue;
                 if (e.shade) continue;  // a dimming backdrop: what is under it still reads
@@ -91,12 +91,12 @@ class LayoutCheck {
         collect();
         std::vector<std::string> out;
         for (GameObject* o : objects) {
-            auto it = o ? m_byObject.find(o) : m_byObject.end();
-            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+            const Element* shown = drawnElement(o);
+            if (!shown) {
                 out.push_back(where + ": " + (o ? o->path() : std::string("?")) + " is not shown");
                 continue;
             }
-            const Element& t = m_elements[it->second];
+            const Element& t = *shown;
             bool onPlate = false;
             for (const Element& e : m_elements)
                 if (e.order < t.order && e.draws && !e.text && e.opacity >= 0.5f &&
@@ -115,9 +115,9 @@ class LayoutCheck {
         collect();
         std::vector<std::string> out;
         for (GameObject* o : objects) {
-            auto it = o ? m_byObject.find(o) : m_byObject.end();
-            if (it == m_byObject.end() || !m_elements[it->second].draws) continue;
-            const Element& t = m_elements[it->second];
+            const Element* shown = drawnElement(o);
+            if (!shown) continue;
+            const Element& t = *shown;
             bool dimmed = false;
             for (const Element& e : m_elements)
                 if (e.order > t.order && e.draws && e.shade && e.takesTaps &&
@@ -135,10 +135,10 @@ class LayoutCheck {
                                      const std::vector<GameObject*>& objects) {
         collect();
         std::vector<std::string> out;
-        const Rect grown{keepOff.x - gap, keepOff.y - gap, keepOff.w + 2 * gap, keepOff.h + 2 * gap};
+        const Rect grown{keepOff.x - gap, keepOff.y - gap, keepOff.w + 2 * gap,
+                         keepOff.h + 2 * gap};
         for (GameObject* o : objects) {
-            auto it = o ? m_byObject.find(o) : m_byObject.end();
-            if (it == m_byObject.end() || !m_elements[it->second].draws) {
+            if (!drawnElement(o)) {
                 out.push_back(where + ": " + (o ? o->name() : std::string("?")) + " is not shown");
                 continue;
             }
@@ -361,6 +361,13 @@ class LayoutCheck {
     std::map<std::pair<int, bool>, TTF_Font*> m_fonts;
     std::vector<Element> m_elements;
     std::map<const GameObject*, size_t> m_byObject;
+
+    // The element an object paints, when it is drawn at all; null otherwise.
+    const Element* drawnElement(const GameObject* o) const {
+        const auto it = o ? m_byObject.find(o) : m_byObject.end();
+        return it != m_byObject.end() && m_elements[it->second].draws ? &m_elements[it->second]
+                                                                      : nullptr;
+    }
 };
 
 }  // namespace nl::test
