@@ -42,7 +42,6 @@ function(nl_web_page target)
     -sTOTAL_STACK=1048576
     -sMAX_WEBGL_VERSION=2
     -sFORCE_FILESYSTEM=1
-    -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
     # SDL's sound calls these helpers of emscripten's from its own JavaScript (named in a
     # file: their names begin with a $, which no shell leaves alone).

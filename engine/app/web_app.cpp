@@ -106,6 +106,9 @@ class WebApp {
         m_session.finish(1);
     }
 
+    // Another tab plays the game now: saved as at quit, and no frame after this one.
+    void stop() { end(); }
+
     long long frames() const { return m_frame; }
     void setCovered(bool covered) { setPaused(m_covered, covered); }
     void setOptions(const Options& o) { m_options = o; }
@@ -228,6 +231,11 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void nl_step(int frames) {
     if (nl::g_app) nl::g_app->step(frames);
+}
+
+// Another tab takes over the game: this one saves as at quit and stops.
+EMSCRIPTEN_KEEPALIVE void nl_stop() {
+    if (nl::g_app) nl::g_app->stop();
 }
 
 // The page covers the game (1) or shows it again (0).
