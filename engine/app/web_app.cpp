@@ -43,6 +43,10 @@ EM_JS(void, nlPageEnded, (), {
 EM_JS(void, nlPageFailed, (), {
     if (Module['nineLives']) Module['nineLives'].failed();
 });
+// The sound is held (1) while the game is out of sight and let go again (0).
+EM_JS(void, nlPageQuiet, (int quiet), {
+    if (Module['nineLives'] && Module['nineLives'].setQuiet) Module['nineLives'].setQuiet(!!quiet);
+});
 EM_JS(void, nlPageKeepAwake, (int awake), {
     if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake);
 });
@@ -88,8 +92,9 @@ class WebApp {
     // One animation frame of the browser.
     void tick() {
         // Browsers stop animation frames for a hidden page; one that sends them anyway gets
-        // no game frames until the page is shown again.
-        if (!m_running || m_manual || m_hidden) return;
+        // no game frames until the page is shown again. Behind the note to turn the phone the
+        // game holds still too, the home as well as a level.
+        if (!m_running || m_manual || m_hidden || m_covered) return;
         double now = emscripten_get_now() / 1000.0;
         double real = m_last > 0 ? now - m_last : 1.0 / 60.0;
         m_last = now;
@@ -168,6 +173,7 @@ class WebApp {
         reason = on;
         bool after = m_hidden || m_covered;
         if (before == after) return;
+        nlPageQuiet(after ? 1 : 0);
         m_session.engine().appPause(after);
         persistIfWritten();
         // Back again: the time the page was away is no frame time.

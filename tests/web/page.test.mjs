@@ -47,6 +47,25 @@ test('the page loads and draws the home', async () => {
   await context.close();
 });
 
+test('a normal start writes nothing to the console; the game\'s log stays with the page', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // A returning player: the statistics catch up with the time away as the game starts.
+  await openGame(page, server.url, '?scene=Main');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  await openGame(page, server.url, '?scene=Main');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  const kept = await page.evaluate(() => window.Module.nineLives.log.length);
+  assert.ok(kept > 0, 'the game logged something');
+  // (The browser's own notes on what the sound library uses are the browser's.)
+  assert.deepEqual(page.gameLog.filter((l) => !/^The \w+ is deprecated/.test(l)), []);
+  // A developer asks for it.
+  await openGame(page, server.url, '?scene=Main&log=console');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  assert.ok(page.gameLog.length > 0);
+  await context.close();
+});
+
 test('once kept by its service worker, the game starts without a network and is installable', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
@@ -155,6 +174,67 @@ test('a hidden tab pauses the level and saves; it stays paused when the tab come
   assert.equal(objects(back).GameManager.components.GameManager.isPaused, true);
   await context.close();
 });
+
+// The sound as it leaves the page: a meter between the game's sound and the speakers.
+function meterSound() {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode && !this.context.nlMeter) {
+      const meter = this.context.createAnalyser();
+      meter.fftSize = 2048;
+      connect.call(this, meter);
+      this.context.nlMeter = meter;
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+// The loudest sample of the last moment, whether the sound runs on, and the game's frame.
+async function listen(page) {
+  return page.evaluate(async () => {
+    const c = window.Module.SDL2.audioContext;
+    const t0 = c.currentTime, f0 = window.Module._nl_frame();
+    await new Promise((ok) => setTimeout(ok, 400));
+    const a = new Float32Array(c.nlMeter.fftSize);
+    c.nlMeter.getFloatTimeDomainData(a);
+    return { state: c.state, advancing: c.currentTime > t0, peak: a.reduce((m, x) => Math.max(m, Math.abs(x)), 0),
+             frames: window.Module._nl_frame() - f0 };
+  });
+}
+
+// Out of sight, the game is silent and holds still, at home as in a level; back in sight it
+// plays on, its sound with it.
+for (const way of [
+  { name: 'a hidden tab', away: (page) => setHidden(page, true), back: (page) => setHidden(page, false) },
+  { name: 'the note to turn the phone', away: (page) => page.setViewportSize({ width: 360, height: 780 }),
+    back: (page) => page.setViewportSize({ width: 800, height: 360 }) },
+]) {
+  test(`${way.name} silences the home and holds it; shown again, it plays on`, async () => {
+    const context = await newContext(browser);
+    await context.addInitScript(meterSound);
+    const page = await context.newPage();
+    await openGame(page, server.url, '?scene=Main&offline=no');
+    await (await Touchscreen.of(page)).tap({ x: 400, y: 40 });
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+    const playing = await listen(page);
+    assert.ok(playing.advancing && playing.peak > 0.001 && playing.frames > 0, JSON.stringify(playing));
+
+    await way.away(page);
+    await page.waitForTimeout(100);
+    const away = await listen(page);
+    assert.equal(away.state, 'suspended', JSON.stringify(away));
+    assert.equal(away.advancing, false, JSON.stringify(away));
+    assert.equal(away.frames, 0, JSON.stringify(away));
+    // A touch meanwhile (on the note) starts nothing.
+    await (await Touchscreen.of(page)).tap({ x: 180, y: 200 });
+    assert.equal((await listen(page)).state, 'suspended');
+
+    await way.back(page);
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+    const again = await listen(page);
+    assert.ok(again.advancing && again.peak > 0.001 && again.frames > 0, JSON.stringify(again));
+    await context.close();
+  });
+}
 
 test('the canvas fills the page on any screen shape, following turns and resizes', async () => {
   const context = await newContext(browser, { deviceScaleFactor: 2 });
