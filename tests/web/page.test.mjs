@@ -86,6 +86,34 @@ test('once kept by its service worker, the game starts without a network and is 
   await context.close();
 });
 
+test('a first visit downloads each file once, compressed, and keeps them all for offline play', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  const from = server.requests.length;
+  await openGame(page, server.url, '?scene=Main');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // What the service worker keeps, and every request the visit made.
+  const kept = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith('ninelives-')));
+    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  });
+  await page.waitForTimeout(500);
+  const seen = server.requests.slice(from);
+  const counts = {};
+  for (const r of seen) counts[r.path] = (counts[r.path] || 0) + 1;
+  const twice = Object.entries(counts).filter(([, n]) => n > 1);
+  assert.deepEqual(twice, [], JSON.stringify(seen));
+  for (const big of ['.js', '.wasm', '.data']) {
+    const r = seen.find((q) => q.path.endsWith(big) && /ninelives-/.test(q.path));
+    assert.ok(r && r.status === 200 && r.encoding, `${big} sent compressed: ${JSON.stringify(r)}`);
+  }
+  for (const name of ['/index.html', '/manifest.webmanifest']) assert.ok(kept.includes(name), `${name} kept: ${kept}`);
+  for (const file of [/^\/icon-192-\w+\.png$/, /\.js$/, /\.wasm$/, /\.data$/]) assert.ok(kept.some((k) => file.test(k)), `${file} kept: ${kept}`);
+  await context.close();
+});
+
 test('level 1 won by touches on the on-screen buttons; the progress outlives a reload', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
