@@ -19,6 +19,7 @@ import json
 import os
 import re
 import sys
+import threading
 import urllib.parse
 
 TYPES = {
@@ -32,6 +33,7 @@ TYPES = {
     ".png": "image/png",
     ".ogg": "audio/ogg",
 }
+LOG_LOCK = threading.Lock()  # one whole line at a time from the serving threads
 HASHED = re.compile(r"-[0-9a-f]{10,}\.[a-z0-9]+$")
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
 
@@ -99,8 +101,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if body and status != 304:
             self.wfile.write(data)
         if self.log:
-            print(json.dumps({"path": urllib.parse.urlsplit(self.path).path, "status": status,
-                              "encoding": encoding, "bytes": len(data) if body else 0}), flush=True)
+            line = json.dumps({"path": urllib.parse.urlsplit(self.path).path, "status": status,
+                               "encoding": encoding, "bytes": len(data) if body else 0})
+            with LOG_LOCK:
+                sys.stdout.write(line + "\n")
+                sys.stdout.flush()
 
     def log_message(self, *args):
         pass

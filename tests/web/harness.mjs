@@ -24,7 +24,13 @@ export async function serveSite(dir = site) {
     lines.on('line', (line) => {
       const m = /^serving (http:\S+)/.exec(line);
       if (m) ok(m[1]);
-      else if (line.startsWith('{')) requests.push(JSON.parse(line));
+      else if (line.startsWith('{')) {
+        try {
+          requests.push(JSON.parse(line));
+        } catch {
+          requests.push({ unreadable: line });
+        }
+      }
     });
   });
   return {

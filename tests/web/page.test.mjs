@@ -288,6 +288,19 @@ test('the canvas fills the page on any screen shape, following turns and resizes
   await context.close();
 });
 
+test('at three device pixels to the CSS pixel the game draws two, and a tap lands where it did', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&frames=manual');
+  await step(page, 3);
+  const size = await page.evaluate(() => [window.Module.canvas.width, window.Module.canvas.height]);
+  assert.deepEqual(size, [844 * 2, 390 * 2]);
+  await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
+  await step(page, 3);
+  assert.equal(objects(await dump(page))['HUD/Pause Menu'].active, true, 'the pause button was hit');
+  await context.close();
+});
+
 // The page reads the device's safe-area insets and the touch buttons keep clear of them. A
 // desktop browser reports none; a phone with its notch on the left is played by a page style
 // that gives the inset as such a phone's browser does.
