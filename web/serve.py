@@ -32,6 +32,7 @@ TYPES = {
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
     ".ogg": "audio/ogg",
+    ".wav": "audio/wav",
 }
 LOG_LOCK = threading.Lock()  # one whole line at a time from the serving threads
 HASHED = re.compile(r"-[0-9a-f]{10,}\.[a-z0-9]+$")

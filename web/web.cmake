@@ -31,13 +31,15 @@ set(NL_OTHER_FRONT_END "|window_app")
 # The page around the program, once CMakeLists.txt has defined it.
 function(nl_web_page target)
   # What the page loads besides the program: the assets (not the routes, which only tests
-  # play, nor the cat's rig, which only the art tools read) and the one font, at the path the text renderer opens it from.
+  # play, nor the cat's rig, which only the art tools read; the music comes after the first
+  # picture, one file at a time, see web/index.html) and the one font, at the path the text renderer opens it from.
   set(NL_WEB_FONTS /usr/share/fonts/truetype/dejavu)
   # (SHELL: keeps CMake from merging the repeated options into one.)
   set(NL_WEB_PACK
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${NL_ASSETS}"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/routes"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sprites/cat_rig.json"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/music"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans.ttf@${NL_WEB_FONTS}/DejaVuSans.ttf"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans-Bold.ttf@${NL_WEB_FONTS}/DejaVuSans-Bold.ttf")
   target_link_options(${target} PRIVATE ${NL_WEB_FLAGS} ${NL_WEB_SIZE_FLAGS}
@@ -47,7 +49,7 @@ function(nl_web_page target)
     -sTOTAL_STACK=1048576
     -sMAX_WEBGL_VERSION=2
     -sFORCE_FILESYSTEM=1
-    -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+    -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS
     # SDL's sound calls these helpers of emscripten's from its own JavaScript (named in a
     # file: their names begin with a $, which no shell leaves alone).
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/js_helpers.json

@@ -58,6 +58,11 @@ EM_JS(double, nlPageInset, (int side), {
     var v = Module['nlInsets'];
     return v ? v[side] : -1;
 });
+// Whether the files a scene needs have arrived; the page shows their progress meanwhile.
+EM_JS(int, nlPageSceneReady, (const char* scene), {
+    var game = Module['nineLives'];
+    return !game || !game.sceneReady || game.sceneReady(UTF8ToString(scene)) ? 1 : 0;
+});
 EM_JS(double, nlPageWidth, (), { return window.innerWidth || 1280; });
 EM_JS(double, nlPageHeight, (), { return window.innerHeight || 720; });
 
@@ -81,6 +86,10 @@ class WebApp {
             return false;
         }
         m_events = std::make_unique<WindowEvents>(engine, *m_renderer, false);
+        // Parts of the game's data (the music of the home and of each world) arrive after the
+        // first picture; a scene that needs one not yet here waits for it.
+        engine.setLoadGate(
+            [](const std::string& scene) { return nlPageSceneReady(scene.c_str()) != 0; });
         if (!m_session.loadFirstScene()) return false;
         m_writes = engine.store().writes();
         // A hidden page gets no more animation frames, so its pause is handled at once.
@@ -242,6 +251,12 @@ EMSCRIPTEN_KEEPALIVE void nl_step(int frames) {
 // Another tab takes over the game: this one saves as at quit and stops.
 EMSCRIPTEN_KEEPALIVE void nl_stop() {
     if (nl::g_app) nl::g_app->stop();
+}
+
+// Asks for a scene load at the end of the next frame, as a control of the game would.
+EMSCRIPTEN_KEEPALIVE void nl_load(const char* scene) {
+    nl::Engine* engine = nl::g_app ? nl::g_app->engine() : nullptr;
+    if (engine && scene) engine->loadScene(scene);
 }
 
 // The page covers the game (1) or shows it again (0).

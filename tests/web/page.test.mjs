@@ -114,6 +114,30 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   await context.close();
 });
 
+test('a world whose music has not arrived yet: its level waits behind a progress bar, then plays', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // World 2's music is held back on its way until the test lets it go.
+  let release;
+  const held = new Promise((ok) => { release = ok; });
+  await page.route(/\/world2-\w+\.wav$/, async (route) => { await held; await route.continue(); });
+  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await step(page, 3);
+  await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
+  await step(page, 5);
+  let d = await dump(page);
+  assert.equal(d.scene, 'Main', 'the level waits for its music');
+  assert.equal(await page.evaluate(() => document.getElementById('cover').classList.contains('gone')), false, 'the progress is shown');
+  assert.equal(await page.isVisible('#bar'), true);
+  release();
+  await page.waitForFunction(() => document.getElementById('cover').classList.contains('gone'), null, { timeout: 20000 });
+  await step(page, 5);
+  d = await dump(page);
+  assert.equal(d.scene, '46');
+  assert.ok(!d.log.some((l) => /cannot be played|is not a clip name/.test(l)), d.log.join('\n'));
+  await context.close();
+});
+
 test('level 1 won by touches on the on-screen buttons; the progress outlives a reload', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
