@@ -31,8 +31,8 @@ set(NL_OTHER_FRONT_END "|window_app")
 # The page around the program, once CMakeLists.txt has defined it.
 function(nl_web_page target)
   # What the page loads besides the program: the assets (not the routes, which only tests
-  # play, nor the cat's rig, which only the art tools read; the music comes after the first
-  # picture, one file at a time, see web/index.html) and the one font, at the path the text renderer opens it from.
+  # play, nor the cat's rig, which only the art tools read; the music and the sounds come after
+  # the first picture, see web/index.html) and the one font, at the path the text renderer opens it from.
   set(NL_WEB_FONTS /usr/share/fonts/truetype/dejavu)
   # (SHELL: keeps CMake from merging the repeated options into one.)
   set(NL_WEB_PACK
@@ -40,6 +40,7 @@ function(nl_web_page target)
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/routes"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sprites/cat_rig.json"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/music"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sounds"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans.ttf@${NL_WEB_FONTS}/DejaVuSans.ttf"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans-Bold.ttf@${NL_WEB_FONTS}/DejaVuSans-Bold.ttf")
   target_link_options(${target} PRIVATE ${NL_WEB_FLAGS} ${NL_WEB_SIZE_FLAGS}
