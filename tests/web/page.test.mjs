@@ -90,7 +90,10 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   const context = await newContext(browser);
   const page = await context.newPage();
   const from = server.requests.length;
-  await openGame(page, server.url, '?scene=Main');
+  // As a new player comes: the start-up screen, then the home once its sound is in.
+  await openGame(page, server.url, '');
+  await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === 'Main', null, { timeout: 20000 });
+  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 20000 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   // What the service worker keeps, and every request the visit made.
