@@ -173,10 +173,11 @@ Module['preRun'].push(function () {
     if (!navigator.locks) return granted();
     var wait = null;  // the wait behind the other tab, given up when the lock is taken by force
     function request(options) {
+      var mine = false;  // this request is the one that holds the lock
       return navigator.locks.request(LOCK, options, function (lock) {
         if (!lock) return otherTab();
         if (owned) return;  // (both requests granted: the second is let go at once)
-        owned = true;
+        owned = mine = true;
         return new Promise(function (resolve) {
           releaseLock = resolve;
           granted();
@@ -184,7 +185,7 @@ Module['preRun'].push(function () {
       }).catch(function () {
         // Rejected: the wait given up (nothing to do), or the lock taken from this tab by force
         // (the other tab could not reach it): then this tab stops at once.
-        if (owned && releaseLock) {
+        if (mine && releaseLock) {
           releaseLock = null;
           supersede();
         }

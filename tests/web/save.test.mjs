@@ -100,6 +100,21 @@ test('two tabs: the second offers to take over; the game moves with all its prog
   await context.close();
 });
 
+test('a tab waiting behind another starts by itself once that one is closed', async () => {
+  const context = await newContext(browser);
+  const first = await context.newPage();
+  const won = await winLevel1(first);
+  const second = await context.newPage();
+  await second.goto(server.url + 'index.html?scene=Main&frames=manual');
+  await waitForNote(second, 'Nine Lives is open in another tab');
+  await first.close();
+  await second.waitForFunction(() => window.Module && window.Module.calledRun && window.Module._nl_frame() >= 0, null, { timeout: 15000 });
+  await step(second, 3);
+  assert.equal((await dump(second)).store.Level1Score, won.Level1Score);
+  assert.equal(await second.isVisible('#here'), false);
+  await context.close();
+});
+
 test('a tab that cannot be asked (frozen in the background) has the game taken from it and stops', async () => {
   const context = await newContext(browser);
   const first = await context.newPage();
