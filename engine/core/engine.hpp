@@ -104,7 +104,9 @@ public:
     bool isLoadPending() const { return m_pendingLoad.has_value(); }
     // For a front end whose assets arrive while the game runs (the web page): a requested load
     // waits, frame after frame, until `ready` says its scene can be played. None: loads at once.
-    void setLoadGate(std::function<bool(const std::string& scene)> ready) { m_loadGate = std::move(ready); }
+    void setLoadGate(std::function<bool(const std::string& scene)> ready) {
+        m_loadGate = std::move(ready);
+    }
 
     // Where scene, prefab and other assets live (assets/scenes/<name>.json).
     static std::string assetDir();

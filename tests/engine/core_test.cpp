@@ -160,7 +160,7 @@ TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
 // A front end whose assets arrive late holds a load until its scene's files are there; the
 // current scene plays on meanwhile, and a later request still wins.
 TEST_F(CoreTest, ALoadGateHoldsTheRequestedLoadUntilItsSceneIsReady) {
-    assets.scene("one", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"label": "one"}}]}]})");
+    assets.scene("one", R"({"objects": [{"name": "A"}]})");
     assets.scene("two", R"({"objects": []})");
     assets.scene("three", R"({"objects": []})");
     ASSERT_TRUE(engine.loadSceneNow("one"));
