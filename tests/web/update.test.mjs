@@ -44,7 +44,8 @@ test('a new version installs beside the open old one and takes over once it is c
   const server = await serveSite(current);
   const context = await newContext(browser);
   const first = await context.newPage();
-  await openGame(first, server.url, '?scene=Main');
+  // As a player comes: index.html, which the browser's HTTP cache now holds too.
+  await openGame(first, server.url, '');
   await first.evaluate(() => navigator.serviceWorker.ready);
   await first.waitForFunction(() => navigator.serviceWorker.controller !== null);
   await first.waitForFunction(() => window.Module.nineLives.soundArrived());
@@ -67,7 +68,7 @@ test('a new version installs beside the open old one and takes over once it is c
   await first.close();
   await new Promise((ok) => setTimeout(ok, 1000));
   const second = await context.newPage();
-  await openGame(second, server.url, '?scene=Main');
+  await openGame(second, server.url, '');
   assert.equal(await pageVersion(second), next);
   await second.waitForFunction(async () => (await caches.keys()).filter((k) => k.startsWith('ninelives-')).length === 1);
   assert.deepEqual(await kept(second), [`ninelives-${next}`]);
