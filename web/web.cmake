@@ -8,6 +8,10 @@ endif()
 # Exceptions are caught where files are parsed (a broken scene must not end the game).
 set(NL_WEB_FLAGS -fexceptions)
 add_compile_options(${NL_WEB_FLAGS})
+# Built for size: a phone downloads the program before the first picture. The game's code is
+# optimised across its files at link time, and the link runs Binaryen's wasm-opt for size.
+set(NL_WEB_SIZE_FLAGS -Os -flto)
+add_compile_options(${NL_WEB_SIZE_FLAGS})
 # This emscripten's C++ library has coroutines under their experimental names only;
 # web/include/coroutine gives them the standard ones.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
@@ -27,23 +31,26 @@ set(NL_OTHER_FRONT_END "|window_app")
 # The page around the program, once CMakeLists.txt has defined it.
 function(nl_web_page target)
   # What the page loads besides the program: the assets (not the routes, which only tests
-  # play) and the one font, at the path the text renderer opens it from.
+  # play, nor the cat's rig, which only the art tools read; the music and the sounds come after
+  # the first picture, see web/index.html) and the one font, at the path the text renderer opens it from.
   set(NL_WEB_FONTS /usr/share/fonts/truetype/dejavu)
   # (SHELL: keeps CMake from merging the repeated options into one.)
   set(NL_WEB_PACK
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${NL_ASSETS}"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/routes"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sprites/cat_rig.json"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/music"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sounds"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans.ttf@${NL_WEB_FONTS}/DejaVuSans.ttf"
     "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans-Bold.ttf@${NL_WEB_FONTS}/DejaVuSans-Bold.ttf")
-  target_link_options(${target} PRIVATE ${NL_WEB_FLAGS}
+  target_link_options(${target} PRIVATE ${NL_WEB_FLAGS} ${NL_WEB_SIZE_FLAGS}
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=67108864
     -sTOTAL_STACK=1048576
     -sMAX_WEBGL_VERSION=2
     -sFORCE_FILESYSTEM=1
-    -lidbfs.js
-    -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString
+    -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,FS
     # SDL's sound calls these helpers of emscripten's from its own JavaScript (named in a
     # file: their names begin with a $, which no shell leaves alone).
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/js_helpers.json

@@ -43,6 +43,10 @@ EM_JS(void, nlPageEnded, (), {
 EM_JS(void, nlPageFailed, (), {
     if (Module['nineLives']) Module['nineLives'].failed();
 });
+// The sound is held (1) while the game is out of sight and let go again (0).
+EM_JS(void, nlPageQuiet, (int quiet), {
+    if (Module['nineLives'] && Module['nineLives'].setQuiet) Module['nineLives'].setQuiet(!!quiet);
+});
 EM_JS(void, nlPageKeepAwake, (int awake), {
     if (Module['nineLives']) Module['nineLives'].keepAwake(!!awake);
 });
@@ -53,6 +57,11 @@ EM_JS(double, nlPageInset, (int side), {
     if (!side) Module['nlInsets'] = game && game.safeInsets ? game.safeInsets() : null;
     var v = Module['nlInsets'];
     return v ? v[side] : -1;
+});
+// Whether the files a scene needs have arrived; the page shows their progress meanwhile.
+EM_JS(int, nlPageSceneReady, (const char* scene), {
+    var game = Module['nineLives'];
+    return !game || !game.sceneReady || game.sceneReady(UTF8ToString(scene)) ? 1 : 0;
 });
 EM_JS(double, nlPageWidth, (), { return window.innerWidth || 1280; });
 EM_JS(double, nlPageHeight, (), { return window.innerHeight || 720; });
@@ -78,6 +87,10 @@ class WebApp {
             return false;
         }
         m_events = std::make_unique<WindowEvents>(engine, *m_renderer, false);
+        // Parts of the game's data (the music of the home and of each world) arrive after the
+        // first picture; a scene that needs one not yet here waits for it.
+        engine.setLoadGate(
+            [](const std::string& scene) { return nlPageSceneReady(scene.c_str()) != 0; });
         if (!m_session.loadFirstScene()) return false;
         m_writes = engine.store().writes();
         // A hidden page gets no more animation frames, so its pause is handled at once.
@@ -89,8 +102,9 @@ class WebApp {
     // One animation frame of the browser.
     void tick() {
         // Browsers stop animation frames for a hidden page; one that sends them anyway gets
-        // no game frames until the page is shown again.
-        if (!m_running || m_manual || m_hidden) return;
+        // no game frames until the page is shown again. Behind the note to turn the phone the
+        // game holds still too, the home as well as a level.
+        if (!m_running || m_manual || m_hidden || m_covered) return;
         double now = emscripten_get_now() / 1000.0;
         double real = m_last > 0 ? now - m_last : 1.0 / 60.0;
         m_last = now;
@@ -106,6 +120,9 @@ class WebApp {
         m_running = false;
         m_session.finish(1);
     }
+
+    // Another tab plays the game now: saved as at quit, and no frame after this one.
+    void stop() { end(); }
 
     long long frames() const { return m_frame; }
     void setCovered(bool covered) { setPaused(m_covered, covered); }
@@ -166,6 +183,7 @@ class WebApp {
         reason = on;
         bool after = m_hidden || m_covered;
         if (before == after) return;
+        nlPageQuiet(after ? 1 : 0);
         m_session.engine().appPause(after);
         persistIfWritten();
         // Back again: the time the page was away is no frame time.
@@ -229,6 +247,17 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void nl_step(int frames) {
     if (nl::g_app) nl::g_app->step(frames);
+}
+
+// Another tab takes over the game: this one saves as at quit and stops.
+EMSCRIPTEN_KEEPALIVE void nl_stop() {
+    if (nl::g_app) nl::g_app->stop();
+}
+
+// Asks for a scene load at the end of the next frame, as a control of the game would.
+EMSCRIPTEN_KEEPALIVE void nl_load(const char* scene) {
+    nl::Engine* engine = nl::g_app ? nl::g_app->engine() : nullptr;
+    if (engine && scene) engine->loadScene(scene);
 }
 
 // The page covers the game (1) or shows it again (0).

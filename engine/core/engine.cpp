@@ -729,7 +729,7 @@ void Engine::frame(float realDeltaTime) {
         std::erase_if(m_delayed, [](auto& d) { return !d.first || d.first->m_destroyed; });
     }
     freeDestroyed();
-    if (m_pendingLoad) {
+    if (m_pendingLoad && (!m_loadGate || m_loadGate(*m_pendingLoad))) {
         std::string name = *m_pendingLoad;
         m_pendingLoad.reset();
         // Leaving a scene (a level's end, home) is where the save log is folded into the file.

@@ -106,6 +106,11 @@ public:
     // Loads a scene from JSON text; `file` names it in messages.
     bool loadSceneFromText(const std::string& name, const std::string& text, const std::string& file);
     bool isLoadPending() const { return m_pendingLoad.has_value(); }
+    // For a front end whose assets arrive while the game runs (the web page): a requested load
+    // waits, frame after frame, until `ready` says its scene can be played. None: loads at once.
+    void setLoadGate(std::function<bool(const std::string& scene)> ready) {
+        m_loadGate = std::move(ready);
+    }
 
     // Where scene, prefab and other assets live (assets/scenes/<name>.json).
     static std::string assetDir();
@@ -250,6 +255,7 @@ private:
     std::unique_ptr<GameObject> buildPrefab(const PrefabEntry& entry, const std::string& name,
                                             std::string* error);
     std::optional<std::string> m_pendingLoad;
+    std::function<bool(const std::string&)> m_loadGate;
     uint64_t m_treeVersion = 1;
     mutable uint64_t m_findVersion = 0;  // the tree m_found was filled for
     mutable std::unordered_map<std::string, GameObject*> m_found;

@@ -157,6 +157,42 @@ TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
     EXPECT_NE(engine.find("Local2"), nullptr);
 }
 
+// A front end whose assets arrive late holds a load until its scene's files are there; the
+// current scene plays on meanwhile, and a later request still wins.
+TEST_F(CoreTest, ALoadGateHoldsTheRequestedLoadUntilItsSceneIsReady) {
+    assets.scene("one", R"({"objects": [{"name": "A"}]})");
+    assets.scene("two", R"({"objects": []})");
+    assets.scene("three", R"({"objects": []})");
+    ASSERT_TRUE(engine.loadSceneNow("one"));
+    std::vector<std::string> asked;
+    bool ready = false;
+    engine.setLoadGate([&](const std::string& scene) {
+        asked.push_back(scene);
+        return ready || scene == "three";
+    });
+    engine.loadScene("two");
+    for (int i = 0; i < 3; ++i) engine.frame(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "one");
+    EXPECT_TRUE(engine.isLoadPending());
+    EXPECT_EQ(asked, (std::vector<std::string>{"two", "two", "two"}));
+    ready = true;
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "two");
+    EXPECT_FALSE(engine.isLoadPending());
+    // Without a gate, loads happen at the frame's end again.
+    engine.setLoadGate(nullptr);
+    engine.loadScene("one");
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "one");
+    engine.setLoadGate([](const std::string& scene) { return scene == "three"; });
+    engine.loadScene("two");
+    engine.frame(0.02f);
+    engine.loadScene("three");
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.activeSceneName(), "three");
+    engine.setLoadGate(nullptr);
+}
+
 TEST_F(CoreTest, FindSeesShownObjectsWhileFindChildSeesHiddenOnes) {
     ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
         {"name": "HUD", "children": [

@@ -1,8 +1,8 @@
 // What the page tests share: a static server for the built site, a headless Chromium found on
 // this machine (never a downloaded one), and handles on the running game through the page.
-import { execFileSync } from 'node:child_process';
-import { createReadStream, existsSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -11,32 +11,32 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const site = process.env.NL_WEB_SITE || path.join(root, 'build-web/site');
 
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
-  '.webmanifest': 'application/manifest+json',
-};
-
-// Serves the site folder on a free port of 127.0.0.1; only files inside it.
+// Serves the site folder as `scripts/web serve` does (web/serve.py: compressed copies, cache
+// lifetimes, only files inside it) on a free port of 127.0.0.1. `requests` lists every request
+// it answered: { path, status, encoding, bytes }.
 export async function serveSite(dir = site) {
   if (!existsSync(path.join(dir, 'index.html'))) throw new Error(`no site in ${dir}: run scripts/web`);
-  const server = createServer((req, res) => {
-    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.resolve(dir, '.' + name);
-    if (!file.startsWith(path.resolve(dir) + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Content-Length': statSync(file).size,
-      'Cache-Control': 'no-cache',
+  const child = spawn('python3', [path.join(root, 'web/serve.py'), dir, '--port', '0', '--log'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const requests = [];
+  const lines = createInterface({ input: child.stdout });
+  const url = await new Promise((ok, fail) => {
+    child.once('exit', (code) => fail(new Error(`web/serve.py ended (${code})`)));
+    lines.on('line', (line) => {
+      const m = /^serving (http:\S+)/.exec(line);
+      if (m) ok(m[1]);
+      else if (line.startsWith('{')) {
+        try {
+          requests.push(JSON.parse(line));
+        } catch {
+          requests.push({ unreadable: line });
+        }
+      }
     });
-    createReadStream(file).pipe(res);
   });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((ok) => server.close(ok)) };
+  return {
+    url, requests,
+    close: () => new Promise((ok) => { child.once('exit', ok); child.kill(); }),
+  };
 }
 
 function findChromium() {

@@ -47,6 +47,25 @@ test('the page loads and draws the home', async () => {
   await context.close();
 });
 
+test('a normal start writes nothing to the console; the game\'s log stays with the page', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // A returning player: the statistics catch up with the time away as the game starts.
+  await openGame(page, server.url, '?scene=Main');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  await openGame(page, server.url, '?scene=Main');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  const kept = await page.evaluate(() => window.Module.nineLives.log.length);
+  assert.ok(kept > 0, 'the game logged something');
+  // (The browser's own notes on what the sound library uses are the browser's.)
+  assert.deepEqual(page.gameLog.filter((l) => !/^The \w+ is deprecated/.test(l)), []);
+  // A developer asks for it.
+  await openGame(page, server.url, '?scene=Main&log=console');
+  await page.waitForFunction(() => window.Module._nl_frame() > 30);
+  assert.ok(page.gameLog.length > 0);
+  await context.close();
+});
+
 test('once kept by its service worker, the game starts without a network and is installable', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
@@ -64,6 +83,61 @@ test('once kept by its service worker, the game starts without a network and is 
   const client = await context.newCDPSession(page);
   const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+  await context.close();
+});
+
+test('a first visit downloads each file once, compressed, and keeps them all for offline play', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  const from = server.requests.length;
+  // As a new player comes: the start-up screen, then the home once its sound is in.
+  await openGame(page, server.url, '');
+  await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === 'Main', null, { timeout: 20000 });
+  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 20000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // What the service worker keeps, and every request the visit made.
+  const kept = await page.evaluate(async () => {
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith('ninelives-')));
+    return (await cache.keys()).map((r) => new URL(r.url).pathname);
+  });
+  await page.waitForTimeout(500);
+  const seen = server.requests.slice(from);
+  const counts = {};
+  for (const r of seen) counts[r.path] = (counts[r.path] || 0) + 1;
+  const twice = Object.entries(counts).filter(([, n]) => n > 1);
+  assert.deepEqual(twice, [], JSON.stringify(seen));
+  for (const big of ['.js', '.wasm', '.data']) {
+    const r = seen.find((q) => q.path.endsWith(big) && /ninelives-/.test(q.path));
+    assert.ok(r && r.status === 200 && r.encoding, `${big} sent compressed: ${JSON.stringify(r)}`);
+  }
+  for (const name of ['/index.html', '/manifest.webmanifest']) assert.ok(kept.includes(name), `${name} kept: ${kept}`);
+  for (const file of [/^\/icon-192-\w+\.png$/, /\.js$/, /\.wasm$/, /\.data$/]) assert.ok(kept.some((k) => file.test(k)), `${file} kept: ${kept}`);
+  await context.close();
+});
+
+test('a world whose music has not arrived yet: its level waits behind a progress bar, then plays', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  // World 2's music is held back on its way until the test lets it go.
+  let release;
+  const held = new Promise((ok) => { release = ok; });
+  await page.route(/\/world2-\w+\.wav$/, async (route) => { await held; await route.continue(); });
+  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await step(page, 3);
+  await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
+  await step(page, 5);
+  let d = await dump(page);
+  assert.equal(d.scene, 'Main', 'the level waits for its music');
+  assert.equal(await page.evaluate(() => document.getElementById('cover').classList.contains('gone')), false, 'the progress is shown');
+  assert.equal(await page.isVisible('#bar'), true);
+  release();
+  await page.waitForFunction(() => document.getElementById('cover').classList.contains('gone'), null, { timeout: 20000 });
+  await step(page, 5);
+  d = await dump(page);
+  assert.equal(d.scene, '46');
+  assert.ok(!d.log.some((l) => /cannot be played|is not a clip name/.test(l)), d.log.join('\n'));
   await context.close();
 });
 
@@ -156,6 +230,67 @@ test('a hidden tab pauses the level and saves; it stays paused when the tab come
   await context.close();
 });
 
+// The sound as it leaves the page: a meter between the game's sound and the speakers.
+function meterSound() {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode && !this.context.nlMeter) {
+      const meter = this.context.createAnalyser();
+      meter.fftSize = 2048;
+      connect.call(this, meter);
+      this.context.nlMeter = meter;
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+// The loudest sample of the last moment, whether the sound runs on, and the game's frame.
+async function listen(page) {
+  return page.evaluate(async () => {
+    const c = window.Module.SDL2.audioContext;
+    const t0 = c.currentTime, f0 = window.Module._nl_frame();
+    await new Promise((ok) => setTimeout(ok, 400));
+    const a = new Float32Array(c.nlMeter.fftSize);
+    c.nlMeter.getFloatTimeDomainData(a);
+    return { state: c.state, advancing: c.currentTime > t0, peak: a.reduce((m, x) => Math.max(m, Math.abs(x)), 0),
+             frames: window.Module._nl_frame() - f0 };
+  });
+}
+
+// Out of sight, the game is silent and holds still, at home as in a level; back in sight it
+// plays on, its sound with it.
+for (const way of [
+  { name: 'a hidden tab', away: (page) => setHidden(page, true), back: (page) => setHidden(page, false) },
+  { name: 'the note to turn the phone', away: (page) => page.setViewportSize({ width: 360, height: 780 }),
+    back: (page) => page.setViewportSize({ width: 800, height: 360 }) },
+]) {
+  test(`${way.name} silences the home and holds it; shown again, it plays on`, async () => {
+    const context = await newContext(browser);
+    await context.addInitScript(meterSound);
+    const page = await context.newPage();
+    await openGame(page, server.url, '?scene=Main&offline=no');
+    await (await Touchscreen.of(page)).tap({ x: 400, y: 40 });
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+    const playing = await listen(page);
+    assert.ok(playing.advancing && playing.peak > 0.001 && playing.frames > 0, JSON.stringify(playing));
+
+    await way.away(page);
+    await page.waitForTimeout(100);
+    const away = await listen(page);
+    assert.equal(away.state, 'suspended', JSON.stringify(away));
+    assert.equal(away.advancing, false, JSON.stringify(away));
+    assert.equal(away.frames, 0, JSON.stringify(away));
+    // A touch meanwhile (on the note) starts nothing.
+    await (await Touchscreen.of(page)).tap({ x: 180, y: 200 });
+    assert.equal((await listen(page)).state, 'suspended');
+
+    await way.back(page);
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
+    const again = await listen(page);
+    assert.ok(again.advancing && again.peak > 0.001 && again.frames > 0, JSON.stringify(again));
+    await context.close();
+  });
+}
+
 test('the canvas fills the page on any screen shape, following turns and resizes', async () => {
   const context = await newContext(browser, { deviceScaleFactor: 2 });
   const page = await context.newPage();
@@ -177,6 +312,19 @@ test('the canvas fills the page on any screen shape, following turns and resizes
     const note = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
     assert.equal(note, upright ? 'flex' : 'none', `${shape.width}x${shape.height}`);
   }
+  await context.close();
+});
+
+test('at three device pixels to the CSS pixel the game draws two, and a tap lands where it did', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&frames=manual');
+  await step(page, 3);
+  const size = await page.evaluate(() => [window.Module.canvas.width, window.Module.canvas.height]);
+  assert.deepEqual(size, [844 * 2, 390 * 2]);
+  await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
+  await step(page, 3);
+  assert.equal(objects(await dump(page))['HUD/Pause Menu'].active, true, 'the pause button was hit');
   await context.close();
 });
 
