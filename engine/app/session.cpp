@@ -72,6 +72,7 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
     }
 
     engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store));
+    if (!options.run.empty()) engine.setLaunchValue("run", options.run);
     if (engine.store().inUseElsewhere()) return false;  // the store said why
     installSystems(engine, SystemEnv{headless});
     if (headless && !options.screenshot.empty())
