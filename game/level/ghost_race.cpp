@@ -217,7 +217,7 @@ void GhostRace::LevelWon(int score, std::optional<int> best) {
         keep = !old || old->level != m_level || old->version != m_version;
     }
     if (!keep) return;
-    const auto code = run.toCode();
+    const auto code = run.toKeptCode();
     if (!code) {
         Log::line("GhostRace: the run of level " + std::to_string(m_level) +
                   " is too long to keep as a ghost.");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/files.hpp"
@@ -16,11 +17,17 @@ constexpr unsigned char kFormat = 1;
 constexpr int kMaxLevel = 135;
 // Quantised coordinates stay well inside what a float holds exactly and what any level spans.
 constexpr int64_t kMaxQuanta = int64_t{1} << 24;
-constexpr int64_t kMaxEndMillis = int64_t{GhostRun::kMaxSamples} * 1000 / 30;
-static_assert(GhostRun::kSampleRate == 30.0f, "kMaxEndMillis and regularCount assume 30 per s");
+// How far (in position steps, 1/256 unit each) a kept sample may lie from the cat's true track.
+constexpr int64_t kSmoothing = 3;
+constexpr int64_t kMaxEndMillis = int64_t{GhostRun::kMaxSeconds} * 1000;
 
 // Samples on the fixed grid before the last one, for a run won at `millis` of clock.
-int64_t regularCount(int64_t millis) { return millis * 30 / 1000 + 1; }
+int64_t regularCount(int64_t millis, int rate) { return millis * rate / 1000 + 1; }
+bool knownRate(int64_t rate) {
+    for (int r = GhostRun::kSampleRate; r >= GhostRun::kCoarsestRate; r /= 2)
+        if (rate == r) return true;
+    return false;
+}
 
 int64_t quantise(float v, float step) { return std::llround(static_cast<double>(v) / step); }
 float onGrid(float v, float step) { return static_cast<float>(quantise(v, step)) * step; }
@@ -83,7 +90,8 @@ struct Reader {
     }
 };
 
-// Positions change smoothly: the change of the change is mostly 0 while running or falling.
+// Positions change smoothly: while running at a steady speed, standing or sliding the change of
+// the change is 0. A channel is stored as those second differences.
 std::vector<int64_t> secondDeltas(const std::vector<int64_t>& v) {
     std::vector<int64_t> out(v.size());
     int64_t prev = 0, prevDelta = 0;
@@ -100,13 +108,20 @@ bool undoSecondDeltas(std::vector<int64_t>& v) {
     for (int64_t& x : v) {
         delta += x;
         prev += delta;
-        if (delta > 2 * kMaxQuanta || delta < -2 * kMaxQuanta || prev > kMaxQuanta ||
-            prev < -kMaxQuanta)
-            return false;
+        if (std::abs(delta) > 2 * kMaxQuanta || std::abs(prev) > kMaxQuanta) return false;
         x = prev;
     }
     return true;
 }
+// Where the cat's track is predictable to within `tolerance`, the prediction replaces it, so the
+// jitter of frames against samples costs nothing packed; the end stays exact.
+void smooth(std::vector<int64_t>& v, int64_t tolerance) {
+    for (size_t i = 2; i + 1 < v.size(); ++i) {
+        const int64_t predicted = v[i - 1] + (v[i - 1] - v[i - 2]);
+        if (std::abs(v[i] - predicted) <= tolerance) v[i] = predicted;
+    }
+}
+
 std::vector<int64_t> firstDeltas(const std::vector<int64_t>& v) {
     std::vector<int64_t> out(v.size());
     int64_t prev = 0;
@@ -131,11 +146,12 @@ GhostPose GhostRun::at(float t) const {
     const size_t n = samples.size();
     if (n == 1 || !(t > 0)) return samples.front();
     if (t >= endTime) return samples.back();
-    const auto i = static_cast<size_t>(std::floor(t * kSampleRate));
-    const float t0 = static_cast<float>(i) / kSampleRate;
+    const auto r = static_cast<float>(rate > 0 ? rate : kSampleRate);
+    const auto i = static_cast<size_t>(std::floor(t * r));
+    const float t0 = static_cast<float>(i) / r;
     const size_t next = std::min(i + 1, n - 1);
     const size_t from = std::min(i, n - 2);
-    const float t1 = next == n - 1 ? endTime : static_cast<float>(next) / kSampleRate;
+    const float t1 = next == n - 1 ? endTime : static_cast<float>(next) / r;
     const GhostPose& a = samples[from];
     const GhostPose& b = samples[next];
     const float f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0f, 1.0f) : 1.0f;
@@ -149,7 +165,8 @@ GhostPose GhostRun::at(float t) const {
 std::optional<std::string> GhostRun::pack() const {
     const int64_t millis = std::llround(static_cast<double>(endTime) * 1000.0);
     if (samples.empty() || samples.size() > static_cast<size_t>(kMaxSamples) || millis < 0 ||
-        millis > kMaxEndMillis || static_cast<int64_t>(samples.size()) != regularCount(millis) + 1)
+        millis > kMaxEndMillis || !knownRate(rate) ||
+        static_cast<int64_t>(samples.size()) != regularCount(millis, rate) + 1)
         return std::nullopt;
     Writer w;
     w.out.push_back(static_cast<char>(kMagic));
@@ -158,6 +175,7 @@ std::optional<std::string> GhostRun::pack() const {
     w.varint(version);
     w.varint(zigzag(score));
     w.varint(static_cast<uint64_t>(millis));
+    w.varint(static_cast<uint64_t>(rate));
     w.varint(samples.size());
     std::vector<int64_t> xs, ys, turns, flags;
     for (const GhostPose& p : samples) {
@@ -185,10 +203,13 @@ std::optional<GhostRun> GhostRun::unpack(const std::string& bytes) {
     const uint64_t version = r.varint();
     const int64_t score = unzigzag(r.varint());
     const uint64_t millis = r.varint();
+    const uint64_t rate = r.varint();
     const uint64_t n = r.varint();
     if (!r.ok || level < 1 || level > kMaxLevel || version > UINT32_MAX ||
         score < -1000000 || score > 1000000 || millis > static_cast<uint64_t>(kMaxEndMillis) ||
-        n != static_cast<uint64_t>(regularCount(static_cast<int64_t>(millis)) + 1) ||
+        rate > 1000 || !knownRate(static_cast<int64_t>(rate)) ||
+        n != static_cast<uint64_t>(
+                 regularCount(static_cast<int64_t>(millis), static_cast<int>(rate)) + 1) ||
         n > static_cast<uint64_t>(kMaxSamples))
         return std::nullopt;
     std::vector<int64_t> xs = r.channel(n), ys = r.channel(n), turns = r.channel(n),
@@ -210,7 +231,27 @@ std::optional<GhostRun> GhostRun::unpack(const std::string& bytes) {
     run.version = static_cast<uint32_t>(version);
     run.score = static_cast<int>(score);
     run.endTime = static_cast<float>(millis) / 1000.0f;
+    run.rate = static_cast<int>(rate);
     return run;
+}
+
+GhostRun GhostRun::halved() const {
+    GhostRun out = *this;
+    out.rate = rate / 2;
+    out.samples.clear();
+    if (samples.empty()) return out;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) out.samples.push_back(samples[i]);
+    out.samples.push_back(samples.back());
+    return out;
+}
+
+std::optional<std::string> GhostRun::toKeptCode() const {
+    GhostRun run = *this;
+    while (true) {
+        if (auto code = run.toCode()) return code;
+        if (run.rate / 2 < kCoarsestRate) return std::nullopt;
+        run = run.halved();
+    }
 }
 
 std::optional<std::string> GhostRun::toCode() const {
@@ -286,7 +327,8 @@ void GhostRecorder::add(float clock, const GhostPose& pose) {
     if (clock < m_lastClock) clock = m_lastClock;  // a clock never runs back in a level
     // Every grid time up to this frame, between the last frame and this one.
     while (true) {
-        const float due = static_cast<float>(m_samples.size()) / GhostRun::kSampleRate;
+        const float due =
+            static_cast<float>(m_samples.size()) / static_cast<float>(GhostRun::kSampleRate);
         if (due > clock) break;
         if (m_samples.size() + 1 >= static_cast<size_t>(GhostRun::kMaxSamples)) {
             m_overflow = true;
@@ -316,7 +358,7 @@ GhostRun GhostRecorder::finish(int level, uint32_t version, int score, float clo
     run.endTime = static_cast<float>(millis) / 1000.0f;
     run.samples = m_samples;
     // The grid as the packing counts it from the whole milliseconds of the end.
-    const auto regular = static_cast<size_t>(regularCount(millis));
+    const auto regular = static_cast<size_t>(regularCount(millis, GhostRun::kSampleRate));
     if (run.samples.empty()) run.samples.push_back(pose);
     while (run.samples.size() < regular) run.samples.push_back(run.samples.back());
     run.samples.resize(regular);
@@ -325,6 +367,17 @@ GhostRun GhostRecorder::finish(int level, uint32_t version, int score, float clo
     last.y = onGrid(pose.y, GhostRun::kPositionStep);
     last.rotation = onGrid(pose.rotation, GhostRun::kTurnStep);
     run.samples.push_back(last);
+    std::vector<int64_t> xs, ys;
+    for (const GhostPose& p : run.samples) {
+        xs.push_back(quantise(p.x, GhostRun::kPositionStep));
+        ys.push_back(quantise(p.y, GhostRun::kPositionStep));
+    }
+    smooth(xs, kSmoothing);
+    smooth(ys, kSmoothing);
+    for (size_t i = 0; i < run.samples.size(); ++i) {
+        run.samples[i].x = static_cast<float>(xs[i]) * GhostRun::kPositionStep;
+        run.samples[i].y = static_cast<float>(ys[i]) * GhostRun::kPositionStep;
+    }
     return run;
 }
 

@@ -35,21 +35,27 @@ struct GhostRun {
     static constexpr uint16_t kHeadMask = 3 << kHeadShift;
     static constexpr uint16_t kKnownFlags = 0x3ff;
 
-    static constexpr float kSampleRate = 30.0f;     // samples per second of level clock
+    // Samples per second of level clock as recorded; a run too long to keep at that rate is kept
+    // at half of it, or a quarter (the ghost then glides a little more between samples).
+    static constexpr int kSampleRate = 20;
+    static constexpr int kCoarsestRate = kSampleRate / 4;
     static constexpr float kPositionStep = 1.0f / 256.0f;  // world units kept per position
     static constexpr float kTurnStep = 1.0f;        // degrees kept per rotation
     // The longest run kept: five minutes of clock. A run past it is not kept as a ghost.
-    static constexpr int kMaxSamples = static_cast<int>(kSampleRate) * 300 + 1;
-    // The most a run may take packed and as text, so the save holds a best run for every level
-    // in a few hundred KB, and a link stays short enough for any browser.
-    static constexpr size_t kMaxPackedBytes = 2400;
+    static constexpr int kMaxSeconds = 300;
+    static constexpr int kMaxSamples = kSampleRate * kMaxSeconds + 2;
+    // The most a run may take packed and as text: a few KB, so the save holds a best run for
+    // every level in a few hundred KB (the store keeps a text this long in one page of its own
+    // beside its row), and a link stays far shorter than any browser's limit.
+    static constexpr size_t kMaxPackedBytes = 2900;
     static constexpr size_t kMaxCodeChars = (kMaxPackedBytes + 2) / 3 * 4;
 
     int level = 0;          // scene number, 1 to 135
     uint32_t version = 0;   // levelVersion() of the scene it was played on
     int score = 0;          // the score it won
     float endTime = 0;      // level clock when it was won
-    std::vector<GhostPose> samples;  // samples[i] at clock i / kSampleRate; last at endTime
+    int rate = kSampleRate;  // samples per second: kSampleRate, half or a quarter of it
+    std::vector<GhostPose> samples;  // samples[i] at clock i / rate; the last at endTime
 
     // The cat at clock `t`: between two samples their positions are interpolated, the pose is
     // the earlier one's; before the start the first, after the end the last.
@@ -61,6 +67,11 @@ struct GhostRun {
     // The packing as URL-safe base64 (no padding), or nullopt as pack().
     std::optional<std::string> toCode() const;
     static std::optional<GhostRun> fromCode(const std::string& code);
+    // The code of this run at the finest rate that keeps it within kMaxCodeChars; nullopt when
+    // not even the coarsest does.
+    std::optional<std::string> toKeptCode() const;
+    // The same run at half the rate (every other sample on the grid, the end as it was).
+    GhostRun halved() const;
 };
 
 // A 32-bit hash (FNV-1a) of the level's scene file: runs are raced only on the level they were
