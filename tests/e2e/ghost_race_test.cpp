@@ -228,5 +228,34 @@ TEST(GhostRace, AFriendsRunIsRacedAndABadCodeIsRefusedWithoutTouchingTheSave) {
     }
 }
 
+// The home's Options hold a Ghost row: it says On with nothing saved, and each tap turns ghosts
+// off or on again in the save, which the next level obeys.
+TEST(GhostRace, TheOptionsGhostRowTurnsGhostsOffAndOnInTheSave) {
+    test::Scratch dir;
+    firstWin(dir);
+    const std::string options =
+        "10 tap HUD/MainMenuScreen/House/Computer\n"
+        "200 tap HUD/MainMenuScreen/ComputerObject/Window/OptionsButton\n";
+    const std::string row = "HUD/OptionsWindow/GhostButton";
+    auto home = [&](const std::string& taps) {
+        return play(dir, {"--scene", "Main", "--input", dir.write("in.txt", options + taps),
+                          "--frames", "240"});
+    };
+    const json fresh = home("");
+    EXPECT_EQ(test::dumpComponent(fresh, row + "/Label", "Text")["text"], "Ghost");
+    EXPECT_EQ(test::dumpComponent(fresh, row + "/State", "Text")["text"], "On");
+    EXPECT_FALSE(fresh["store"].contains("Ghosts"));
+
+    const json off = home("220 tap " + row + "\n");
+    EXPECT_EQ(test::dumpComponent(off, row + "/State", "Text")["text"], "Off");
+    EXPECT_EQ(off["store"].value("Ghosts", 0), -1);
+    EXPECT_FALSE(ghostRace(playLevel1(dir, {"--frames", "60"}))["racing"].get<bool>());
+
+    const json on = home("220 tap " + row + "\n");
+    EXPECT_EQ(test::dumpComponent(on, row + "/State", "Text")["text"], "On");
+    EXPECT_EQ(on["store"].value("Ghosts", 0), 1);
+    EXPECT_TRUE(ghostRace(playLevel1(dir, {"--frames", "60"}))["racing"].get<bool>());
+}
+
 }  // namespace
 }  // namespace nl
