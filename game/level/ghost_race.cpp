@@ -54,7 +54,8 @@ GhostPose GhostRace::PoseOf(const Player& cat) {
             if (a->GetBool(kAnimFlags[i])) p.flags |= kAnimBits[i];
     const GameObject* heads[3] = {cat.headIdle.get(), cat.headDie.get(), cat.headJump.get()};
     for (uint16_t i = 1; i < 3; ++i)
-        if (heads[i] && heads[i]->activeSelf()) p.flags |= static_cast<uint16_t>(i << GhostRun::kHeadShift);
+        if (heads[i] && heads[i]->activeSelf())
+            p.flags |= static_cast<uint16_t>(i << GhostRun::kHeadShift);
     // The cat hides its parts by moving them to the undrawn layer (at the exit, between lives).
     const SpriteRenderer* head = heads[0] ? heads[0]->getComponent<SpriteRenderer>() : nullptr;
     if (!o.activeInHierarchy() || (head && head->sortingLayer == "Hidden"))
@@ -63,7 +64,8 @@ GhostPose GhostRace::PoseOf(const Player& cat) {
 }
 
 void GhostRace::onBegin() {
-    if (GameObject* gm = engine().find("GameManager")) gameManager = gm->getComponent<GameManager>();
+    if (GameObject* gm = engine().find("GameManager"))
+        gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     tracker = object().getComponent<ScoreTracker>();
     if (!bestText) bestText = engine().findIncludingHidden("HUD/LevelOverScreen/BestText");

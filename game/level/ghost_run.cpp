@@ -32,7 +32,9 @@ bool knownRate(int64_t rate) {
 int64_t quantise(float v, float step) { return std::llround(static_cast<double>(v) / step); }
 float onGrid(float v, float step) { return static_cast<float>(quantise(v, step)) * step; }
 
-uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+uint64_t zigzag(int64_t v) {
+    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
 struct Writer {
@@ -205,9 +207,9 @@ std::optional<GhostRun> GhostRun::unpack(const std::string& bytes) {
     const uint64_t millis = r.varint();
     const uint64_t rate = r.varint();
     const uint64_t n = r.varint();
-    if (!r.ok || level < 1 || level > kMaxLevel || version > UINT32_MAX ||
-        score < -1000000 || score > 1000000 || millis > static_cast<uint64_t>(kMaxEndMillis) ||
-        rate > 1000 || !knownRate(static_cast<int64_t>(rate)) ||
+    if (!r.ok || level < 1 || level > kMaxLevel || version > UINT32_MAX || score < -1000000 ||
+        score > 1000000 || millis > static_cast<uint64_t>(kMaxEndMillis) || rate > 1000 ||
+        !knownRate(static_cast<int64_t>(rate)) ||
         n != static_cast<uint64_t>(
                  regularCount(static_cast<int64_t>(millis), static_cast<int>(rate)) + 1) ||
         n > static_cast<uint64_t>(kMaxSamples))
@@ -339,8 +341,8 @@ void GhostRecorder::add(float clock, const GhostPose& pose) {
         GhostPose p = f >= 1.0f ? pose : m_last;
         p.x = onGrid(m_last.x + (pose.x - m_last.x) * f, GhostRun::kPositionStep);
         p.y = onGrid(m_last.y + (pose.y - m_last.y) * f, GhostRun::kPositionStep);
-        p.rotation = onGrid(m_last.rotation + (pose.rotation - m_last.rotation) * f,
-                            GhostRun::kTurnStep);
+        p.rotation =
+            onGrid(m_last.rotation + (pose.rotation - m_last.rotation) * f, GhostRun::kTurnStep);
         m_samples.push_back(p);
     }
     m_lastClock = clock;

@@ -19,9 +19,9 @@
 namespace nl {
 
 struct GhostPose {
-    float x = 0, y = 0;     // world position of the cat's object
-    float rotation = 0;     // degrees
-    uint16_t flags = 0;     // GhostRun::k* bits
+    float x = 0, y = 0;  // world position of the cat's object
+    float rotation = 0;  // degrees
+    uint16_t flags = 0;  // GhostRun::k* bits
     bool operator==(const GhostPose&) const = default;
 };
 
@@ -30,8 +30,8 @@ struct GhostRun {
     static constexpr uint16_t kRunning = 1 << 0, kJumping = 1 << 1, kFalling = 1 << 2,
                               kSliding = 1 << 3, kHit = 1 << 4, kDead = 1 << 5;
     static constexpr uint16_t kFacingLeft = 1 << 6;
-    static constexpr uint16_t kHidden = 1 << 7;     // not drawn (won, or between lives)
-    static constexpr uint16_t kHeadShift = 8;       // 2 bits: 0 idle, 1 dead, 2 jump head
+    static constexpr uint16_t kHidden = 1 << 7;  // not drawn (won, or between lives)
+    static constexpr uint16_t kHeadShift = 8;    // 2 bits: 0 idle, 1 dead, 2 jump head
     static constexpr uint16_t kHeadMask = 3 << kHeadShift;
     static constexpr uint16_t kKnownFlags = 0x3ff;
 
@@ -40,7 +40,7 @@ struct GhostRun {
     static constexpr int kSampleRate = 20;
     static constexpr int kCoarsestRate = kSampleRate / 4;
     static constexpr float kPositionStep = 1.0f / 256.0f;  // world units kept per position
-    static constexpr float kTurnStep = 1.0f;        // degrees kept per rotation
+    static constexpr float kTurnStep = 1.0f;               // degrees kept per rotation
     // The longest run kept: five minutes of clock. A run past it is not kept as a ghost.
     static constexpr int kMaxSeconds = 300;
     static constexpr int kMaxSamples = kSampleRate * kMaxSeconds + 2;
@@ -50,11 +50,11 @@ struct GhostRun {
     static constexpr size_t kMaxPackedBytes = 2900;
     static constexpr size_t kMaxCodeChars = (kMaxPackedBytes + 2) / 3 * 4;
 
-    int level = 0;          // scene number, 1 to 135
-    uint32_t version = 0;   // levelVersion() of the scene it was played on
-    int score = 0;          // the score it won
-    float endTime = 0;      // level clock when it was won
-    int rate = kSampleRate;  // samples per second: kSampleRate, half or a quarter of it
+    int level = 0;                   // scene number, 1 to 135
+    uint32_t version = 0;            // levelVersion() of the scene it was played on
+    int score = 0;                   // the score it won
+    float endTime = 0;               // level clock when it was won
+    int rate = kSampleRate;          // samples per second: kSampleRate, half or a quarter of it
     std::vector<GhostPose> samples;  // samples[i] at clock i / rate; the last at endTime
 
     // The cat at clock `t`: between two samples their positions are interpolated, the pose is

@@ -100,7 +100,8 @@ TEST(GhostRace, TheBestRunComesBackAsAGhostInStepWithTheClockAndTouchesNothing) 
     const std::string before = dir.path("before.db");
     std::filesystem::copy_file(dir.path("s.db"), before);
     const json raced = playLevel1(dir);
-    std::filesystem::copy_file(before, dir.path("s.db"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(before, dir.path("s.db"),
+                               std::filesystem::copy_options::overwrite_existing);
     editStore(dir, [](SaveStore& s) { s.setInt("Ghosts", -1); });
     const json alone = playLevel1(dir);
 
@@ -129,13 +130,14 @@ TEST(GhostRace, TheResultSaysHowFarTheBestWasBeatenOrMissedAndKeepsOnlyABetterRu
     const std::string other = "AAAA";  // a kept run that no longer reads
     struct Case {
         const char* what;
-        int best;                // -1: no best yet
+        int best;                 // -1: no best yet
         const std::string* kept;  // the ghost kept before, or none
         std::string line;         // the result panel's line; empty: not shown
         bool replaced;
     } cases[] = {
         {"a first win", -1, nullptr, "", true},
-        {"a better run", 100, &code, "Best beaten by " + std::to_string(score - 100) + " (100)", true},
+        {"a better run", 100, &code, "Best beaten by " + std::to_string(score - 100) + " (100)",
+         true},
         {"a worse run", 5000, &code, "Best missed by " + std::to_string(5000 - score) + " (5000)",
          false},
         {"a worse run, but no ghost kept yet", 5000, nullptr,

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e_support.hpp"
 #include "engine/store/save_store.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/ghost_run.hpp"
-#include "e2e_support.hpp"
 
 namespace nl {
 namespace {
@@ -60,7 +60,7 @@ TEST(GhostRun, PackedRunsReadBackExactlyAndStaySmall) {
         unsigned seed;
         float seconds, frameTime;
     };
-    const Case cases[] = {{1, 0.0f, 1 / 60.0f},  {2, 20.0f, 1 / 60.0f}, {3, 60.0f, 1 / 60.0f},
+    const Case cases[] = {{1, 0.0f, 1 / 60.0f},   {2, 20.0f, 1 / 60.0f}, {3, 60.0f, 1 / 60.0f},
                           {4, 60.0f, 1 / 144.0f}, {5, 60.0f, 1 / 24.0f}, {6, 45.5f, 0.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.seconds) + " s");
@@ -163,8 +163,8 @@ TEST(GhostRun, ASaveWithABestRunOfEveryLevelStaysWithinAFewHundredKB) {
             // the most that is kept.
             float seconds = 300.0f;
             std::optional<std::string> code;
-            while (!(code = recordRandom(static_cast<unsigned>(level), seconds, 1 / 60.0f)
-                                .toKeptCode()))
+            while (!(
+                code = recordRandom(static_cast<unsigned>(level), seconds, 1 / 60.0f).toKeptCode()))
                 seconds *= 0.9f;
             biggest = std::max(biggest, code->size());
             store->setString(keys::levelGhostKey(level), *code);
