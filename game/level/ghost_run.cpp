@@ -147,7 +147,8 @@ GhostPose GhostRun::at(float t) const {
     if (samples.empty()) return {};
     const size_t n = samples.size();
     if (n == 1 || !(t > 0)) return samples.front();
-    if (t >= endTime) return samples.back();
+    // The end is kept to the millisecond: a clock within half of one of it has reached the end.
+    if (t >= endTime - 0.0005f) return samples.back();
     const auto r = static_cast<float>(rate > 0 ? rate : kSampleRate);
     const auto i = static_cast<size_t>(std::floor(t * r));
     const float t0 = static_cast<float>(i) / r;

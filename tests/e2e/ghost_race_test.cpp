@@ -110,6 +110,14 @@ TEST(GhostRace, TheBestRunComesBackAsAGhostInStepWithTheClockAndTouchesNothing) 
     EXPECT_LT(distance(obj(raced, "Ghost")["position"], obj(raced, "Player")["position"]),
               1.0f / 256);
     EXPECT_EQ(test::dumpComponent(raced, "HUD", "ScoreTracker")["score"].get<int>(), score);
+    // At the exit the ghost, like the cat, is gone.
+    int parts = 0;
+    for (const json& part : raced["objects"]) {
+        if (part["path"].get<std::string>().rfind("Ghost/", 0) != 0) continue;
+        ++parts;
+        EXPECT_FALSE(part["components"]["SpriteRenderer"]["enabled"].get<bool>()) << part["path"];
+    }
+    EXPECT_EQ(parts, 11) << "the cat's eleven parts";
     EXPECT_EQ(test::dumpComponent(raced, "HUD/LevelOverScreen/BestText", "Text")["text"],
               "Best equalled (" + std::to_string(score) + ")");
     EXPECT_FALSE(ghostRace(alone)["racing"].get<bool>()) << "ghosts turned off";
