@@ -22,7 +22,10 @@ NL_COMPONENT(GhostRace) {
         .field("racing", &GhostRace::racing)
         .field("friendRun", &GhostRace::friendRun)
         .field("ghostScore", &GhostRace::ghostScore)
-        .field("kept", &GhostRace::kept);
+        .field("kept", &GhostRace::kept)
+        .field("watchButton", &GhostRace::watchButton)
+        .field("watching", &GhostRace::watching);
+    r.method("Watch", &GhostRace::Watch);
 }
 
 namespace {
@@ -69,6 +72,7 @@ void GhostRace::onBegin() {
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     tracker = object().getComponent<ScoreTracker>();
     if (!bestText) bestText = engine().findIncludingHidden("HUD/LevelOverScreen/BestText");
+    if (!watchButton) watchButton = engine().findIncludingHidden("HUD/WatchButton");
     m_level = SceneNumber();
     m_recorder.reset();
     racing = friendRun = kept = false;
@@ -103,6 +107,17 @@ void GhostRace::onBegin() {
         }
     }
     ghostScore = racing ? m_run.score : 0;
+    watching = false;
+    if (watchButton) watchButton->setActive(friendRun);
+}
+
+void GhostRace::Watch() {
+    if (!friendRun || watching) return;
+    if (!m_view) BuildView();
+    if (!m_view) return;
+    watching = true;
+    if (watchButton) watchButton->setActive(false);
+    if (Camera* camera = activeCamera(engine())) camera->target = m_view.get();
 }
 
 void GhostRace::onLateFrame() {
@@ -113,6 +128,13 @@ void GhostRace::onLateFrame() {
     if (racing) {
         if (!m_view) BuildView();
         ShowPose(m_run.at(tracker->time));
+    }
+    if (watchButton && watchButton->activeSelf() && (!running || tracker->time > kWatchOffered))
+        watchButton->setActive(false);
+    // Watched to its end: the level again, to race the run.
+    if (watching && tracker->time > m_run.endTime + kWatchAfter && !engine().isLoadPending()) {
+        Log::line("GhostRace: the friend's run was watched to its end; the race begins.");
+        engine().loadScene(engine().activeSceneName());
     }
 }
 

@@ -28,6 +28,10 @@ class GhostRace : public Component {
     // panel by how much the best was beaten or missed.
     void LevelWon(int score, std::optional<int> best);
 
+    // A friend's run, watched: the camera follows the ghost to its end, then the level starts
+    // again to race it. Offered while the race has just begun.
+    void Watch();
+
     // The pose of a cat for the track.
     static GhostPose PoseOf(const Player& cat);
 
@@ -36,9 +40,13 @@ class GhostRace : public Component {
     bool friendRun = false;    // ...and it is a run given at start-up, not the player's own
     int ghostScore = 0;        // the score the raced run won
     bool kept = false;         // this attempt's run was kept as the level's ghost
+    Ref<GameObject> watchButton;
+    bool watching = false;
 
     static constexpr const char* kGhostName = "Ghost";
     static constexpr Color kTint{0.72f, 0.86f, 1.0f, 0.45f};
+    static constexpr float kWatchOffered = 5.0f;  // seconds of clock the Watch button stays
+    static constexpr float kWatchAfter = 1.0f;    // seconds watched past the run's end
 
     const GhostRun& run() const { return m_run; }
     GameObject* view() const { return m_view.get(); }

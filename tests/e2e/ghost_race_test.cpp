@@ -121,6 +121,7 @@ TEST(GhostRace, TheBestRunComesBackAsAGhostInStepWithTheClockAndTouchesNothing) 
     EXPECT_EQ(test::dumpComponent(raced, "HUD/LevelOverScreen/BestText", "Text")["text"],
               "Best equalled (" + std::to_string(score) + ")");
     EXPECT_FALSE(ghostRace(alone)["racing"].get<bool>()) << "ghosts turned off";
+    EXPECT_FALSE(test::dumpActive(raced, "HUD/WatchButton")) << "only a friend's run is watched";
     EXPECT_FALSE(test::dumpObject(alone, "Ghost"));
     EXPECT_EQ(worldOf(raced), worldOf(alone));
     json storeRaced = raced["store"], storeAlone = alone["store"];
@@ -236,6 +237,42 @@ TEST(GhostRace, AFriendsRunIsRacedAndABadCodeIsRefusedWithoutTouchingTheSave) {
         EXPECT_EQ(test::dumpComponent(d, "Splash/RunNote", "Text")["text"], c.line);
         EXPECT_EQ(d["store"], without["store"]);
     }
+}
+
+// A friend's run can be watched first: the camera follows the ghost to the run's end while the
+// cat waits at the start and the world stays as it is, then the level starts again for the race.
+TEST(GhostRace, AFriendsRunCanBeWatchedToItsEndAndThenRaced) {
+    test::Scratch friendDir;
+    const std::string code = firstWin(friendDir)["store"].value("Level1Ghost", "");
+    const auto run = GhostRun::fromCode(code);
+    ASSERT_TRUE(run);
+    test::Scratch dir;
+    const std::string taps = dir.write("watch.txt", "5 tap HUD/WatchButton\n");
+    auto at = [&](int frame) {
+        return play(dir, {"--scene", "1", "--run", code, "--input", taps, "--frames",
+                          std::to_string(frame)});
+    };
+    const json offered = play(dir, {"--scene", "1", "--run", code, "--frames", "4"});
+    EXPECT_TRUE(test::dumpActive(offered, "HUD/WatchButton"));
+
+    const json watching = at(400);
+    EXPECT_TRUE(ghostRace(watching)["watching"].get<bool>());
+    EXPECT_FALSE(test::dumpActive(watching, "HUD/WatchButton"));
+    EXPECT_EQ(test::dumpComponent(watching, "Main Camera", "Camera")["target"], "Ghost");
+    EXPECT_GT(obj(watching, "Ghost")["position"][0].get<float>(),
+              obj(watching, "Player")["position"][0].get<float>() + 3.0f);
+    EXPECT_EQ(test::dumpComponent(watching, "GameManager", "GameManager")["tempCoinCounter"], 0)
+        << "the ghost takes no coin";
+
+    // The run ends at its clock; a second later the race begins from the start.
+    const int after = static_cast<int>((run->endTime + 2.5f) * 60.0f);
+    const json race = at(after);
+    EXPECT_EQ(race["scene"], "1");
+    EXPECT_FALSE(ghostRace(race)["watching"].get<bool>());
+    EXPECT_TRUE(ghostRace(race)["friendRun"].get<bool>());
+    EXPECT_EQ(test::dumpComponent(race, "Main Camera", "Camera")["target"], "Player");
+    EXPECT_LT(test::dumpComponent(race, "HUD", "ScoreTracker")["time"].get<float>(), 2.0f);
+    EXPECT_FALSE(race["store"].contains("Level1Score")) << "watching wins nothing";
 }
 
 // The home's Options hold a Ghost row: it says On with nothing saved, and each tap turns ghosts
