@@ -33,7 +33,8 @@ int64_t quantise(float v, float step) { return std::llround(static_cast<double>(
 float onGrid(float v, float step) { return static_cast<float>(quantise(v, step)) * step; }
 
 uint64_t zigzag(int64_t v) {
-    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+    const uint64_t twice = static_cast<uint64_t>(v) << 1;
+    return v < 0 ? ~twice : twice;
 }
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
