@@ -1,8 +1,9 @@
 #pragma once
 // RunLink: in the start-up scene, the run a friend sent (the app's launch value "run", from
 // --run CODE). A run that reads well and was made on this version of its level opens that level,
-// where GhostRace races it. Any other code is refused with a line on the start-up screen, and the
-// game goes home as it always does: a code from a stranger never touches the save.
+// where GhostRace races it, when the player has opened that level. Any other code is refused with a
+// line on the start-up screen, and the game goes home as it always does: a code from a stranger
+// never touches the save.
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -22,6 +23,7 @@ class RunLink : public Component {
     static constexpr float kHoldSeconds = 3.0f;  // more time on the start-up screen to read it
 
   private:
+    bool IsOpen(int level) const;
     bool m_done = false;
 };
 

@@ -209,6 +209,12 @@ TEST(GhostRace, AFriendsRunIsRacedAndABadCodeIsRefusedWithoutTouchingTheSave) {
 
     GhostRun otherVersion = *run;
     otherVersion.version ^= 1;
+    // The same track on levels a new player has not opened: a later level, a closed world.
+    GhostRun locked = *run, closedWorld = *run;
+    locked.level = 5;
+    locked.version = levelVersion(5);
+    closedWorld.level = 46;
+    closedWorld.version = levelVersion(46);
     GhostRun noSuchLevel = *run;
     noSuchLevel.level = 136;
     const std::string unreadable = "This run can't be read";
@@ -225,7 +231,16 @@ TEST(GhostRace, AFriendsRunIsRacedAndABadCodeIsRefusedWithoutTouchingTheSave) {
         {"another version of the level", *otherVersion.toCode(),
          "This run was made on another version of level 1 - 1"},
         {"a level that does not exist", *noSuchLevel.toCode(), unreadable},
+        {"a level not open yet", *locked.toCode(), "Level 1 - 5 is not open yet"},
+        {"a world not open yet", *closedWorld.toCode(), "Level 2 - 1 is not open yet"},
     };
+    {
+        // Once the player has opened level 5, its run opens it.
+        test::Scratch dir;
+        play(dir, {"--scene", "Main", "--frames", "3"});
+        editStore(dir, [](SaveStore& s) { s.setInt("World1PlayerLevel", 5); });
+        EXPECT_EQ(play(dir, {"--run", *locked.toCode(), "--frames", "5"})["scene"], "5");
+    }
     test::Scratch plain;
     const json without = play(plain, {"--frames", "30"});
     for (const Case& c : cases) {
