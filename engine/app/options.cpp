@@ -37,7 +37,7 @@ const char* usage() {
            "ISO8601]\n"
            "                 [--seed N] [--input FILE] [--dump FILE] [--frame-time SECONDS]\n"
            "                 [--screenshot FILE] [--record FILE] [--assets DIR] [--map FILE]\n"
-           "                 [--window WxH]\n"
+           "                 [--window WxH] [--run CODE]\n"
            "       ninelives --list-components\n";
 }
 
@@ -114,6 +114,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.assets)) return std::nullopt;
         } else if (a == "--map") {
             if (!value(o.map)) return std::nullopt;
+        } else if (a == "--run") {
+            if (!value(o.run)) return std::nullopt;
         } else if (a == "--list-components") {
             o.listComponents = true;
         } else if (a == "--help" || a == "-h") {

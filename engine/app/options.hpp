@@ -22,6 +22,7 @@ struct Options {
     std::string map;       // window: the level map the scene was converted from; a key reloads it
     int windowWidth = 0;   // --window WxH: the window's size (headless: the screen's shape);
     int windowHeight = 0;  // 0 = the size the window had last time (headless: 1280 x 720)
+    std::string run;       // --run CODE: a shared run, handed to the game as the launch value "run"
 };
 
 // Parses argv; on an error returns nullopt and sets `error` to a line for the user.

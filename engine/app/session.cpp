@@ -76,6 +76,7 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
 
     engine.setStore(SaveStore::open(options.store.empty() ? defaultStore : options.store,
                                     SaveStore::gameRules()));
+    if (!options.run.empty()) engine.setLaunchValue("run", options.run);
     if (engine.store().inUseElsewhere()) return false;  // the store said why
     installSystems(engine, SystemEnv{headless});
     if (headless && !options.screenshot.empty())

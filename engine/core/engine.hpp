@@ -95,6 +95,17 @@ public:
     }
     void addService(std::type_index type, std::unique_ptr<System> system);
 
+    // ---- what the app was started with for the game (a shared run's code), by name; a name
+    // never set reads as the empty text
+    void setLaunchValue(const std::string& name, std::string value) {
+        m_launchValues[name] = std::move(value);
+    }
+    const std::string& launchValue(const std::string& name) const {
+        static const std::string none;
+        auto it = m_launchValues.find(name);
+        return it == m_launchValues.end() ? none : it->second;
+    }
+
     // ---- scenes
     const std::string& activeSceneName() const { return m_sceneName; }
     const SceneSettings& sceneSettings() const { return m_settings; }
@@ -241,6 +252,7 @@ private:
     std::vector<System*> m_systems;  // in the order they were added
 
     std::string m_sceneName;
+    std::map<std::string, std::string, std::less<>> m_launchValues;
     SceneSettings m_settings;
     std::vector<GameObject*> m_changed;  // before the objects: they leave it as they go
     std::vector<std::unique_ptr<GameObject>> m_roots;

@@ -26,9 +26,10 @@ struct SDL_FRect;
 
 namespace nl {
 
-inline const std::vector<std::string> kSortingLayers = {"Background", "Default", "Platforms",
-                                                        "Objects",    "Traps",   "Player",
-                                                        "Foreground", "Effects", "Hidden"};
+// "Ghost" holds a replayed run's cat, drawn just behind the player's own.
+inline const std::vector<std::string> kSortingLayers = {
+    "Background", "Default", "Platforms",  "Objects", "Traps",
+    "Ghost",      "Player",  "Foreground", "Effects", "Hidden"};
 // The layer's place in the drawing order, or -1 for "Hidden" and unknown names (not drawn).
 int sortingLayerIndex(const std::string& layer);
 

@@ -43,6 +43,7 @@ NL_COMPONENT(LoadLevel) {
         .method("MuteSound", &LoadLevel::MuteSound)
         .method("ChangeMusicVolume", &LoadLevel::ChangeMusicVolume)
         .method("ChangeSoundVolume", &LoadLevel::ChangeSoundVolume)
+        .method("ToggleGhosts", &LoadLevel::ToggleGhosts)
         .method("ShowSkipLevel", &LoadLevel::ShowSkipLevel)
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
@@ -114,6 +115,7 @@ void LoadLevel::onBegin() {
     if (engine().activeSceneName() == kHome) {
         musicMuted = HUD->findChild("OptionsWindow/MuteMusicButton/MusicMuted");
         soundMuted = HUD->findChild("OptionsWindow/MuteSoundButton/SoundMuted");
+        ghostsOff = HUD->findChild("OptionsWindow/GhostButton/GhostsOff");
         auto bar = [this](const char* path) -> Image* {
             GameObject* o = HUD->findChild(path);
             return o ? o->getComponent<Image>() : nullptr;
@@ -177,6 +179,7 @@ void LoadLevel::onFrame() {
     const SaveStore& store = engine().store();
     showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
     showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
+    if (ghostsOff) showMuted(ghostsOff, store.getInt(keys::kGhosts) == -1);
     if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance()) {
         if (musicVolumeBar) musicVolumeBar->fillAmount = audio->musicVolume;
         if (soundVolumeBar) soundVolumeBar->fillAmount = audio->soundVolume;
@@ -248,6 +251,11 @@ void LoadLevel::MuteMusic() {
 void LoadLevel::MuteSound() {
     if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
         audio->MuteSFX();
+}
+
+void LoadLevel::ToggleGhosts() {
+    SaveStore& store = engine().store();
+    store.setInt(keys::kGhosts, store.getInt(keys::kGhosts) == -1 ? 1 : -1);
 }
 
 void LoadLevel::ChangeMusicVolume(int steps) {

@@ -36,6 +36,8 @@ class LoadLevel : public Component {
     void MuteSound();
     void ChangeMusicVolume(int steps);  // louder (steps > 0) or quieter, in tenths
     void ChangeSoundVolume(int steps);
+    // The home's Options: the ghost of the best run in levels on or off, kept in the save.
+    void ToggleGhosts();
 
     // The skip dialogue of the level-over screen.
     void ShowSkipLevel();
@@ -56,6 +58,7 @@ class LoadLevel : public Component {
     Ref<GameObject> pauseButton;      // HUD path "ControllerBar/PauseButton"
     Ref<GameObject> musicMuted;       // shown while the music is muted
     Ref<GameObject> soundMuted;       // shown while the effects are muted
+    Ref<GameObject> ghostsOff;        // home only: shown while ghosts are off
     Ref<GameManager> gameManager;
     // Components of other subsystems, held by their base so that this header stays apart from
     // theirs: the level's ScoreTracker on "HUD", the home MainMenu, the kept LevelManager.

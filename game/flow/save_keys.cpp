@@ -15,6 +15,10 @@ std::string levelScoreKey(int sceneNumber) {
     return "Level" + std::to_string(sceneNumber) + "Score";
 }
 
+std::string levelGhostKey(int sceneNumber) {
+    return "Level" + std::to_string(sceneNumber) + "Ghost";
+}
+
 std::string worldKeyOfLevel(int sceneNumber) {
     if (sceneNumber >= 1 && sceneNumber <= 45) return kWorld1PlayerLevel;
     if (sceneNumber >= 46 && sceneNumber <= 90) return kWorld2PlayerLevel;

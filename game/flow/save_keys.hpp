@@ -43,6 +43,8 @@ inline constexpr const char* kSFXMuted = "SFXMuted";      // int, 1 on, -1 muted
 // float, 0..1 of full loudness; a save without them plays at full loudness, as it always did.
 inline constexpr const char* kMusicVolume = "MusicVolume";
 inline constexpr const char* kSoundVolume = "SoundVolume";
+// int, 1 shown, -1 off: the ghost of the best run in levels; a save without it shows them.
+inline constexpr const char* kGhosts = "Ghosts";
 inline constexpr const char* kLevel1TutStartTriggered = "Level1TutStartTriggered";
 inline constexpr const char* kLevel1TutJumpSlideTriggered = "Level1TutJumpSlideTriggered";
 
@@ -56,6 +58,8 @@ std::optional<SaveStore::KeyRule> ruleFor(const std::string& key);
 
 // "Level<N>Score", N the level's scene number (1..135), e.g. Level48Score.
 std::string levelScoreKey(int sceneNumber);
+// "Level<N>Ghost": string, the run code of the level's best run (GhostRun::toCode).
+std::string levelGhostKey(int sceneNumber);
 // The unlock-count key of the world that holds level `sceneNumber` (1..135); empty outside.
 std::string worldKeyOfLevel(int sceneNumber);
 

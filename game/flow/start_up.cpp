@@ -4,7 +4,14 @@
 
 namespace nl {
 
-NL_COMPONENT(StartUp) { r.field("startUpTime", &StartUp::startUpTime); }
+NL_COMPONENT(StartUp) {
+    r.field("startUpTime", &StartUp::startUpTime);
+    r.method("Hold", &StartUp::Hold);
+}
+
+void StartUp::Hold(float seconds) {
+    if (seconds > 0) startUpTime += seconds;
+}
 
 void StartUp::onFrame() {
     if (startUpTime > 0) {

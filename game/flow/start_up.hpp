@@ -7,6 +7,8 @@ namespace nl {
 class StartUp : public Component {
 public:
     void onFrame() override;
+    // Stays `seconds` longer on the start-up screen, so a line shown on it can be read.
+    void Hold(float seconds);
 
     float startUpTime = 2.0f;  // seconds of game time before "Main" is loaded
 

@@ -12,6 +12,7 @@
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/level/ghost_race.hpp"
 #include "game/level/number_text.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/player.hpp"
@@ -309,6 +310,10 @@ void ScoreTracker::LevelComplete() {
     }
     show(nextLevelButton, true);
     CalculateScore();
+
+    // The run is kept as the level's ghost when it beats the best, before the best is saved.
+    if (GhostRace* ghost = object().getComponent<GhostRace>())
+        ghost->LevelWon(GetScore(), firstCompletion ? std::nullopt : std::optional<int>(best));
 
     // The level catalogue saves the best score and opens the next level; it may not exist yet
     // in a build or test without it.

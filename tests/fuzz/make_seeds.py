@@ -3,8 +3,8 @@
 
 make_seeds.py ROOT OUT writes OUT/scene (whole prefabs and small scenes cut from every shipped
 scene and prefab: one object each), OUT/script (the level routes), OUT/clock (saved and
-command-line date-times) and OUT/store (store files in the game's own layout, made here with
-Python's sqlite3).
+command-line date-times), OUT/store (store files in the game's own layout, made here with
+Python's sqlite3) and OUT/run (run codes the game recorded, whole and cut short).
 """
 import hashlib
 import json
@@ -60,6 +60,15 @@ def clock_seeds(out):
         put(out, t)
 
 
+def run_seeds(root, out):
+    # Codes of runs the game recorded on levels 1 and 5, and a few that must be refused.
+    for line in (root / "tests" / "fuzz" / "run_seeds.txt").read_text().split():
+        put(out, line)
+        put(out, line[: len(line) // 2])
+    for t in ["", "run=", "RwE", "https://example.org/#run=RwEB"]:
+        put(out, t)
+
+
 def store_seeds(out):
     out.mkdir(parents=True, exist_ok=True)
     for n, rows in enumerate([[], [("Coins", "int", 12), ("XP", "float", 3.5), ("ActiveChar", "string", "Beta"),
@@ -82,6 +91,7 @@ def main():
     script_seeds(root, out / "script")
     clock_seeds(out / "clock")
     store_seeds(out / "store")
+    run_seeds(root, out / "run")
 
 
 if __name__ == "__main__":

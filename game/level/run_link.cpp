@@ -1,0 +1,59 @@
+#include "game/level/run_link.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/save_keys.hpp"
+#include "game/level/ghost_run.hpp"
+
+namespace nl {
+
+NL_COMPONENT(RunLink) {
+    r.field("note", &RunLink::note).field("said", &RunLink::said).field("level", &RunLink::level);
+}
+
+// A link opens only a level the player could open from the level select, so that a run from
+// anyone never skips a world's stars or a level's unlock.
+bool RunLink::IsOpen(int level) const {
+    const SaveStore& store = engine().store();
+    const std::string key = keys::worldKeyOfLevel(level);
+    if (key.empty()) return false;
+    // A save that never went home opens the first level, as its first visit home would.
+    const int count = store.has(key) ? store.getInt(key) : (level <= 45 ? 1 : 0);
+    return (level - 1) % 45 + 1 <= count;
+}
+
+void RunLink::onFrame() {
+    if (m_done) return;
+    m_done = true;
+    const std::string& code = engine().launchValue("run");
+    if (code.empty()) return;
+    const auto run = GhostRun::fromCode(code);
+    if (run && run->version == levelVersion(run->level) && IsOpen(run->level)) {
+        level = run->level;
+        Log::line("RunLink: racing the run given for level " + std::to_string(level) + ".");
+        engine().loadScene(std::to_string(level));
+        return;
+    }
+    if (run) {
+        const int n = run->level;
+        const std::string name =
+            std::to_string((n - 1) / 45 + 1) + " - " + std::to_string((n - 1) % 45 + 1);
+        said = run->version != levelVersion(n)
+                   ? "This run was made on another version of level " + name
+                   : "Level " + name + " is not open yet";
+    } else {
+        said = kUnreadable;
+    }
+    Log::line("RunLink: " + said + "; it is not raced.");
+    if (GameObject* o = note.get()) {
+        if (Text* t = o->getComponent<Text>()) t->text = said;
+        o->setActive(true);
+    }
+    if (GameObject* o = engine().find("StartUp"))
+        engine().invoke(o, "StartUp", "Hold", Arg{kHoldSeconds});
+}
+
+}  // namespace nl
