@@ -72,6 +72,7 @@ const std::map<std::string, Rule, std::less<>>& fixedRules() {
         r[kSFXMuted] = intRule(-1, 1, 1);
         r[kMusicVolume] = floatRule(0, 1, 1);
         r[kSoundVolume] = floatRule(0, 1, 1);
+        r[kGhosts] = intRule(-1, 1, 1);
 
         // The four home objects: the same keys under their own prefixes, with their first
         // prices as the fallback of the price.
@@ -106,9 +107,9 @@ const std::map<std::string, Rule, std::less<>>& fixedRules() {
     return rules;
 }
 
-// "Level<N>Score" for a level that exists: N from 1 to 135, written without leading zeros.
-bool isLevelScoreKey(std::string_view key) {
-    constexpr std::string_view kHead = "Level", kTail = "Score";
+// "Level<N><tail>" for a level that exists: N from 1 to 135, written without leading zeros.
+bool isLevelKey(std::string_view key, std::string_view kTail) {
+    constexpr std::string_view kHead = "Level";
     if (key.size() <= kHead.size() + kTail.size() || key.substr(0, kHead.size()) != kHead ||
         key.substr(key.size() - kTail.size()) != kTail)
         return false;
@@ -126,7 +127,9 @@ std::optional<SaveStore::KeyRule> ruleFor(const std::string& key) {
     const auto& rules = fixedRules();
     if (const auto it = rules.find(key); it != rules.end()) return it->second;
     // A best score is a score: any int the level's scoring gives.
-    if (isLevelScoreKey(key)) return anyInt();
+    if (isLevelKey(key, "Score")) return anyInt();
+    // A best run is a run code, text the race reads (and refuses when it cannot).
+    if (isLevelKey(key, "Ghost")) return stringRule();
     return std::nullopt;
 }
 

@@ -542,6 +542,10 @@ TEST(SaveRules, TakeWhatTheGameCanMeanAndNothingElse) {
         {"XP", -1.0f, false},
         {"Level12Score", -175, true},
         {"bUpRank", 4, false},
+        {"Ghosts", -1, true},
+        {"Ghosts", 2, false},
+        {"Level7Ghost", std::string("a run"), true},
+        {"Level7Ghost", 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + show(c.value));
