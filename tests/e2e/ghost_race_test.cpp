@@ -136,7 +136,7 @@ TEST(GhostRace, TheResultSaysHowFarTheBestWasBeatenOrMissedAndKeepsOnlyABetterRu
     const std::string code = firstWin(first)["store"].value("Level1Ghost", "");
     ASSERT_FALSE(code.empty());
     const int score = GhostRun::fromCode(code)->score;
-    const std::string other = "AAAA";  // a kept run that no longer reads
+    const std::string other = "AAAA";              // a kept run that no longer reads
     GhostRun changed = *GhostRun::fromCode(code);  // a kept run of the level before it changed
     changed.version ^= 1;
     const std::string ofAnotherVersion = *changed.toCode();
@@ -158,8 +158,7 @@ TEST(GhostRace, TheResultSaysHowFarTheBestWasBeatenOrMissedAndKeepsOnlyABetterRu
          "Best missed by " + std::to_string(5000 - score) + " (5000)", true},
         {"a worse run beside the ghost of the level before it changed", 5000, &ofAnotherVersion,
          "Best missed by " + std::to_string(5000 - score) + " (5000)", true},
-        {"the best equalled", score, &code, "Best equalled (" + std::to_string(score) + ")",
-         false},
+        {"the best equalled", score, &code, "Best equalled (" + std::to_string(score) + ")", false},
         {"the best missed by one", score + 1, &code,
          "Best missed by 1 (" + std::to_string(score + 1) + ")", false},
     };
