@@ -63,6 +63,19 @@ EM_JS(int, nlPageSceneReady, (const char* scene), {
     var game = Module['nineLives'];
     return !game || !game.sceneReady || game.sceneReady(UTF8ToString(scene)) ? 1 : 0;
 });
+// The run a friend sent in the page's address (#run=CODE), as bytes: its length, then a copy.
+EM_JS(int, nlPageRunCodeBytes, (), {
+    var game = Module['nineLives'];
+    return game && game.runCode ? lengthBytesUTF8(game.runCode) : 0;
+});
+EM_JS(void, nlPageRunCode, (char* out, int size), {
+    stringToUTF8(Module['nineLives'].runCode, out, size);
+});
+// The page makes a run's code a link and hands it on; it tells later what became of it.
+EM_JS(void, nlPageShareRun, (const char* code), {
+    var game = Module['nineLives'];
+    if (game && game.shareRun) game.shareRun(UTF8ToString(code));
+});
 EM_JS(double, nlPageWidth, (), { return window.innerWidth || 1280; });
 EM_JS(double, nlPageHeight, (), { return window.innerHeight || 720; });
 
@@ -91,6 +104,15 @@ class WebApp {
         // first picture; a scene that needs one not yet here waits for it.
         engine.setLoadGate(
             [](const std::string& scene) { return nlPageSceneReady(scene.c_str()) != 0; });
+        // A link's run is given to the game as --run gives it on the desktop: before the first
+        // scene, whose start-up screen opens its level or says why not.
+        if (const int bytes = nlPageRunCodeBytes(); bytes > 0) {
+            std::string code(size_t(bytes) + 1, '\0');
+            nlPageRunCode(code.data(), bytes + 1);
+            code.resize(size_t(bytes));
+            engine.setLaunchValue("run", std::move(code));
+        }
+        engine.setLinkSharer([](const std::string& code) { nlPageShareRun(code.c_str()); });
         if (!m_session.loadFirstScene()) return false;
         m_writes = engine.store().writes();
         // A hidden page gets no more animation frames, so its pause is handled at once.
@@ -263,6 +285,12 @@ EMSCRIPTEN_KEEPALIVE void nl_load(const char* scene) {
 // The page covers the game (1) or shows it again (0).
 EMSCRIPTEN_KEEPALIVE void nl_cover(int covered) {
     if (nl::g_app) nl::g_app->setCovered(covered != 0);
+}
+
+// What became of a shared link ("Link copied"...), for the line on the result panel.
+EMSCRIPTEN_KEEPALIVE void nl_share_said(const char* said) {
+    nl::Engine* engine = nl::g_app ? nl::g_app->engine() : nullptr;
+    if (engine && said) engine->setShareSaid(said);
 }
 
 EMSCRIPTEN_KEEPALIVE double nl_frame() { return nl::g_app ? double(nl::g_app->frames()) : -1; }

@@ -106,6 +106,24 @@ public:
         return it == m_launchValues.end() ? none : it->second;
     }
 
+    // ---- a run's code handed on to the player's other apps (the page makes it a link and
+    // shares, copies or shows it). Only the page sets a sharer; the desktop has none. Sharing
+    // takes its time (the player picks an app): the sharer tells what became of it, in the
+    // player's words, through setShareSaid, and each telling counts up shareSaidCount.
+    void setLinkSharer(std::function<void(const std::string& code)> sharer) {
+        m_linkSharer = std::move(sharer);
+    }
+    bool canShareLinks() const { return static_cast<bool>(m_linkSharer); }
+    void shareLink(const std::string& code) {
+        if (m_linkSharer) m_linkSharer(code);
+    }
+    void setShareSaid(std::string said) {
+        m_shareSaid = std::move(said);
+        ++m_shareSaidCount;
+    }
+    const std::string& shareSaid() const { return m_shareSaid; }
+    unsigned shareSaidCount() const { return m_shareSaidCount; }
+
     // ---- scenes
     const std::string& activeSceneName() const { return m_sceneName; }
     const SceneSettings& sceneSettings() const { return m_settings; }
@@ -253,6 +271,9 @@ private:
 
     std::string m_sceneName;
     std::map<std::string, std::string, std::less<>> m_launchValues;
+    std::function<void(const std::string& code)> m_linkSharer;
+    std::string m_shareSaid;
+    unsigned m_shareSaidCount = 0;
     SceneSettings m_settings;
     std::vector<GameObject*> m_changed;  // before the objects: they leave it as they go
     std::vector<std::unique_ptr<GameObject>> m_roots;

@@ -26,6 +26,7 @@ NL_COMPONENT(GhostRace) {
         .field("watchButton", &GhostRace::watchButton)
         .field("watching", &GhostRace::watching);
     r.method("Watch", &GhostRace::Watch);
+    r.method("ShareRun", &GhostRace::ShareRun);
 }
 
 namespace {
@@ -106,6 +107,8 @@ void GhostRace::onBegin() {
             }
         }
     }
+    m_shareOffered = false;
+    m_shareSaidSeen = engine().shareSaidCount();
     ghostScore = racing ? m_run.score : 0;
     watching = false;
     if (watchButton) watchButton->setActive(friendRun);
@@ -131,6 +134,16 @@ void GhostRace::onLateFrame() {
     }
     if (watchButton && watchButton->activeSelf() && (!running || tracker->time > kWatchOffered))
         watchButton->setActive(false);
+    if (gameManager->isLevelComplete && !m_shareOffered) {
+        m_shareOffered = true;
+        OfferShare();
+    }
+    if (GameObject* note = m_shareNote.get();
+        note && engine().shareSaidCount() != m_shareSaidSeen) {
+        m_shareSaidSeen = engine().shareSaidCount();
+        if (Text* t = note->getComponent<Text>()) t->text = engine().shareSaid();
+        note->setActive(true);
+    }
     // Watched to its end: the level again, to race the run.
     if (watching && tracker->time > m_run.endTime + kWatchAfter && !engine().isLoadPending()) {
         Log::line("GhostRace: the friend's run was watched to its end; the race begins.");
@@ -249,6 +262,63 @@ void GhostRace::LevelWon(int score, std::optional<int> best) {
     }
     store.setString(key, *code);
     kept = true;
+}
+
+namespace {
+GameObject* PanelChild(Engine& engine, GameObject* parent, const char* name, Vec2 anchor, Vec2 size,
+                       Vec2 offset) {
+    GameObject* o = engine.createObject(name, parent);
+    auto* r = o->addComponent<UiRect>();
+    r->anchorMin = r->anchorMax = anchor;
+    r->size = size;
+    r->offset = offset;
+    return o;
+}
+}  // namespace
+
+void GhostRace::OfferShare() {
+    if (!engine().canShareLinks() || m_level == 0) return;
+    if (engine().store().getString(keys::levelGhostKey(m_level)).empty()) return;
+    GameObject* panel = bestText ? bestText->parent() : nullptr;
+    if (!panel) return;
+    // Below the replay button, where the skip button sits on the other side.
+    GameObject* button =
+        PanelChild(engine(), panel, "ShareButton", {0.5f, 1}, {200, 56}, {-240, -140});
+    auto* image = button->addComponent<Image>();
+    image->color = {1, 0.965f, 0.89f, 1};
+    image->sprite = "ui/button_normal";
+    auto* b = button->addComponent<Button>();
+    b->pressedSprite = "ui/button_pressed";
+    b->disabledSprite = "ui/button_disabled";
+    Callback cb{"", "GhostRace", "ShareRun", {}, {}};
+    cb.resolved = &object();
+    b->onClick.push_back(cb);
+    GameObject* label = PanelChild(engine(), button, "Label", {0.5f, 0.5f}, {200, 56}, {});
+    label->getComponent<UiRect>()->raycastTarget = false;
+    auto* text = label->addComponent<Text>();
+    text->text = "Share run";
+    text->fontSize = 26;
+    text->color = {0.165f, 0.129f, 0.22f, 1};
+    text->bold = true;
+    GameObject* note = PanelChild(engine(), panel, "ShareNote", {0.5f, 1}, {270, 32}, {0, -112});
+    note->getComponent<UiRect>()->raycastTarget = false;
+    auto* said = note->addComponent<Text>();
+    said->fontSize = 20;
+    said->color = {1, 0.965f, 0.89f, 1};
+    note->setActive(false);
+    m_shareNote = note;
+}
+
+void GhostRace::ShareRun() {
+    const std::string code =
+        m_level ? engine().store().getString(keys::levelGhostKey(m_level)) : std::string();
+    if (!engine().canShareLinks()) {
+        Log::line("GhostRace: runs are shared as links on the web only.");
+        return;
+    }
+    if (code.empty()) return;
+    Log::line("GhostRace: sharing the best run of level " + std::to_string(m_level) + ".");
+    engine().shareLink(code);
 }
 
 }  // namespace nl

@@ -32,6 +32,10 @@ class GhostRace : public Component {
     // again to race it. Offered while the race has just begun.
     void Watch();
 
+    // The level's best run handed on as a link (the page only): offered on the result panel
+    // of a won level whose best run is kept.
+    void ShareRun();
+
     // The pose of a cat for the track.
     static GhostPose PoseOf(const Player& cat);
 
@@ -53,6 +57,7 @@ class GhostRace : public Component {
 
   private:
     void BuildView();
+    void OfferShare();
     void ShowPose(const GhostPose& pose);
     void SetBestText(const std::string& text);
     int SceneNumber() const;
@@ -68,6 +73,11 @@ class GhostRace : public Component {
     int m_level = 0;
     uint32_t m_version = 0;
     uint16_t m_shownFlags = 0xffff;
+    // The share button and its line exist only where links can be shared, and only once the
+    // level is won, so that the result panel elsewhere stays as it was.
+    bool m_shareOffered = false;
+    Ref<GameObject> m_shareNote;
+    unsigned m_shareSaidSeen = 0;
 };
 
 }  // namespace nl
