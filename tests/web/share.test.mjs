@@ -1,0 +1,141 @@
+// A run sent to a friend as a link: won in one browser, shared from the result panel (shared,
+// copied or shown, as the browser allows), and opened in another browser that has never seen
+// the game, where it is raced to the same score. A damaged link is refused and saves nothing.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { Touchscreen, dump, launch, locate, newContext, objects, openGame, root, serveSite, step } from './harness.mjs';
+import { parseRoute, playRoute } from './route.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const level1 = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+const text = (d, p) => objects(d)[p]?.components.Text.text;
+const panel = 'HUD/LevelOverScreen/';
+
+// The ways a browser may hand the link on, each made the only one it has.
+const ways = [
+  {
+    name: 'the Web Share API',
+    setUp: () => {
+      window.nlShared = null;
+      navigator.share = (data) => { window.nlShared = data.url; return Promise.resolve(); };
+    },
+    said: 'Link shared',
+    link: (page) => page.evaluate(() => window.nlShared),
+  },
+  {
+    name: 'a share the player cancels',
+    setUp: () => {
+      navigator.share = () => Promise.reject(new DOMException('cancelled', 'AbortError'));
+    },
+    said: 'Not shared',
+    link: null,
+  },
+  {
+    name: 'the clipboard',
+    setUp: () => {
+      delete navigator.share;
+      window.nlCopied = null;
+      Object.defineProperty(navigator, 'clipboard', {
+        configurable: true,
+        value: { writeText: (t) => { window.nlCopied = t; return Promise.resolve(); } },
+      });
+    },
+    said: 'Link copied',
+    link: (page) => page.evaluate(() => window.nlCopied),
+  },
+  {
+    name: 'neither: the link shown',
+    setUp: () => {
+      delete navigator.share;
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: undefined });
+    },
+    said: 'The link is shown above',
+    link: async (page) => {
+      assert.equal(await page.isVisible('#link'), true);
+      return page.inputValue('#linkText');
+    },
+  },
+];
+
+test('a run won in one browser, shared as a link, is raced in another to the same score', async () => {
+  const mine = await newContext(browser);
+  const page = await mine.newPage();
+  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await step(page, 3);
+  await openGame(page, server.url, '?scene=1&frames=manual');
+  await playRoute(page, level1);
+  let d = await dump(page);
+  const code = d.store.Level1Ghost;
+  assert.ok(code, `level 1 won and its best run kept: ${d.log.slice(-5).join(' | ')}`);
+  const score = Math.trunc(objects(d).HUD.components.ScoreTracker.score);
+
+  const touch = await Touchscreen.of(page);
+  const links = [];
+  for (const way of ways) {
+    await page.evaluate(way.setUp);
+    const button = await locate(page, panel + 'ShareButton');
+    assert.ok(button, 'the result panel offers to share the run');
+    await touch.tap(button);
+    await step(page, 2);
+    // The page tells its answer when the browser's promise settles: a frame or two later.
+    await page.waitForTimeout(50);
+    await step(page, 2);
+    d = await dump(page);
+    assert.equal(text(d, panel + 'ShareNote'), way.said, way.name);
+    if (way.link) links.push(await way.link(page));
+  }
+  const base = new URL('index.html', server.url).href;
+  for (const link of links) assert.equal(link, base + '#run=' + code);
+  await mine.close();
+
+  // A friend who never played: the link opens level 1 at once with the run as the ghost...
+  const theirs = await newContext(browser);
+  const friend = await theirs.newPage();
+  await friend.goto(links[0]);
+  await friend.waitForFunction(() => window.Module && window.Module.calledRun && window.Module._nl_frame() >= 0 &&
+    JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === '1', null, { timeout: 30000 });
+  d = await dump(friend);
+  assert.equal(objects(d).HUD.components.GhostRace.friendRun, true);
+  assert.equal(d.store.Level1Ghost, undefined, 'a friend\'s run is not kept as theirs');
+  // ...and raced, played as it was played, it ends level 1 with the friend's score.
+  await openGame(friend, server.url, '?scene=1&frames=manual#run=' + code);
+  await playRoute(friend, level1);
+  d = await dump(friend);
+  assert.equal(Math.trunc(objects(d).HUD.components.ScoreTracker.score), score);
+  assert.equal(text(d, panel + 'BestText'), `Friend's run equalled (${score})`);
+  await theirs.close();
+});
+
+test('a damaged link says the run cannot be read and leaves the save as it was', async () => {
+  const start = async (hash) => {
+    const context = await newContext(browser);
+    const page = await openGame(await context.newPage(), server.url, '?frames=manual' + hash);
+    await step(page, 3);
+    const d = await dump(page);
+    const writes = await page.evaluate(() => window.Module.nineLivesStorage.writes);
+    await context.close();
+    return { d, writes };
+  };
+  const plain = await start('');
+  const damaged = ['#run=AAAA%%', '#run=' + 'A'.repeat(20000), '#run=', '#run=Zm9v', '#run=<b>x</b>'];
+  for (const hash of damaged) {
+    const { d, writes } = await start(hash);
+    const where = `${hash.slice(0, 24)}: ${d.log.slice(-3).join(' | ')}`;
+    assert.equal(objects(d)['StartUp'].components.RunLink.said, "This run can't be read", where);
+    assert.equal(text(d, 'Splash/RunNote'), "This run can't be read", where);
+    assert.equal(objects(d)['Splash/RunNote'].active, true, where);
+    assert.deepEqual(d.store, plain.d.store, where);
+    assert.equal(writes, plain.writes, where);
+  }
+});
