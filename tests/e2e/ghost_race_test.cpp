@@ -194,6 +194,15 @@ TEST(GhostRace, TheResultSaysHowFarTheBestWasBeatenOrMissedAndKeepsOnlyABetterRu
     }
 }
 
+// The desktop has no app to hand a link to: its result panel offers no "Share run".
+TEST(GhostRace, TheDesktopResultPanelOffersNoShareButton) {
+    test::Scratch dir;
+    const json d = firstWin(dir);
+    ASSERT_TRUE(d["store"].contains("Level1Ghost"));
+    EXPECT_FALSE(test::dumpObject(d, "HUD/LevelOverScreen/ShareButton"));
+    EXPECT_FALSE(test::dumpObject(d, "HUD/LevelOverScreen/ShareNote"));
+}
+
 // A friend's run given with --run: a good one opens its level and is raced there; a bad one is
 // refused on the start-up screen and the save is exactly as a start without it.
 TEST(GhostRace, AFriendsRunIsRacedAndABadCodeIsRefusedWithoutTouchingTheSave) {
