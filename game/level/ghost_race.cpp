@@ -304,7 +304,7 @@ void GhostRace::OfferShare() {
     note->getComponent<UiRect>()->raycastTarget = false;
     auto* said = note->addComponent<Text>();
     said->fontSize = 20;
-    said->color = {1, 0.965f, 0.89f, 1};
+    said->color = {0.165f, 0.129f, 0.22f, 1};
     note->setActive(false);
     m_shareNote = note;
 }
