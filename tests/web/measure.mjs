@@ -8,11 +8,11 @@
 //   - level 1's frames per second on a 20:9 phone at three device pixels to the CSS pixel, and
 //     the game's own time per frame.
 //   node tests/web/measure.mjs [--screenshots DIR]   (DIR: the home and level 1 at 20:9)
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { launch, newContext, openGame, serveSite, site, root } from './harness.mjs';
+import { launch, newContext, openGame, serveSite, site } from './harness.mjs';
 import { pacingProxy } from './pacing.mjs';
-import { parseRoute, playRoute } from './route.mjs';
+import { playRoute, readRoute } from './route.mjs';
 
 const shots = process.argv.includes('--screenshots') ? process.argv[process.argv.indexOf('--screenshots') + 1] : null;
 const mib = (n) => `${(n / 1048576).toFixed(2)} MiB`;
@@ -91,7 +91,7 @@ const browser = await launch();
 const context = await newContext(browser, { viewport: { width: 1600, height: 720 } });
 const page = await context.newPage();
 await openGame(page, server.url, '?scene=1&frames=manual');
-const route = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+const route = readRoute(1);
 await playRoute(page, route, 300);
 const ms = await page.evaluate(() => {
   const t = performance.now();

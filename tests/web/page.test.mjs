@@ -2,14 +2,12 @@
 // played as touches on the on-screen buttons wins it, the progress outlives a reload, and a
 // hidden tab pauses the level.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  Touchscreen, dump, launch, locate, newContext, objects, openGame, pictureStats, root,
+  Touchscreen, dump, launch, locate, newContext, objects, openGame, pictureStats,
   serveSite, step,
 } from './harness.mjs';
-import { parseRoute, playRoute } from './route.mjs';
+import { playRoute, readRoute } from './route.mjs';
 
 let server, browser;
 before(async () => {
@@ -152,7 +150,7 @@ test('level 1 won by touches on the on-screen buttons; the progress outlives a r
   assert.equal(d.store.Level1Score, undefined);
 
   await openGame(page, server.url, '?scene=1&frames=manual');
-  const route = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+  const route = readRoute(1);
   const end = await playRoute(page, route);
   d = await dump(page);
   const o = objects(d);

@@ -2,7 +2,9 @@
 // on-screen buttons that do the same, taps become taps on the named control, each put between
 // the same two frames the headless app puts it.
 import assert from 'node:assert/strict';
-import { Touchscreen, locate, step } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { Touchscreen, locate, root, step } from './harness.mjs';
 
 const buttonOfKey = {
   D: 'RightButton', Right: 'RightButton', A: 'LeftButton', Left: 'LeftButton',
@@ -15,6 +17,11 @@ export function parseRoute(text) {
     const [frame, kind, ...rest] = l.split(/\s+/);
     return { frame: Number(frame), kind, rest };
   });
+}
+
+// The winning route of level N, as committed beside the levels.
+export function readRoute(n) {
+  return parseRoute(readFileSync(path.join(root, `assets/routes/${n}.input`), 'utf8'));
 }
 
 // Plays the route's events before frame `until` (all of them by default) on a page opened with

@@ -2,11 +2,9 @@
 // when the game moves from one tab to another; whatever the stored copy holds, the page starts
 // and keeps what it cannot use.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { Touchscreen, dump, launch, locate, newContext, openGame, root, serveSite, step } from './harness.mjs';
-import { parseRoute, playRoute } from './route.mjs';
+import { Touchscreen, dump, launch, locate, newContext, openGame, serveSite, step } from './harness.mjs';
+import { playRoute, readRoute } from './route.mjs';
 
 let server, browser;
 before(async () => {
@@ -18,7 +16,7 @@ after(async () => {
   await server?.close();
 });
 
-const level1 = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+const level1 = readRoute(1);
 
 // A new player's first steps: home (the first run's defaults), then level 1 won.
 async function winLevel1(page) {

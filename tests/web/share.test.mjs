@@ -2,11 +2,9 @@
 // copied or shown, as the browser allows), and opened in another browser that has never seen
 // the game, where it is raced to the same score. A damaged link is refused and saves nothing.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { Touchscreen, dump, launch, locate, newContext, objects, openGame, root, serveSite, step } from './harness.mjs';
-import { parseRoute, playRoute } from './route.mjs';
+import { Touchscreen, dump, launch, locate, newContext, objects, openGame, serveSite, step } from './harness.mjs';
+import { playRoute, readRoute } from './route.mjs';
 
 let server, browser;
 before(async () => {
@@ -18,7 +16,7 @@ after(async () => {
   await server?.close();
 });
 
-const level1 = parseRoute(readFileSync(path.join(root, 'assets/routes/1.input'), 'utf8'));
+const level1 = readRoute(1);
 const text = (d, p) => objects(d)[p]?.components.Text.text;
 const panel = 'HUD/LevelOverScreen/';
 
