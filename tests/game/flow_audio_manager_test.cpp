@@ -25,7 +25,7 @@ class AudioManagerTest : public ::testing::Test {
         engine.frame(0.02f);  // the choice
         engine.frame(0.02f);  // the new clip starts
     }
-    AudioManager& audio() { return *AudioManager::Instance(); }
+    AudioManager& audio() { return *engine.service<AudioManager>(); }
 
     test::QuietLog quiet;
     test::TempAssets assets;

@@ -77,7 +77,7 @@ class LevelRunTest : public ::testing::Test {
         GameObject* o = at(path);
         return o ? o->getComponent<T>() : nullptr;
     }
-    GameManager& gm() { return *GameManager::Instance(); }
+    GameManager& gm() { return *engine.service<GameManager>(); }
     ScoreTracker& tracker() { return *comp<ScoreTracker>("HUD"); }
     SaveStore& store() { return engine.store(); }
     bool shown(const std::string& path) {
