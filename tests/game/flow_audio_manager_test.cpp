@@ -10,7 +10,7 @@
 namespace nl {
 namespace {
 
-// Scenes with the audio singleton and a bare HUD; the engine has no sound module, so the
+// Scenes with the audio manager and a bare HUD; the engine has no sound module, so the
 // players keep their state and a clip never ends.
 class AudioManagerTest : public ::testing::Test {
   protected:

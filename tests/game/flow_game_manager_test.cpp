@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
@@ -86,7 +87,7 @@ TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
     first->coinCounter = 12;
     first->isLevelComplete = true;
 
-    load("8");  // carries its own singletons
+    load("8");  // carries its own managers
     EXPECT_EQ(engine.service<GameManager>(), first);
     EXPECT_EQ(engine.find("GameManager")->getComponent<GameManager>(), first);
     EXPECT_EQ(first->coinCounter, 12);
@@ -96,6 +97,36 @@ TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
         managers += r->name() == "GameManager" || r->name() == "AudioManager";
     EXPECT_EQ(managers, 2);
     EXPECT_EQ(ads->calls.size(), 1u);  // the service is initialised once
+}
+
+// Two games side by side in one process, as tests and tools run them: each has managers and
+// statistics of its own, and what one game does is never seen by the other.
+TEST_F(GameFlowTest, TwoGamesSideBySideEachKeepTheirOwnManagers) {
+    load("7");
+    Engine other;
+    other.addService(typeid(AdService), std::make_unique<FakeAds>());
+    ASSERT_TRUE(other.loadSceneNow("7"));
+    other.frame(0.02f);
+    const auto services = [](Engine& e) {
+        return std::vector<const Component*>{e.service<GameManager>(), e.service<AudioManager>(),
+                                             e.service<AdsManager>(), e.service<LevelManager>(),
+                                             e.service<PlayerCanvas>()};
+    };
+    const auto mine = services(engine), theirs = services(other);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(mine[i], nullptr);
+        ASSERT_NE(theirs[i], nullptr);
+        EXPECT_NE(mine[i], theirs[i]);
+        EXPECT_EQ(&mine[i]->object().engine(), &engine);
+        EXPECT_EQ(&theirs[i]->object().engine(), &other);
+    }
+    gm().coinCounter = 12;
+    engine.service<PlayerCanvas>()->lives = 3;
+    load("8");
+    EXPECT_EQ(engine.service<PlayerCanvas>()->lives, 3);
+    EXPECT_EQ(other.service<GameManager>()->coinCounter, 0);
+    EXPECT_EQ(other.service<PlayerCanvas>()->lives, other.service<PlayerCanvas>()->maxLives);
 }
 
 TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {

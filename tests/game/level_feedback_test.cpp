@@ -192,7 +192,7 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine.clear();  // a fresh run: singletons, statistics and scene
+        engine.clear();  // a fresh run: managers, statistics and scene
         SetUp();
         engine.time().timeScale = 1;
         PlayerCanvas& s = *player->playerCanvas;

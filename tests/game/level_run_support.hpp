@@ -1,6 +1,6 @@
 #pragma once
 // A small level built from the game's own prefabs for the tests of one level run: the kept
-// singletons (game manager, level catalogue, sounds, adverts), the statistics, a HUD canvas
+// managers (game manager, level catalogue, sounds, adverts), the statistics, a HUD canvas
 // with the level clock, the coins' rising text, the on-screen controls and the result screen's
 // stars, the cat on a long floor at "Respawn", and whatever a test adds.
 #include <string>
