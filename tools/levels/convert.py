@@ -20,6 +20,7 @@ Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes
 Errors name the map, the object and what is wrong, and the exit code is 1 (2 for a wrong
 command line). Numbers the game would refuse (beyond what its scene loader takes) are errors here.
 """
+import difflib
 import json
 import math
 import os
@@ -205,12 +206,22 @@ def fmt(v):
     return int(r) if r == int(r) else r
 
 
-def reflected_fields():
-    """Component name -> reflected field names, from the game's own list (levels/components.json,
-    written by tools/levels/project.py from `ninelives --list-components`)."""
+def listed_components():
+    """The game's own list of components and their fields (levels/components.json, written by
+    tools/levels/project.py from `ninelives --list-components`)."""
     with open(os.path.join(ROOT, "levels", "components.json"), encoding="utf-8") as f:
-        listed = json.load(f)
-    return {name: {f["name"] for f in c["fields"]} for name, c in listed["components"].items()}
+        return json.load(f)["components"]
+
+
+def reflected_fields():
+    """Component name -> reflected field names."""
+    return {name: {f["name"] for f in c["fields"]} for name, c in listed_components().items()}
+
+
+def enum_values():
+    """(component, field) -> the values the game's scene loader takes for an enum field."""
+    return {(name, f["name"]): list(f["values"]) for name, c in listed_components().items()
+            for f in c["fields"] if f.get("type") == "enum" and isinstance(f.get("values"), list)}
 
 
 class Converter:
@@ -221,6 +232,7 @@ class Converter:
             if f.endswith(".json"):
                 self.prefabs[f[:-5]] = json.load(open(os.path.join(pdir, f), encoding="utf-8"))
         self.fields = reflected_fields()
+        self.enums = enum_values()
 
     # --- pieces -------------------------------------------------------------------------------
 
@@ -304,6 +316,12 @@ class Converter:
             if field not in self.fields.get(comp, set()):
                 raise MapError(f"{where}: property \"{name}\": {comp} has no field \"{field}\"")
             self.check_type(where, name, value, have[0].get("fields", {}).get(field))
+            choices = self.enums.get((comp, field))
+            if choices is not None and value not in choices:
+                near = difflib.get_close_matches(str(value), choices, n=1)
+                hint = f"use \"{near[0]}\" (one of {', '.join(choices)})" if near else \
+                    f"use one of {', '.join(choices)}"
+                raise MapError(f"{where}: property \"{name}\" is {value!r}, which the game does not know; {hint}")
             if child:
                 target = overrides.setdefault(child, {}).setdefault("components", {})
             else:
@@ -399,7 +417,7 @@ class Converter:
             raise MapError(f"{mapname}: tiles must be 32x32 pixels (half a unit)")
         width, height = m.get("width", 0), m.get("height", 0)
 
-        blocks, groups, top, respawn = [], {}, [], None
+        blocks, groups, top, respawn, musts = [], {}, [], None, []
         for layer in m.get("layers", []):
             if layer.get("type") == "tilelayer":
                 blocks += self.boxes(mapname, layer, width, height, origin, world)
@@ -416,7 +434,10 @@ class Converter:
                         raise MapError(f"{mapname}: object \"{obj.get('name') or kind}\" (id {obj.get('id')}): "
                                        f"a second Respawn; a level has one")
                     respawn = pos
+                    musts.append((obj, pos, "the cat's start"))
                     continue
+                if kind in MUST_REACH:
+                    musts.append((obj, pos, MUST_REACH[kind]))
                 piece = self.piece(mapname, obj, pos)
                 locked = any(p.get("name") == "locked" and p.get("value") is True for p in obj.get("properties", []))
                 if kind in TOP_LEVEL:
@@ -443,6 +464,8 @@ class Converter:
         if switches and not door[3]:
             raise MapError(f"{mapname}: object \"{switches[0][1].get('name') or 'DoorSwitch'}\" (id {switches[0][1].get('id')}): "
                            f"a switch but the exit door is not \"locked\"; the door would wait for it anyway")
+
+        check_playable(mapname, m, origin, musts, respawn)
 
         w_units, h_units = width * TILE_UNITS, height * TILE_UNITS
         x0, y0 = origin
@@ -477,6 +500,63 @@ class Converter:
         # Touching static blocks become one body at load: fewer bodies, and no seams for the cat
         # to catch on where two blocks meet.
         return {"settings": {"mergeStatic": True}, "objects": objects}
+
+
+# Pieces a player must reach to finish the level, and how a finding names them.
+MUST_REACH = {"ExitDoor": "the exit door", "DoorSwitch": "the door's switch", "CoinBronze": "a coin",
+              "CoinSilver": "a coin", "CoinGold": "a coin"}
+CAT_HALF_WIDTH = 0.23  # the cat's feet, either side of its origin
+EPS = 1e-6
+ABOVE_TOP = 1.0  # units above the map's top edge a piece may still stand
+NO_GROUND_FIX = {
+    "hidden": "show the layer, or give it the bool property \"collision\" true",
+    "collision false": "set its property \"collision\" to true",
+    "untyped": "paint it with terrain.tsj, or give the tiles of tileset \"{ts}\" the type ground, platform or wall",
+}
+
+
+def check_playable(mapname, m, origin, musts, respawn):
+    """Refuses a map that converts but that no player could finish: no ground to stand on, a start,
+    exit, switch or coin outside the map, a start with nothing under it."""
+    width, height = m.get("width", 0), m.get("height", 0)
+    data = next((layer.get("data") or [] for layer in m.get("layers", []) if layer.get("type") == "tilelayer"), [])
+    if not any(data):
+        decoration = m.get("decoration") or []
+        if decoration:
+            lname, why, ts = decoration[0]
+            said = {"hidden": "is hidden", "collision false": "has \"collision\" false",
+                    "untyped": f"is painted with tileset \"{ts}\", whose tiles have no type"}[why]
+            raise MapError(f"{mapname}: layer \"{lname}\" {said}, so the level has no ground and the cat "
+                           f"falls; {NO_GROUND_FIX[why].format(ts=ts)}")
+        raise MapError(f"{mapname}: no ground: the level has no collision tiles and the cat falls; paint a "
+                       f"tile layer with the ground, platform and wall tiles of terrain.tsj")
+    x0, y0 = origin
+    x1, y1 = x0 + width * TILE_UNITS, y0 + height * TILE_UNITS
+    for obj, (x, y), what in musts:
+        # Above the top the cat still jumps (nothing closes the sky), so a piece may stand a little
+        # over the edge, as the coins over a climb to the exit do.
+        if not (x0 - EPS <= x <= x1 + EPS and y0 - EPS <= y <= y1 + ABOVE_TOP + EPS):
+            raise MapError(f"{object_where(mapname, obj)}: {what} at ({x:g}, {y:g}) lies outside the map "
+                           f"(x {x0:g} to {x1:g}, y {y0:g} to {y1:g}), where no player reaches it; "
+                           f"move it inside the map")
+
+    def solid(c, r):
+        return 0 <= c < width and 0 <= r < height and data[r * width + c]
+
+    x, y = respawn
+    # Columns under the cat's feet, and whether a tile in them has its top at or below the start.
+    c_lo = int(math.floor((x - CAT_HALF_WIDTH - x0) / TILE_UNITS + EPS))
+    c_hi = int(math.ceil((x + CAT_HALF_WIDTH - x0) / TILE_UNITS - EPS)) - 1
+    rows_below = [r for r in range(height) if y0 + (height - r) * TILE_UNITS <= y + EPS]
+    start = next(o for o, _, what in musts if what == "the cat's start")
+    if not any(solid(c, r) for c in range(c_lo, c_hi + 1) for r in rows_below):
+        raise MapError(f"{object_where(mapname, start)}: the cat's start at ({x:g}, {y:g}) has no ground under "
+                       f"it, so the cat falls at once; move it onto or above ground")
+    # Standing in a block, not on it: the cell just above the cat's feet.
+    c, r = int(math.floor((x - x0) / TILE_UNITS)), height - 1 - int(math.floor((y - y0) / TILE_UNITS + EPS))
+    if solid(c, r) in (1, 3):
+        raise MapError(f"{object_where(mapname, start)}: the cat's start at ({x:g}, {y:g}) is inside a "
+                       f"{KINDS[data[r * width + c]]} tile; move it up onto the ground")
 
 
 def same_scene(target, scene):

@@ -29,8 +29,8 @@ def prop(name, type_, value):
 def good_map():
     w, h = 20, 8
     data = [1 if r >= h - 2 else 0 for r in range(h) for _ in range(w)]
-    pieces = [obj(1, "Respawn", 64, 384), obj(2, "DoorSwitch", 320, 384),
-              obj(3, "ExitDoor", 512, 384, [prop("locked", "bool", True)]),
+    pieces = [obj(1, "Respawn", 64, 192), obj(2, "DoorSwitch", 320, 192),
+              obj(3, "ExitDoor", 512, 192, [prop("locked", "bool", True)]),
               obj(4, "MovingSaw", 400, 256, [prop("MovingTraps.moveSpeed", "float", 1.5)])]
     return {"width": w, "height": h, "tilewidth": 32, "tileheight": 32,
             "properties": [prop("world", "int", 1), prop("maxTime", "float", 60.0)],

@@ -471,6 +471,7 @@ class Reader:
         self.map_w, self.map_h = w, h
         self.cells = {}        # (col, row) -> (kind, layer name)
         self.groups = []       # (layer name, [objects])
+        self.decoration = []   # (layer name, why it is not collision, a tileset it is painted with)
         self.walk(m.get("layers", []), 0.0, 0.0, True, None, "")
 
         # An infinite map spans its width and height and wherever tiles were painted beyond them.
@@ -512,8 +513,9 @@ class Reader:
                 o["x"] += dx
                 o["y"] += dy
             layers.append({"type": "objectgroup", "name": name, "objects": objects})
+        # The painted layers the level leaves out, so a map left with no ground can say which and why.
         return {"width": width, "height": height, "tilewidth": tw, "tileheight": th, "properties": props,
-                "layers": layers}
+                "layers": layers, "decoration": self.decoration}
 
     # --- layers ---------------------------------------------------------------------------------
 
@@ -590,7 +592,11 @@ class Reader:
                 untyped.append((c, r, ts, local))
             cells.append((c, r, kind, ts, local))
         if mark is False or (mark is None and (not visible or not solid)):
-            return  # decoration: the editor draws it, the level does not hold it
+            # Decoration: the editor draws it, the level does not hold it.
+            if cells:
+                why = "collision false" if mark is False else "untyped" if not solid else "hidden"
+                self.decoration.append((lname, why, cells[0][3].name))
+            return
         if untyped:
             c, r, ts, local = untyped[0]
             self.fail(f"{where}: tile at column {c}, row {r} (tile {local} of tileset \"{ts.name}\") has no type; "
