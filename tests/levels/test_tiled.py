@@ -85,6 +85,51 @@ class Fixtures(unittest.TestCase):
             self.assertIn("plain.tmj: ", err)
             self.assertIn("is not its conversion", err)
 
+    def test_tiled_json_and_xml_saves_pass_the_check_and_two_maps_of_one_level_fail_it(self):
+        scene = os.path.join(ROOT, "assets", "scenes", "135.json")
+        with tempfile.TemporaryDirectory() as out:
+            for name in ("plain", "csv"):
+                shutil.copy(scene, os.path.join(out, name + ".json"))
+            code, err = run("--check", os.path.join(FIXTURES, "plain.tmj"), os.path.join(FIXTURES, "csv.tmx"),
+                            "--out", out)
+            self.assertEqual(code, 0, err)
+        with open(os.path.join(FIXTURES, "csv.tmx"), encoding="utf-8") as f:
+            tmx = f.read().replace("../../../levels/terrain.tsj", TERRAIN)
+        with open(PLAIN, encoding="utf-8") as f:
+            tmj = f.read().replace('"../terrain.tsj"', json.dumps(TERRAIN))
+        with tempfile.TemporaryDirectory() as d:
+            maps, scenes = os.path.join(d, "maps"), os.path.join(d, "scenes")
+            os.mkdir(maps)
+            os.mkdir(scenes)
+            shutil.copy(scene, os.path.join(scenes, "135.json"))
+            tmx_path, tmj_path = os.path.join(maps, "135.tmx"), os.path.join(maps, "135.tmj")
+            write(tmj_path, tmj)
+            # The designer saved the level as .tmx and moved the exit; the old .tmj is still there.
+            write(tmx_path, tmx.replace('type="ExitDoor" x="19840"', 'type="ExitDoor" x="19776"'))
+            for args in (["--check", tmx_path], ["--check", tmj_path], [tmx_path]):
+                with self.subTest(args=args[:-1]):
+                    code, err = run(*args, "--out", scenes)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(len(err.splitlines()), 1, err)
+                    self.assertIn("also holds 135.tm", err)
+                    self.assertIn("another map of the same level; keep the one you edit and delete the other", err)
+            with open(os.path.join(scenes, "135.json"), encoding="utf-8") as f:
+                self.assertEqual(f.read(), open(scene, encoding="utf-8").read())
+            # With the old map gone, the check advises the command that writes the scene from the
+            # edited one, and that command keeps the edit.
+            os.remove(tmj_path)
+            code, err = run("--check", tmx_path, "--out", scenes)
+            self.assertEqual(code, 1)
+            self.assertIn(f"run tools/levels/convert.py {tmx_path}", err)
+            self.assertEqual(run(tmx_path, "--out", scenes), (0, ""))
+            self.assertEqual(run("--check", tmx_path, "--out", scenes), (0, ""))
+            with open(os.path.join(scenes, "135.json"), encoding="utf-8") as f:
+                exit_door = next(o for o in json.load(f)["objects"] if o.get("prefab") == "ExitDoor")
+            self.assertEqual(exit_door["position"][0], self.plain_exit_x() - 1)
+
+    def plain_exit_x(self):
+        return next(o for o in self.plain["objects"] if o.get("prefab") == "ExitDoor")["position"][0]
+
     def test_the_check_reads_numbers_by_value_and_ignores_order(self):
         scene = self.conv.convert(PLAIN)
         with tempfile.TemporaryDirectory() as out:

@@ -25,6 +25,7 @@ import json
 import math
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tiled  # noqa: E402
@@ -583,6 +584,45 @@ def same_scene(target, scene):
 
 
 USAGE = "usage: convert.py [--check] MAP... [--out DIR]"
+MAP_FORMATS = (".tmj", ".tmx")
+
+
+def write_whole(target, text):
+    """Writes the scene beside its old one and renames it over it, so a write that fails (a full
+    disk) leaves the old scene whole and no half-written file behind."""
+    folder = os.path.dirname(os.path.abspath(target))
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(target) + ".", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        try:
+            mode = os.stat(target).st_mode & 0o777
+        except OSError:
+            umask = os.umask(0)
+            os.umask(umask)
+            mode = 0o666 & ~umask
+        os.chmod(tmp, mode)
+        os.replace(tmp, target)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+def twin(path):
+    """The other map of the same level beside this one (12.tmx beside 12.tmj), or None: a level is
+    one map, and with two the scene would follow whichever was converted last."""
+    stem, ext = os.path.splitext(path)
+    if ext not in MAP_FORMATS:
+        return None
+    for other in MAP_FORMATS:
+        if other != ext and os.path.exists(stem + other):
+            return stem + other
+    return None
 
 
 def main(argv):
@@ -611,6 +651,12 @@ def main(argv):
     failed = False
     for path in args:
         mapname = os.path.basename(path)
+        other = twin(path)
+        if other:
+            print(f"level map error: {mapname}: its folder also holds {os.path.basename(other)}, another map of "
+                  f"the same level; keep the one you edit and delete the other", file=sys.stderr)
+            failed = True
+            continue
         try:
             scene = conv.convert(path)
             # No NaN or Infinity: they are not JSON, and the game would refuse the scene.
@@ -634,8 +680,7 @@ def main(argv):
                           f"run tools/levels/convert.py {path}", file=sys.stderr)
                     failed = True
             else:
-                with open(target, "w", encoding="utf-8") as f:
-                    f.write(text)
+                write_whole(target, text)
         except (OSError, ValueError) as e:
             print(f"level map error: {mapname}: {target} cannot be {'read' if check else 'written'}: {e}",
                   file=sys.stderr)

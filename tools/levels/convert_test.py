@@ -4,6 +4,8 @@ line and a non-zero exit each, never a traceback; and a short run of the mutatio
 import copy
 import json
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -159,6 +161,38 @@ class CommandLine(unittest.TestCase):
                     self.assertNotIn("Traceback", err)
                     self.assertIn(err_part, err)
                     self.assertIn(out_part, out)
+
+
+class FullDisk(unittest.TestCase):
+    def test_a_write_that_fails_leaves_the_old_scene_whole(self):
+        def small_disk():
+            # Writes beyond 4 KiB fail as on a full disk (EFBIG instead of the signal).
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "50.tmj")
+            with open(path, "w") as f:
+                json.dump(good_map(), f)
+            self.assertEqual(run([path, "--out", work])[0], 0)
+            scene = os.path.join(work, "50.json")
+            with open(scene, "rb") as f:
+                old = f.read()
+            self.assertGreater(len(old), 4096, "the scene must be larger than the disk's room")
+            m = good_map()
+            saw(m)["x"] = 448
+            with open(path, "w") as f:
+                json.dump(m, f)
+            p = subprocess.run([sys.executable, TOOL, path, "--out", work], capture_output=True, text=True,
+                               timeout=60, preexec_fn=small_disk)
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertNotIn("Traceback", p.stderr)
+            self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+            self.assertIn("level map error: 50.tmj: ", p.stderr)
+            self.assertIn("cannot be written", p.stderr)
+            with open(scene, "rb") as f:
+                self.assertEqual(f.read(), old)
+            self.assertEqual(sorted(os.listdir(work)), ["50.json", "50.tmj"], "no half-written file left")
 
 
 class MutatedMaps(unittest.TestCase):
