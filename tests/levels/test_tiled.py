@@ -404,6 +404,41 @@ class Shapes(unittest.TestCase):
         self.assertEqual(respawn["position"], [-2, 1])   # where the plain map has it
 
 
+class Bombs(unittest.TestCase):
+    def test_compressed_tiles_beyond_the_layer_are_refused_without_the_memory_they_would_take(self):
+        import gzip
+        import resource
+
+        def zeros(compressor, mib):
+            return b"".join([compressor.compress(bytes(1 << 20)) for _ in range(mib)] + [compressor.flush()])
+
+        def small_memory():
+            # Far less than the bomb's 512 MiB: decompressing it whole fails here.
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+        bombs = {"zlib": zeros(zlib.compressobj(9), 512),
+                 "gzip": zeros(zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS), 512),
+                 "gzip of two members": gzip.compress(bytes(288)) + gzip.compress(bytes(4))}
+        if shutil.which("zstd"):
+            with tempfile.NamedTemporaryFile() as sparse:
+                sparse.truncate(512 << 20)  # 512 MiB of zeros that take no room
+                bombs["zstd"] = subprocess.run(["zstd", "-c", "-q", sparse.name], capture_output=True,
+                                               check=True).stdout
+        with tempfile.TemporaryDirectory() as d:
+            for what, raw in bombs.items():
+                with self.subTest(what):
+                    m = small_map()
+                    m["layers"][0].update(encoding="base64", compression=what.split()[0],
+                                          data=base64.b64encode(raw).decode())
+                    path = os.path.join(d, "9.tmj")
+                    write(path, json.dumps(m))
+                    done = subprocess.run([sys.executable, TOOL, path, "--out", d], capture_output=True, text=True,
+                                          timeout=120, preexec_fn=small_memory)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    self.assertEqual(done.stderr, f"level map error: 9.tmj: layer \"ground\": {what.split()[0]} "
+                                                  f"data holds more than the 72 tiles of its layer\n")
+
+
 class Fuzz(unittest.TestCase):
     """Maps broken at random, as JSON and as Tiled's XML: each converts or is refused with a map
     error; nothing else escapes the reader."""

@@ -21,12 +21,13 @@ merged into the one grid; an object's position is its piece's origin in map pixe
 Anything the game cannot place is refused with the map, the layer or object, and why.
 """
 import base64
-import gzip
+import io
 import json
 import math
 import os
 import shutil
 import subprocess
+import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -255,19 +256,65 @@ def _xml_map(root):
 
 # --- tile data ----------------------------------------------------------------------------------
 
-def _zstd(raw):
+def _inflate(raw, wbits, limit, what):
+    """zlib or gzip data, decompressed to at most `limit` bytes: data that would grow beyond what
+    its layer's tiles take is refused before it fills the memory."""
+    out = bytearray()
+    while True:
+        d = zlib.decompressobj(wbits)
+        out += d.decompress(raw, limit - len(out) + 1)
+        if len(out) > limit or d.unconsumed_tail:
+            raise ValueError(f"{what} data holds more than the {limit // 4} tiles of its layer")
+        if not d.eof:
+            raise ValueError(f"{what} data does not decompress: it ends early")
+        raw = d.unused_data
+        # gzip may hold several members one after another; zlib data ends with its stream.
+        if wbits != GZIP_WBITS or not raw:
+            return bytes(out)
+
+
+GZIP_WBITS = 16 + zlib.MAX_WBITS
+
+
+def _zstd(raw, limit):
+    """zstd data, decompressed to at most `limit` bytes (see _inflate)."""
+    too_big = ValueError(f"zstd data holds more than the {limit // 4} tiles of its layer")
     try:
         import zstandard  # the python3-zstandard package, where it is installed
-        return zstandard.ZstdDecompressor().decompressobj().decompress(raw)
     except ImportError:
-        pass
+        zstandard = None
+    if zstandard is not None:
+        try:
+            reader = zstandard.ZstdDecompressor().stream_reader(io.BytesIO(raw))
+            out = bytearray()
+            while len(out) <= limit:
+                chunk = reader.read(limit - len(out) + 1)
+                if not chunk:
+                    return bytes(out)
+                out += chunk
+        except zstandard.ZstdError as e:
+            raise ValueError(f"zstd data does not decompress: {e}")
+        raise too_big
     exe = shutil.which("zstd")
     if not exe:
         raise ValueError("zstd data needs the zstd command (apt-get install zstd)")
-    done = subprocess.run([exe, "-d", "-c", "-q"], input=raw, capture_output=True, timeout=60)
-    if done.returncode != 0:
-        raise ValueError("zstd data does not decompress")
-    return done.stdout
+    with tempfile.TemporaryFile() as src:
+        src.write(raw)
+        src.seek(0)
+        proc = subprocess.Popen([exe, "-d", "-c", "-q"], stdin=src, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        try:
+            out = proc.stdout.read(limit + 1)
+            if len(out) > limit:
+                raise too_big
+            proc.stdout.close()
+            if proc.wait(timeout=60) != 0:
+                raise ValueError("zstd data does not decompress")
+            return out
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
 
 def decode(payload, encoding, compression, count):
@@ -291,11 +338,11 @@ def decode(payload, encoding, compression, count):
             raise ValueError("base64 data does not decode")
         try:
             if compression == "zlib":
-                raw = zlib.decompress(raw)
+                raw = _inflate(raw, zlib.MAX_WBITS, count * 4, compression)
             elif compression == "gzip":
-                raw = gzip.decompress(raw)
+                raw = _inflate(raw, GZIP_WBITS, count * 4, compression)
             elif compression == "zstd":
-                raw = _zstd(raw)
+                raw = _zstd(raw, count * 4)
             elif compression not in (None, ""):
                 raise ValueError(f"unknown compression \"{compression}\"")
         except (zlib.error, OSError, EOFError) as e:
@@ -553,12 +600,17 @@ class Reader:
                 chunks = layer.get("chunks") or []
                 if not isinstance(chunks, list) or not all(isinstance(c, dict) for c in chunks):
                     raise ValueError("its chunks are not a list of chunks")
+                area = 0
                 for chunk in chunks:
                     cw, ch = chunk.get("width", 0), chunk.get("height", 0)
                     cx, cy = chunk.get("x", 0), chunk.get("y", 0)
                     if not all(isinstance(v, int) for v in (cw, ch, cx, cy)) or cw < 0 or ch < 0 \
                             or cw * ch > MAX_CELLS:
                         raise ValueError("a chunk without a whole-number place and size")
+                    # The chunks together are the layer's tiles: no more than a level holds.
+                    area += cw * ch
+                    if area > MAX_CELLS:
+                        raise ValueError(f"its chunks hold more than the {MAX_CELLS} tiles a level holds")
                     gids = decode(chunk.get("data"), enc, comp, cw * ch)
                     for i, g in enumerate(gids):
                         if g:
