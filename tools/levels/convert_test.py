@@ -163,6 +163,31 @@ class CommandLine(unittest.TestCase):
                     self.assertIn(out_part, out)
 
 
+class Help(unittest.TestCase):
+    def test_every_level_tool_answers_help_and_writes_nothing(self):
+        root = os.path.dirname(os.path.dirname(HERE))
+
+        def stamps():
+            seen = {}
+            for top in ("levels", "assets", "docs"):
+                for folder, _, files in os.walk(os.path.join(root, top)):
+                    for f in files:
+                        seen[os.path.join(folder, f)] = os.stat(os.path.join(folder, f)).st_mtime_ns
+            return seen
+
+        tools = sorted(f for f in os.listdir(HERE) if f.endswith(".py"))
+        self.assertIn("make_levels.py", tools)
+        before = stamps()
+        for tool in tools:
+            with self.subTest(tool):
+                p = subprocess.run([sys.executable, os.path.join(HERE, tool), "--help"], capture_output=True,
+                                   text=True, timeout=60)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertNotIn("Traceback", p.stderr)
+                self.assertTrue(p.stdout.strip(), "says what the tool does")
+        self.assertEqual(stamps(), before, "--help wrote nothing")
+
+
 class FullDisk(unittest.TestCase):
     def test_a_write_that_fails_leaves_the_old_scene_whole(self):
         def small_disk():

@@ -789,3 +789,8 @@ class Reader:
 
 def load(path):
     return Reader(path).load()
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "the map reader of convert.py")
