@@ -48,7 +48,7 @@ class Fixtures(unittest.TestCase):
     def test_every_shape_tiled_writes_converts_to_the_plain_maps_scene(self):
         names = sorted(f for f in os.listdir(FIXTURES) if f.endswith((".tmj", ".tmx")))
         for want in ("csv", "base64", "zlib", "gzip", "zstd", "infinite", "grouped", "templated",
-                     "two_tilesets", "decoration"):
+                     "two_tilesets", "decoration", "resolved"):
             self.assertTrue(any(n.startswith(want) for n in names), want)
         for name in names:
             with self.subTest(name):
@@ -67,6 +67,7 @@ class Fixtures(unittest.TestCase):
         self.assertIn("<group", text["grouped.tmx"])
         self.assertIn("template=", text["templated.tmx"])
         self.assertIn('visible="0"', text["decoration.tmx"])
+        self.assertIn('"pivotX"', text["resolved.tmj"])
         for f in text:
             if f.endswith((".tmj", ".tmx")):
                 self.assertIn("1.8.2", text[f], f"{f} is written by Tiled")

@@ -749,7 +749,11 @@ class Reader:
             self.fail(f"{where}: its picture is resized to {w:g} x {h:g}; a piece keeps its size "
                       f"({_num(base.get('width')):g} x {_num(base.get('height')):g})")
         if tile:
-            x, y, flipped = self.tile_origin(where, tile, x, y, w, h, rotation)
+            # Tiled's export with types and properties resolved copies the picture's pivot onto the
+            # object: it places the picture, it is not a field of the piece.
+            pivot = {p["name"]: p["value"] for p in props if p["name"] in ("pivotX", "pivotY")}
+            props = [p for p in props if p["name"] not in pivot]
+            x, y, flipped = self.tile_origin(where, tile, x, y, w, h, rotation, pivot)
             if flipped:
                 if any(p["name"] == "flipX" for p in props):
                     self.fail(f"{where}: mirrored both by its picture and by the property \"flipX\"; keep one")
@@ -763,12 +767,14 @@ class Reader:
             out["properties"] = props
         return out
 
-    def tile_origin(self, where, tile, x, y, w, h, rotation):
-        """A tile object's piece origin: its picture's pivot, from the corner Tiled places it by."""
+    def tile_origin(self, where, tile, x, y, w, h, rotation, pivot=None):
+        """A tile object's piece origin: its picture's pivot (the object's own copy of it, if any),
+        from the corner Tiled places it by."""
         ts, local, flips = tile
         if flips & (FLIP_V | FLIP_D | ROT_HEX):
             self.fail(f"{where}: its picture is flipped upside down or turned; a piece only mirrors left to right")
         props = {p["name"]: p["value"] for p in _props(self.mapname, where, ts.tile(local).get("properties"))}
+        props.update(pivot or {})
         iw, ih = ts.size_of(local)
         w, h = w or iw, h or ih
         px, py = props.get("pivotX", 0.5), props.get("pivotY", 0.0)
