@@ -54,6 +54,27 @@ class Fixtures(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.conv.convert(os.path.join(FIXTURES, name)), self.plain)
 
+    def test_an_export_resolving_the_projects_object_types_too_converts(self):
+        # Tiled run with the project open also copies each object type's fields, at the prefab's
+        # values, onto every object.
+        with open(os.path.join(ROOT, "levels", "objecttypes.json"), encoding="utf-8") as f:
+            types = {t["name"]: t["properties"] for t in json.load(f)}
+        with open(os.path.join(FIXTURES, "resolved.tmj"), encoding="utf-8") as f:
+            m = json.load(f)
+        for layer in m["layers"]:
+            for o in layer.get("objects", []):
+                with open(os.path.join(FIXTURES, o["template"]), encoding="utf-8") as f:
+                    kind = json.load(f)["object"]["type"]
+                have = {p["name"] for p in o.get("properties", [])}
+                o.setdefault("properties", []).extend(
+                    {k: p[k] for k in ("name", "type", "value")} for p in types[kind] if p["name"] not in have)
+        with tempfile.TemporaryDirectory(dir=FIXTURES) as d:
+            path = os.path.join(d, "resolved.tmj")
+            write(path, json.dumps(m).replace('"../../../levels/', '"../../../../levels/'))
+            scene = self.conv.convert(path)
+        exits = [o for o in scene["objects"] if o.get("prefab") == "ExitDoor"]
+        self.assertEqual(len(exits), 1)
+
     def test_the_fixtures_are_in_the_shape_their_names_say(self):
         text = {}
         for f in os.listdir(FIXTURES):
