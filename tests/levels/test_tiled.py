@@ -239,7 +239,7 @@ class Refusals(unittest.TestCase):
              "(id 3): a ellipse"),
             ("template missing", lambda m: spikes(m).update(template="none.tj"), "cannot read none.tj"),
             ("template outside", lambda m: spikes(m).update(template="/etc/passwd"),
-             "lies outside the map's folder and the game's"),
+             "lies outside the map's folder, its Tiled project's and the game's"),
             ("image layer", lambda m: m["layers"].append({"name": "sky", "type": "imagelayer", "image": "x.png"}),
              "layer \"sky\": an image layer"),
             ("parallax on the ground", lambda m: ground(m).update(parallaxx=0.5),
@@ -393,6 +393,40 @@ class Shapes(unittest.TestCase):
         spikes(m)["properties"] = [{"name": "flipX", "type": "bool", "value": True}]
         self.assertEqual(scene, self.convert(m))
         self.assertNotEqual(scene, base)
+
+    def test_tilesets_from_the_designers_project_folder_and_nothing_outside_it(self):
+        solid = json.dumps({"type": "tileset", "name": "solid", "tilewidth": 32, "tileheight": 32, "tilecount": 3,
+                            "tiles": [{"id": 0, "type": "ground"}, {"id": 1, "type": "platform"},
+                                      {"id": 2, "type": "wall"}]})
+        base = self.convert(small_map())
+        with tempfile.TemporaryDirectory() as d:
+            # d/outside.tsj, d/mine/{mine.tiled-project, tilesets/solid.tsj, maps/world 1/9.tmj}
+            proj = os.path.join(d, "mine")
+            maps = os.path.join(proj, "maps", "world 1")
+            os.makedirs(maps)
+            os.makedirs(os.path.join(proj, "tilesets"))
+            write(os.path.join(proj, "tilesets", "solid.tsj"), solid)
+            write(os.path.join(d, "outside.tsj"), solid)
+            path = os.path.join(maps, "9.tmj")
+            cases = [("a tileset in the project's folder", "../../tilesets/solid.tsj", True, None),
+                     ("no project file", "../../tilesets/solid.tsj", False, "lies outside the map's folder"),
+                     ("a tileset beyond the project", "../../../outside.tsj", True, "lies outside the map's folder")]
+            for what, ref, with_project, refused in cases:
+                with self.subTest(what):
+                    project_file = os.path.join(proj, "mine.tiled-project")
+                    if with_project:
+                        write(project_file, "{}")
+                    elif os.path.exists(project_file):
+                        os.remove(project_file)
+                    m = small_map()
+                    m["tilesets"] = [{"firstgid": 1, "source": ref}]
+                    write(path, json.dumps(m))
+                    if refused is None:
+                        self.assertEqual(convert.Converter().convert(path), base)
+                        continue
+                    with self.assertRaises(convert.MapError) as caught:
+                        convert.Converter().convert(path)
+                    self.assertIn(refused, str(caught.exception))
 
     def test_newer_tileds_class_names_the_piece_and_the_tile_kind(self):
         base = self.convert(small_map())

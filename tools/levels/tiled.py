@@ -57,13 +57,34 @@ def _inside(path, bases):
     return any(os.path.commonpath([real, os.path.realpath(b)]) == os.path.realpath(b) for b in bases)
 
 
+def project_folder(map_dir):
+    """The folder of the Tiled project a map belongs to: the nearest folder at or above the map's
+    that holds a .tiled-project file, or None."""
+    folder = os.path.realpath(map_dir)
+    while True:
+        try:
+            if any(f.endswith(".tiled-project") for f in os.listdir(folder)):
+                return folder
+        except OSError:
+            pass
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
 class Files:
     """Loads the files a map names (tilesets, templates), each once, only from inside the map's own
-    folder or the game's folder: a map cannot make the converter read anything else."""
+    folder, its Tiled project's folder (a designer's project keeps its tilesets beside its maps'
+    folders) or the game's folder: a map cannot make the converter read anything else."""
 
     def __init__(self, mapname, map_path):
         self.mapname = mapname
-        self.bases = [os.path.dirname(os.path.abspath(map_path)), ROOT]
+        map_dir = os.path.dirname(os.path.abspath(map_path))
+        self.bases = [map_dir, ROOT]
+        project = project_folder(map_dir)
+        if project:
+            self.bases.append(project)
         self.cache = {}
 
     def resolve(self, base_dir, ref, what):
@@ -71,7 +92,8 @@ class Files:
             raise TiledError(f"{self.mapname}: {what}: no file named")
         path = os.path.normpath(os.path.join(base_dir, ref))
         if not _inside(path, self.bases):
-            raise TiledError(f"{self.mapname}: {what}: \"{ref}\" lies outside the map's folder and the game's")
+            raise TiledError(f"{self.mapname}: {what}: \"{ref}\" lies outside the map's folder, its Tiled "
+                             f"project's and the game's")
         return path
 
     def read(self, path, what):
