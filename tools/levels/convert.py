@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Turns a level map (Tiled JSON, levels/maps/N.tmj) into the level's scene (assets/scenes/N.json).
+"""Turns a level map (as Tiled saves it, levels/maps/N.tmj or N.tmx) into the level's scene
+(assets/scenes/N.json).
 
 The map:
   - a tile layer "ground": 1 ground, 2 thin platform, 3 wall; each tile is half a unit square.
@@ -18,7 +19,10 @@ The map:
 Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes)
        convert.py --check MAP... [--out DIR]  fail when a scene differs from its map's conversion
 Errors name the map, the object and what is wrong, and the exit code is 1 (2 for a wrong
-command line). Numbers the game would refuse (beyond what its scene loader takes) are errors here.
+command line). A map that converts but could not be played (no ground, the start, exit, switch
+or a coin outside the map, an enum value the game does not know, nothing under the start) is an
+error too, as are two maps of one level (N.tmj beside N.tmx). A scene is written to a temporary
+file and renamed over the old one. Numbers the game would refuse (beyond what its scene loader takes) are errors here.
 """
 import difflib
 import json
