@@ -21,8 +21,9 @@ Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes
 Errors name the map, the object and what is wrong, and the exit code is 1 (2 for a wrong
 command line). A map that converts but could not be played (no ground, the start, exit, switch
 or a coin outside the map, an enum value the game does not know, nothing under the start) is an
-error too, as are two maps of one level (N.tmj beside N.tmx). A scene is written to a temporary
-file and renamed over the old one. Numbers the game would refuse (beyond what its scene loader takes) are errors here.
+error too, as are two maps of one level (N.tmj beside N.tmx). Numbers the game would refuse
+(beyond what its scene loader takes) are errors here. A scene is written to a temporary file and
+renamed over the old one.
 """
 import difflib
 import json
