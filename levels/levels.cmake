@@ -1,12 +1,15 @@
-# Level maps: every map in levels/maps must convert cleanly, and the committed scene
-# assets/scenes/N.json must be its conversion. A bad map fails the build with the map's name, the
-# object and what is wrong; a stale scene names the command that rewrites it.
+# Level maps: every map in levels/maps, as Tiled saves it in JSON (N.tmj) or XML (N.tmx), must
+# convert cleanly, and the committed scene assets/scenes/N.json must be its conversion. A bad map
+# fails the build with the map's name, the object and what is wrong; two maps of one level fail it
+# too; a stale scene names the command that rewrites it from the map.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
-  file(GLOB NL_LEVEL_MAPS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/maps/*.tmj)
+  file(GLOB NL_LEVEL_MAPS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/maps/*.tmj
+       ${CMAKE_SOURCE_DIR}/levels/maps/*.tmx)
   file(GLOB NL_LEVEL_PREFABS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/prefabs/*.json
        ${CMAKE_SOURCE_DIR}/assets/scenes/*.json ${CMAKE_SOURCE_DIR}/levels/templates/*.tj
-       ${CMAKE_SOURCE_DIR}/levels/pieces.tsj)
+       ${CMAKE_SOURCE_DIR}/levels/templates/*.tx ${CMAKE_SOURCE_DIR}/levels/*.tsj
+       ${CMAKE_SOURCE_DIR}/levels/*.tsx)
   set(NL_LEVEL_STAMP ${CMAKE_BINARY_DIR}/levels.checked)
   add_custom_command(
     OUTPUT ${NL_LEVEL_STAMP}

@@ -12,4 +12,10 @@ class Engine;
 // stays. Returns whether the scene was reloaded.
 bool reloadMap(Engine& engine, const std::string& map);
 
+// Converts `map` before its level first opens (`--map`), so the level played is the map as it
+// stands, not the scene last written from it. When the map does not convert, the converter's
+// lines and a line saying the level plays as last converted go to the log. Returns whether the
+// scene was written.
+bool convertMapAtStart(const std::string& map);
+
 }  // namespace nl

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/app/map_reload.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/files.hpp"
 #include "engine/core/loader.hpp"
@@ -85,6 +86,7 @@ bool AppSession::setUp(const Options& options, bool headless, ClockMode clock,
 }
 
 bool AppSession::loadFirstScene() {
+    if (!m_options.map.empty()) convertMapAtStart(m_options.map);
     return m_engine->loadSceneNow(m_options.scene.empty() ? kStartUpScene : m_options.scene);
 }
 

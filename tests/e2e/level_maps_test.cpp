@@ -49,8 +49,8 @@ json goodMap() {
     json data = json::array();
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) data.push_back(r >= h - 2 ? 1 : 0);
-    json pieces = json::array({object(1, "Respawn", 64, 384), object(2, "DoorSwitch", 320, 384),
-                               object(3, "ExitDoor", 512, 384, {prop("locked", "bool", true)}),
+    json pieces = json::array({object(1, "Respawn", 64, 192), object(2, "DoorSwitch", 320, 192),
+                               object(3, "ExitDoor", 512, 192, {prop("locked", "bool", true)}),
                                object(4, "MovingSaw", 400, 256, {prop("MovingTraps.moveSpeed", "float", 1.5)})});
     return {{"width", w},
             {"height", h},

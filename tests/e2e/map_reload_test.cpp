@@ -42,13 +42,15 @@ class MapReload : public ::testing::Test {
         dir.write("f5.input", "30 key down F5\n31 key up F5\n");
     }
 
-    // Plays 60 frames of the level from the map, F5 at frame 30; the Respawn's x at the end.
-    double play(const std::string& log) {
+    // Plays 60 frames of the level from the map, F5 at frame 30 (unless `f5` is false); the
+    // Respawn's x at the end.
+    double play(const std::string& log, bool f5 = true) {
         const std::string mapPath = dir.write("12.tmj", map.dump());
-        int code = test::runGame(
-            {"--map", mapPath, "--assets", dir.path("assets"), "--store", dir.path("s.db"),
-             "--input", dir.path("f5.input"), "--frames", "60", "--dump", dir.path("d.json")},
-            log);
+        std::vector<std::string> args = {
+            "--map",          mapPath,    "--assets", dir.path("assets"), "--store",
+            dir.path("s.db"), "--frames", "60",       "--dump",           dir.path("d.json")};
+        if (f5) args.insert(args.end(), {"--input", dir.path("f5.input")});
+        int code = test::runGame(args, log);
         EXPECT_EQ(code, 0) << slurp(log);
         const json dump = test::readJson(dir.path("d.json"));
         const json* respawn = dump.is_discarded() ? nullptr : test::dumpObject(dump, "Respawn");
@@ -78,6 +80,14 @@ TEST_F(MapReload, F5PlaysTheMapAsItNowStands) {
     EXPECT_DOUBLE_EQ(x, 5.0);
 }
 
+TEST_F(MapReload, TheLevelOpensFromTheMapAsItNowStandsWithoutF5) {
+    for (json& o : pieces())
+        if (o["type"] == "Respawn") o["x"] = o["x"].get<double>() + 320;  // five units on
+    EXPECT_DOUBLE_EQ(play(dir.path("log.txt"), false), 5.0) << slurp(dir.path("log.txt"));
+    EXPECT_NE(slurp(dir.path("log.txt")).find("Level \"12\" converted from "), std::string::npos)
+        << slurp(dir.path("log.txt"));
+}
+
 TEST_F(MapReload, AMapThatNoLongerConvertsLeavesTheLevelRunning) {
     json& objects = pieces();
     for (size_t i = 0; i < objects.size(); ++i)
@@ -87,6 +97,10 @@ TEST_F(MapReload, AMapThatNoLongerConvertsLeavesTheLevelRunning) {
     const std::string log = slurp(dir.path("log.txt"));
     EXPECT_NE(log.find("level map error: 12.tmj: no \"Respawn\" object"), std::string::npos) << log;
     EXPECT_NE(log.find("did not convert; \"12\" stays"), std::string::npos) << log;
+    // At the start too: the level opens as last converted, and the log says so.
+    EXPECT_NE(log.find("did not convert; level \"12\" plays as it was last converted"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(slurp(dir.path("assets/scenes/12.json")), before);
 }
 

@@ -2,7 +2,8 @@
 """Writes the Tiled fixtures of the level reader's tests: one level (levels/maps/135.tmj) in every
 shape Tiled saves, each written by Tiled itself.
 
-  QT_QPA_PLATFORM=offscreen python3 tests/levels/make_fixtures.py    (needs the tiled package)
+  QT_QPA_PLATFORM=offscreen python3 tests/levels/make_fixtures.py [NAME ...]   (needs the tiled package;
+                                                                    NAME: write only that fixture)
 
 For each variant this script lays out a draft in that shape (the encoding, the chunks, the groups,
 the templates, the tilesets) and Tiled re-saves it with `tiled --export-map`, so the fixtures are
@@ -176,7 +177,11 @@ VARIANTS = {
     "templated.tmx": templated,
     "two_tilesets.tmj": two_tilesets,
     "decoration.tmx": decoration,
+    "resolved.tmj": templated,
 }
+# Tiled's own options for a variant: its export with types and properties resolved copies each
+# picture's pivot onto the objects placed from templates.
+EXPORT_OPTIONS = {"resolved.tmj": ["--resolve-types-and-properties"]}
 
 
 def infinite_encoded(compression):
@@ -188,7 +193,7 @@ def infinite_encoded(compression):
     return m
 
 
-def main():
+def main(names):
     tiled_exe = shutil.which("tiled")
     if not tiled_exe:
         sys.exit("make_fixtures: needs Tiled (apt-get install tiled)")
@@ -196,6 +201,8 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory(dir=OUT) as tmp:
         for name, make in VARIANTS.items():
+            if names and name not in names:
+                continue
             draft = os.path.join(tmp, os.path.splitext(name)[0] + ".tmj")
             m = copy.deepcopy(make())
             # The draft lies one folder deeper than the fixture: its relative paths go up once more.
@@ -209,8 +216,8 @@ def main():
                 json.dump(m, f, indent=1)
             fmt = "tmx" if name.endswith(".tmx") else "json"
             target = os.path.join(OUT, name)
-            done = subprocess.run([tiled_exe, "--export-map", fmt, draft, target], env=env,
-                                  capture_output=True, text=True)
+            command = [tiled_exe, *EXPORT_OPTIONS.get(name, []), "--export-map", fmt, draft, target]
+            done = subprocess.run(command, env=env, capture_output=True, text=True)
             if done.returncode != 0 or not os.path.exists(target):
                 sys.exit(f"make_fixtures: Tiled could not write {name}: {done.stderr}")
             print(f"wrote tests/levels/tiled/{name}")
@@ -223,4 +230,7 @@ def walk(layers):
 
 
 if __name__ == "__main__":
-    main()
+    if "--help" in sys.argv or "-h" in sys.argv:
+        print(__doc__.strip())
+        sys.exit(0)
+    main(sys.argv[1:])

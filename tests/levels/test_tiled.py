@@ -48,11 +48,32 @@ class Fixtures(unittest.TestCase):
     def test_every_shape_tiled_writes_converts_to_the_plain_maps_scene(self):
         names = sorted(f for f in os.listdir(FIXTURES) if f.endswith((".tmj", ".tmx")))
         for want in ("csv", "base64", "zlib", "gzip", "zstd", "infinite", "grouped", "templated",
-                     "two_tilesets", "decoration"):
+                     "two_tilesets", "decoration", "resolved"):
             self.assertTrue(any(n.startswith(want) for n in names), want)
         for name in names:
             with self.subTest(name):
                 self.assertEqual(self.conv.convert(os.path.join(FIXTURES, name)), self.plain)
+
+    def test_an_export_resolving_the_projects_object_types_too_converts(self):
+        # Tiled run with the project open also copies each object type's fields, at the prefab's
+        # values, onto every object.
+        with open(os.path.join(ROOT, "levels", "objecttypes.json"), encoding="utf-8") as f:
+            types = {t["name"]: t["properties"] for t in json.load(f)}
+        with open(os.path.join(FIXTURES, "resolved.tmj"), encoding="utf-8") as f:
+            m = json.load(f)
+        for layer in m["layers"]:
+            for o in layer.get("objects", []):
+                with open(os.path.join(FIXTURES, o["template"]), encoding="utf-8") as f:
+                    kind = json.load(f)["object"]["type"]
+                have = {p["name"] for p in o.get("properties", [])}
+                o.setdefault("properties", []).extend(
+                    {k: p[k] for k in ("name", "type", "value")} for p in types[kind] if p["name"] not in have)
+        with tempfile.TemporaryDirectory(dir=FIXTURES) as d:
+            path = os.path.join(d, "resolved.tmj")
+            write(path, json.dumps(m).replace('"../../../levels/', '"../../../../levels/'))
+            scene = self.conv.convert(path)
+        exits = [o for o in scene["objects"] if o.get("prefab") == "ExitDoor"]
+        self.assertEqual(len(exits), 1)
 
     def test_the_fixtures_are_in_the_shape_their_names_say(self):
         text = {}
@@ -67,6 +88,7 @@ class Fixtures(unittest.TestCase):
         self.assertIn("<group", text["grouped.tmx"])
         self.assertIn("template=", text["templated.tmx"])
         self.assertIn('visible="0"', text["decoration.tmx"])
+        self.assertIn('"pivotX"', text["resolved.tmj"])
         for f in text:
             if f.endswith((".tmj", ".tmx")):
                 self.assertIn("1.8.2", text[f], f"{f} is written by Tiled")
@@ -84,6 +106,51 @@ class Fixtures(unittest.TestCase):
             self.assertEqual(code, 1)
             self.assertIn("plain.tmj: ", err)
             self.assertIn("is not its conversion", err)
+
+    def test_tiled_json_and_xml_saves_pass_the_check_and_two_maps_of_one_level_fail_it(self):
+        scene = os.path.join(ROOT, "assets", "scenes", "135.json")
+        with tempfile.TemporaryDirectory() as out:
+            for name in ("plain", "csv"):
+                shutil.copy(scene, os.path.join(out, name + ".json"))
+            code, err = run("--check", os.path.join(FIXTURES, "plain.tmj"), os.path.join(FIXTURES, "csv.tmx"),
+                            "--out", out)
+            self.assertEqual(code, 0, err)
+        with open(os.path.join(FIXTURES, "csv.tmx"), encoding="utf-8") as f:
+            tmx = f.read().replace("../../../levels/terrain.tsj", TERRAIN)
+        with open(PLAIN, encoding="utf-8") as f:
+            tmj = f.read().replace('"../terrain.tsj"', json.dumps(TERRAIN))
+        with tempfile.TemporaryDirectory() as d:
+            maps, scenes = os.path.join(d, "maps"), os.path.join(d, "scenes")
+            os.mkdir(maps)
+            os.mkdir(scenes)
+            shutil.copy(scene, os.path.join(scenes, "135.json"))
+            tmx_path, tmj_path = os.path.join(maps, "135.tmx"), os.path.join(maps, "135.tmj")
+            write(tmj_path, tmj)
+            # The designer saved the level as .tmx and moved the exit; the old .tmj is still there.
+            write(tmx_path, tmx.replace('type="ExitDoor" x="19840"', 'type="ExitDoor" x="19776"'))
+            for args in (["--check", tmx_path], ["--check", tmj_path], [tmx_path]):
+                with self.subTest(args=args[:-1]):
+                    code, err = run(*args, "--out", scenes)
+                    self.assertEqual(code, 1)
+                    self.assertEqual(len(err.splitlines()), 1, err)
+                    self.assertIn("also holds 135.tm", err)
+                    self.assertIn("another map of the same level; keep the one you edit and delete the other", err)
+            with open(os.path.join(scenes, "135.json"), encoding="utf-8") as f:
+                self.assertEqual(f.read(), open(scene, encoding="utf-8").read())
+            # With the old map gone, the check advises the command that writes the scene from the
+            # edited one, and that command keeps the edit.
+            os.remove(tmj_path)
+            code, err = run("--check", tmx_path, "--out", scenes)
+            self.assertEqual(code, 1)
+            self.assertIn(f"run tools/levels/convert.py {tmx_path}", err)
+            self.assertEqual(run(tmx_path, "--out", scenes), (0, ""))
+            self.assertEqual(run("--check", tmx_path, "--out", scenes), (0, ""))
+            with open(os.path.join(scenes, "135.json"), encoding="utf-8") as f:
+                exit_door = next(o for o in json.load(f)["objects"] if o.get("prefab") == "ExitDoor")
+            self.assertEqual(exit_door["position"][0], self.plain_exit_x() - 1)
+
+    def plain_exit_x(self):
+        return next(o for o in self.plain["objects"] if o.get("prefab") == "ExitDoor")["position"][0]
 
     def test_the_check_reads_numbers_by_value_and_ignores_order(self):
         scene = self.conv.convert(PLAIN)
@@ -172,7 +239,7 @@ class Refusals(unittest.TestCase):
              "(id 3): a ellipse"),
             ("template missing", lambda m: spikes(m).update(template="none.tj"), "cannot read none.tj"),
             ("template outside", lambda m: spikes(m).update(template="/etc/passwd"),
-             "lies outside the map's folder and the game's"),
+             "lies outside the map's folder, its Tiled project's and the game's"),
             ("image layer", lambda m: m["layers"].append({"name": "sky", "type": "imagelayer", "image": "x.png"}),
              "layer \"sky\": an image layer"),
             ("parallax on the ground", lambda m: ground(m).update(parallaxx=0.5),
@@ -327,6 +394,40 @@ class Shapes(unittest.TestCase):
         self.assertEqual(scene, self.convert(m))
         self.assertNotEqual(scene, base)
 
+    def test_tilesets_from_the_designers_project_folder_and_nothing_outside_it(self):
+        solid = json.dumps({"type": "tileset", "name": "solid", "tilewidth": 32, "tileheight": 32, "tilecount": 3,
+                            "tiles": [{"id": 0, "type": "ground"}, {"id": 1, "type": "platform"},
+                                      {"id": 2, "type": "wall"}]})
+        base = self.convert(small_map())
+        with tempfile.TemporaryDirectory() as d:
+            # d/outside.tsj, d/mine/{mine.tiled-project, tilesets/solid.tsj, maps/world 1/9.tmj}
+            proj = os.path.join(d, "mine")
+            maps = os.path.join(proj, "maps", "world 1")
+            os.makedirs(maps)
+            os.makedirs(os.path.join(proj, "tilesets"))
+            write(os.path.join(proj, "tilesets", "solid.tsj"), solid)
+            write(os.path.join(d, "outside.tsj"), solid)
+            path = os.path.join(maps, "9.tmj")
+            cases = [("a tileset in the project's folder", "../../tilesets/solid.tsj", True, None),
+                     ("no project file", "../../tilesets/solid.tsj", False, "lies outside the map's folder"),
+                     ("a tileset beyond the project", "../../../outside.tsj", True, "lies outside the map's folder")]
+            for what, ref, with_project, refused in cases:
+                with self.subTest(what):
+                    project_file = os.path.join(proj, "mine.tiled-project")
+                    if with_project:
+                        write(project_file, "{}")
+                    elif os.path.exists(project_file):
+                        os.remove(project_file)
+                    m = small_map()
+                    m["tilesets"] = [{"firstgid": 1, "source": ref}]
+                    write(path, json.dumps(m))
+                    if refused is None:
+                        self.assertEqual(convert.Converter().convert(path), base)
+                        continue
+                    with self.assertRaises(convert.MapError) as caught:
+                        convert.Converter().convert(path)
+                    self.assertIn(refused, str(caught.exception))
+
     def test_newer_tileds_class_names_the_piece_and_the_tile_kind(self):
         base = self.convert(small_map())
         ts = json.dumps({"type": "tileset", "name": "solid", "tilewidth": 32, "tileheight": 32, "tilecount": 3,
@@ -357,6 +458,41 @@ class Shapes(unittest.TestCase):
         self.assertEqual(len(ledge), 1, [b["position"] for b in level])
         respawn = next(o for o in scene["objects"] if o.get("name") == "Respawn")
         self.assertEqual(respawn["position"], [-2, 1])   # where the plain map has it
+
+
+class Bombs(unittest.TestCase):
+    def test_compressed_tiles_beyond_the_layer_are_refused_without_the_memory_they_would_take(self):
+        import gzip
+        import resource
+
+        def zeros(compressor, mib):
+            return b"".join([compressor.compress(bytes(1 << 20)) for _ in range(mib)] + [compressor.flush()])
+
+        def small_memory():
+            # Far less than the bomb's 512 MiB: decompressing it whole fails here.
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+        bombs = {"zlib": zeros(zlib.compressobj(9), 512),
+                 "gzip": zeros(zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS), 512),
+                 "gzip of two members": gzip.compress(bytes(288)) + gzip.compress(bytes(4))}
+        if shutil.which("zstd"):
+            with tempfile.NamedTemporaryFile() as sparse:
+                sparse.truncate(512 << 20)  # 512 MiB of zeros that take no room
+                bombs["zstd"] = subprocess.run(["zstd", "-c", "-q", sparse.name], capture_output=True,
+                                               check=True).stdout
+        with tempfile.TemporaryDirectory() as d:
+            for what, raw in bombs.items():
+                with self.subTest(what):
+                    m = small_map()
+                    m["layers"][0].update(encoding="base64", compression=what.split()[0],
+                                          data=base64.b64encode(raw).decode())
+                    path = os.path.join(d, "9.tmj")
+                    write(path, json.dumps(m))
+                    done = subprocess.run([sys.executable, TOOL, path, "--out", d], capture_output=True, text=True,
+                                          timeout=120, preexec_fn=small_memory)
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    self.assertEqual(done.stderr, f"level map error: 9.tmj: layer \"ground\": {what.split()[0]} "
+                                                  f"data holds more than the 72 tiles of its layer\n")
 
 
 class Fuzz(unittest.TestCase):

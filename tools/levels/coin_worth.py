@@ -53,4 +53,6 @@ def main():
 
 
 if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.answer_help(__doc__)
     main()

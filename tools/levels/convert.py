@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Turns a level map (Tiled JSON, levels/maps/N.tmj) into the level's scene (assets/scenes/N.json).
+"""Turns a level map (as Tiled saves it, levels/maps/N.tmj or N.tmx) into the level's scene
+(assets/scenes/N.json).
 
 The map:
   - a tile layer "ground": 1 ground, 2 thin platform, 3 wall; each tile is half a unit square.
@@ -18,12 +19,18 @@ The map:
 Usage: convert.py MAP... [--out DIR]     write DIR/N.json (default assets/scenes)
        convert.py --check MAP... [--out DIR]  fail when a scene differs from its map's conversion
 Errors name the map, the object and what is wrong, and the exit code is 1 (2 for a wrong
-command line). Numbers the game would refuse (beyond what its scene loader takes) are errors here.
+command line). A map that converts but could not be played (no ground, the start, exit, switch
+or a coin outside the map, an enum value the game does not know, nothing under the start) is an
+error too, as are two maps of one level (N.tmj beside N.tmx). Numbers the game would refuse
+(beyond what its scene loader takes) are errors here. A scene is written to a temporary file and
+renamed over the old one.
 """
+import difflib
 import json
 import math
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tiled  # noqa: E402
@@ -205,12 +212,22 @@ def fmt(v):
     return int(r) if r == int(r) else r
 
 
-def reflected_fields():
-    """Component name -> reflected field names, from the game's own list (levels/components.json,
-    written by tools/levels/project.py from `ninelives --list-components`)."""
+def listed_components():
+    """The game's own list of components and their fields (levels/components.json, written by
+    tools/levels/project.py from `ninelives --list-components`)."""
     with open(os.path.join(ROOT, "levels", "components.json"), encoding="utf-8") as f:
-        listed = json.load(f)
-    return {name: {f["name"] for f in c["fields"]} for name, c in listed["components"].items()}
+        return json.load(f)["components"]
+
+
+def reflected_fields():
+    """Component name -> reflected field names."""
+    return {name: {f["name"] for f in c["fields"]} for name, c in listed_components().items()}
+
+
+def enum_values():
+    """(component, field) -> the values the game's scene loader takes for an enum field."""
+    return {(name, f["name"]): list(f["values"]) for name, c in listed_components().items()
+            for f in c["fields"] if f.get("type") == "enum" and isinstance(f.get("values"), list)}
 
 
 class Converter:
@@ -221,6 +238,7 @@ class Converter:
             if f.endswith(".json"):
                 self.prefabs[f[:-5]] = json.load(open(os.path.join(pdir, f), encoding="utf-8"))
         self.fields = reflected_fields()
+        self.enums = enum_values()
 
     # --- pieces -------------------------------------------------------------------------------
 
@@ -304,6 +322,12 @@ class Converter:
             if field not in self.fields.get(comp, set()):
                 raise MapError(f"{where}: property \"{name}\": {comp} has no field \"{field}\"")
             self.check_type(where, name, value, have[0].get("fields", {}).get(field))
+            choices = self.enums.get((comp, field))
+            if choices is not None and value not in choices:
+                near = difflib.get_close_matches(str(value), choices, n=1)
+                hint = f"use \"{near[0]}\" (one of {', '.join(choices)})" if near else \
+                    f"use one of {', '.join(choices)}"
+                raise MapError(f"{where}: property \"{name}\" is {value!r}, which the game does not know; {hint}")
             if child:
                 target = overrides.setdefault(child, {}).setdefault("components", {})
             else:
@@ -399,7 +423,7 @@ class Converter:
             raise MapError(f"{mapname}: tiles must be 32x32 pixels (half a unit)")
         width, height = m.get("width", 0), m.get("height", 0)
 
-        blocks, groups, top, respawn = [], {}, [], None
+        blocks, groups, top, respawn, musts = [], {}, [], None, []
         for layer in m.get("layers", []):
             if layer.get("type") == "tilelayer":
                 blocks += self.boxes(mapname, layer, width, height, origin, world)
@@ -416,7 +440,10 @@ class Converter:
                         raise MapError(f"{mapname}: object \"{obj.get('name') or kind}\" (id {obj.get('id')}): "
                                        f"a second Respawn; a level has one")
                     respawn = pos
+                    musts.append((obj, pos, "the cat's start"))
                     continue
+                if kind in MUST_REACH:
+                    musts.append((obj, pos, MUST_REACH[kind]))
                 piece = self.piece(mapname, obj, pos)
                 locked = any(p.get("name") == "locked" and p.get("value") is True for p in obj.get("properties", []))
                 if kind in TOP_LEVEL:
@@ -443,6 +470,8 @@ class Converter:
         if switches and not door[3]:
             raise MapError(f"{mapname}: object \"{switches[0][1].get('name') or 'DoorSwitch'}\" (id {switches[0][1].get('id')}): "
                            f"a switch but the exit door is not \"locked\"; the door would wait for it anyway")
+
+        check_playable(mapname, m, origin, musts, respawn)
 
         w_units, h_units = width * TILE_UNITS, height * TILE_UNITS
         x0, y0 = origin
@@ -479,6 +508,63 @@ class Converter:
         return {"settings": {"mergeStatic": True}, "objects": objects}
 
 
+# Pieces a player must reach to finish the level, and how a finding names them.
+MUST_REACH = {"ExitDoor": "the exit door", "DoorSwitch": "the door's switch", "CoinBronze": "a coin",
+              "CoinSilver": "a coin", "CoinGold": "a coin"}
+CAT_HALF_WIDTH = 0.23  # the cat's feet, either side of its origin
+EPS = 1e-6
+ABOVE_TOP = 1.0  # units above the map's top edge a piece may still stand
+NO_GROUND_FIX = {
+    "hidden": "show the layer, or give it the bool property \"collision\" true",
+    "collision false": "set its property \"collision\" to true",
+    "untyped": "paint it with terrain.tsj, or give the tiles of tileset \"{ts}\" the type ground, platform or wall",
+}
+
+
+def check_playable(mapname, m, origin, musts, respawn):
+    """Refuses a map that converts but that no player could finish: no ground to stand on, a start,
+    exit, switch or coin outside the map, a start with nothing under it."""
+    width, height = m.get("width", 0), m.get("height", 0)
+    data = next((layer.get("data") or [] for layer in m.get("layers", []) if layer.get("type") == "tilelayer"), [])
+    if not any(data):
+        decoration = m.get("decoration") or []
+        if decoration:
+            lname, why, ts = decoration[0]
+            said = {"hidden": "is hidden", "collision false": "has \"collision\" false",
+                    "untyped": f"is painted with tileset \"{ts}\", whose tiles have no type"}[why]
+            raise MapError(f"{mapname}: layer \"{lname}\" {said}, so the level has no ground and the cat "
+                           f"falls; {NO_GROUND_FIX[why].format(ts=ts)}")
+        raise MapError(f"{mapname}: no ground: the level has no collision tiles and the cat falls; paint a "
+                       f"tile layer with the ground, platform and wall tiles of terrain.tsj")
+    x0, y0 = origin
+    x1, y1 = x0 + width * TILE_UNITS, y0 + height * TILE_UNITS
+    for obj, (x, y), what in musts:
+        # Above the top the cat still jumps (nothing closes the sky), so a piece may stand a little
+        # over the edge, as the coins over a climb to the exit do.
+        if not (x0 - EPS <= x <= x1 + EPS and y0 - EPS <= y <= y1 + ABOVE_TOP + EPS):
+            raise MapError(f"{object_where(mapname, obj)}: {what} at ({x:g}, {y:g}) lies outside the map "
+                           f"(x {x0:g} to {x1:g}, y {y0:g} to {y1:g}), where no player reaches it; "
+                           f"move it inside the map")
+
+    def solid(c, r):
+        return 0 <= c < width and 0 <= r < height and data[r * width + c]
+
+    x, y = respawn
+    # Columns under the cat's feet, and whether a tile in them has its top at or below the start.
+    c_lo = int(math.floor((x - CAT_HALF_WIDTH - x0) / TILE_UNITS + EPS))
+    c_hi = int(math.ceil((x + CAT_HALF_WIDTH - x0) / TILE_UNITS - EPS)) - 1
+    rows_below = [r for r in range(height) if y0 + (height - r) * TILE_UNITS <= y + EPS]
+    start = next(o for o, _, what in musts if what == "the cat's start")
+    if not any(solid(c, r) for c in range(c_lo, c_hi + 1) for r in rows_below):
+        raise MapError(f"{object_where(mapname, start)}: the cat's start at ({x:g}, {y:g}) has no ground under "
+                       f"it, so the cat falls at once; move it onto or above ground")
+    # Standing in a block, not on it: the cell just above the cat's feet.
+    c, r = int(math.floor((x - x0) / TILE_UNITS)), height - 1 - int(math.floor((y - y0) / TILE_UNITS + EPS))
+    if solid(c, r) in (1, 3):
+        raise MapError(f"{object_where(mapname, start)}: the cat's start at ({x:g}, {y:g}) is inside a "
+                       f"{KINDS[data[r * width + c]]} tile; move it up onto the ground")
+
+
 def same_scene(target, scene):
     """Whether the scene file says what `scene` says: numbers by value (75.0 is 75), an object's
     keys and a piece's components in any order, so a map re-saved in another layout still passes."""
@@ -503,6 +589,45 @@ def same_scene(target, scene):
 
 
 USAGE = "usage: convert.py [--check] MAP... [--out DIR]"
+MAP_FORMATS = (".tmj", ".tmx")
+
+
+def write_whole(target, text):
+    """Writes the scene beside its old one and renames it over it, so a write that fails (a full
+    disk) leaves the old scene whole and no half-written file behind."""
+    folder = os.path.dirname(os.path.abspath(target))
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix="." + os.path.basename(target) + ".", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        try:
+            mode = os.stat(target).st_mode & 0o777
+        except OSError:
+            umask = os.umask(0)
+            os.umask(umask)
+            mode = 0o666 & ~umask
+        os.chmod(tmp, mode)
+        os.replace(tmp, target)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+
+
+def twin(path):
+    """The other map of the same level beside this one (12.tmx beside 12.tmj), or None: a level is
+    one map, and with two the scene would follow whichever was converted last."""
+    stem, ext = os.path.splitext(path)
+    if ext not in MAP_FORMATS:
+        return None
+    for other in MAP_FORMATS:
+        if other != ext and os.path.exists(stem + other):
+            return stem + other
+    return None
 
 
 def main(argv):
@@ -531,6 +656,12 @@ def main(argv):
     failed = False
     for path in args:
         mapname = os.path.basename(path)
+        other = twin(path)
+        if other:
+            print(f"level map error: {mapname}: its folder also holds {os.path.basename(other)}, another map of "
+                  f"the same level; keep the one you edit and delete the other", file=sys.stderr)
+            failed = True
+            continue
         try:
             scene = conv.convert(path)
             # No NaN or Infinity: they are not JSON, and the game would refuse the scene.
@@ -554,8 +685,7 @@ def main(argv):
                           f"run tools/levels/convert.py {path}", file=sys.stderr)
                     failed = True
             else:
-                with open(target, "w", encoding="utf-8") as f:
-                    f.write(text)
+                write_whole(target, text)
         except (OSError, ValueError) as e:
             print(f"level map error: {mapname}: {target} cannot be {'read' if check else 'written'}: {e}",
                   file=sys.stderr)

@@ -4,6 +4,8 @@ line and a non-zero exit each, never a traceback; and a short run of the mutatio
 import copy
 import json
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,8 +31,8 @@ def prop(name, type_, value):
 def good_map():
     w, h = 20, 8
     data = [1 if r >= h - 2 else 0 for r in range(h) for _ in range(w)]
-    pieces = [obj(1, "Respawn", 64, 384), obj(2, "DoorSwitch", 320, 384),
-              obj(3, "ExitDoor", 512, 384, [prop("locked", "bool", True)]),
+    pieces = [obj(1, "Respawn", 64, 192), obj(2, "DoorSwitch", 320, 192),
+              obj(3, "ExitDoor", 512, 192, [prop("locked", "bool", True)]),
               obj(4, "MovingSaw", 400, 256, [prop("MovingTraps.moveSpeed", "float", 1.5)])]
     return {"width": w, "height": h, "tilewidth": 32, "tileheight": 32,
             "properties": [prop("world", "int", 1), prop("maxTime", "float", 60.0)],
@@ -159,6 +161,63 @@ class CommandLine(unittest.TestCase):
                     self.assertNotIn("Traceback", err)
                     self.assertIn(err_part, err)
                     self.assertIn(out_part, out)
+
+
+class Help(unittest.TestCase):
+    def test_every_level_tool_answers_help_and_writes_nothing(self):
+        root = os.path.dirname(os.path.dirname(HERE))
+
+        def stamps():
+            seen = {}
+            for top in ("levels", "assets", "docs"):
+                for folder, _, files in os.walk(os.path.join(root, top)):
+                    for f in files:
+                        seen[os.path.join(folder, f)] = os.stat(os.path.join(folder, f)).st_mtime_ns
+            return seen
+
+        tools = sorted(f for f in os.listdir(HERE) if f.endswith(".py"))
+        self.assertIn("make_levels.py", tools)
+        before = stamps()
+        for tool in tools:
+            with self.subTest(tool):
+                p = subprocess.run([sys.executable, os.path.join(HERE, tool), "--help"], capture_output=True,
+                                   text=True, timeout=60)
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertNotIn("Traceback", p.stderr)
+                self.assertTrue(p.stdout.strip(), "says what the tool does")
+        self.assertEqual(stamps(), before, "--help wrote nothing")
+
+
+class FullDisk(unittest.TestCase):
+    def test_a_write_that_fails_leaves_the_old_scene_whole(self):
+        def small_disk():
+            # Writes beyond 4 KiB fail as on a full disk (EFBIG instead of the signal).
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "50.tmj")
+            with open(path, "w") as f:
+                json.dump(good_map(), f)
+            self.assertEqual(run([path, "--out", work])[0], 0)
+            scene = os.path.join(work, "50.json")
+            with open(scene, "rb") as f:
+                old = f.read()
+            self.assertGreater(len(old), 4096, "the scene must be larger than the disk's room")
+            m = good_map()
+            saw(m)["x"] = 448
+            with open(path, "w") as f:
+                json.dump(m, f)
+            p = subprocess.run([sys.executable, TOOL, path, "--out", work], capture_output=True, text=True,
+                               timeout=60, preexec_fn=small_disk)
+            self.assertEqual(p.returncode, 1, p.stderr)
+            self.assertNotIn("Traceback", p.stderr)
+            self.assertEqual(len(p.stderr.splitlines()), 1, p.stderr)
+            self.assertIn("level map error: 50.tmj: ", p.stderr)
+            self.assertIn("cannot be written", p.stderr)
+            with open(scene, "rb") as f:
+                self.assertEqual(f.read(), old)
+            self.assertEqual(sorted(os.listdir(work)), ["50.json", "50.tmj"], "no half-written file left")
 
 
 class MutatedMaps(unittest.TestCase):

@@ -117,6 +117,8 @@ def describe():
 
 
 if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.answer_help(__doc__ + "\nUsage: describe.py     (writes levels/levels.json)")
     with open(os.path.join(ROOT, "levels", "levels.json"), "w") as f:
         json.dump(describe(), f, indent=1)
         f.write("\n")

@@ -30,6 +30,7 @@ sys.path.insert(0, HERE)
 import convert  # noqa: E402
 
 ROOT = convert.ROOT
+TERRAIN = os.path.join(ROOT, "levels", "terrain.tsj")
 ODD_VALUES = [None, True, False, "", "x", "12", "[1, 2]", "[1e400, 0]", "[NaN, 1]", "[[1]]", "[" * 200,
               -1, 0, 1, 7, 2 ** 31, 2 ** 63, 2 ** 64 + 1, -2 ** 63, 1e308, -1e308, 1e-320, 0.5, [], [1],
               [1, 2, 3], {}, {"name": 1}, [[[[]]]]]
@@ -129,7 +130,9 @@ def check_scene(text):
 def one_run(rng, maps, work):
     src = rng.choice(maps)
     with open(src, encoding="utf-8") as f:
-        text = f.read()
+        # The copy lies in a scratch folder: it names the game's tileset where it is, so the
+        # mutations reach past the reading of the tileset into the whole conversion.
+        text = f.read().replace('"../terrain.tsj"', json.dumps(TERRAIN))
     roll = rng.random()
     if roll < 0.2:
         data = mutate_text(rng, text)

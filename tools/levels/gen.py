@@ -616,3 +616,8 @@ class Draft:
             rotation = props.pop("rotation", 0)
             b.add(kind, x, y, layer=layer, name=name, rotation=rotation, **props)
         return b.to_json()
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "the level generator of make_levels.py")

@@ -18,3 +18,8 @@ def read_table(path, column):
     if not header or column not in header:
         sys.exit(f"{path}: no table with a {column} column")
     return rows
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "read by coin_worth.py and plot_difficulty.py")

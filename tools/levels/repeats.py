@@ -140,4 +140,6 @@ def main(argv):
 
 
 if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.answer_help(__doc__)
     sys.exit(main(sys.argv[1:]))

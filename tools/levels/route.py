@@ -152,3 +152,8 @@ def solve(player, plan, log=print):
     end = round(s["time"] * 60) + 40
     events.append((max(end, fref + 1), "app quit"))
     return events, s
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "the search player of make_levels.py")

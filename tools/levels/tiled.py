@@ -21,12 +21,13 @@ merged into the one grid; an object's position is its piece's origin in map pixe
 Anything the game cannot place is refused with the map, the layer or object, and why.
 """
 import base64
-import gzip
+import io
 import json
 import math
 import os
 import shutil
 import subprocess
+import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -56,13 +57,34 @@ def _inside(path, bases):
     return any(os.path.commonpath([real, os.path.realpath(b)]) == os.path.realpath(b) for b in bases)
 
 
+def project_folder(map_dir):
+    """The folder of the Tiled project a map belongs to: the nearest folder at or above the map's
+    that holds a .tiled-project file, or None."""
+    folder = os.path.realpath(map_dir)
+    while True:
+        try:
+            if any(f.endswith(".tiled-project") for f in os.listdir(folder)):
+                return folder
+        except OSError:
+            pass
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
 class Files:
     """Loads the files a map names (tilesets, templates), each once, only from inside the map's own
-    folder or the game's folder: a map cannot make the converter read anything else."""
+    folder, its Tiled project's folder (a designer's project keeps its tilesets beside its maps'
+    folders) or the game's folder: a map cannot make the converter read anything else."""
 
     def __init__(self, mapname, map_path):
         self.mapname = mapname
-        self.bases = [os.path.dirname(os.path.abspath(map_path)), ROOT]
+        map_dir = os.path.dirname(os.path.abspath(map_path))
+        self.bases = [map_dir, ROOT]
+        project = project_folder(map_dir)
+        if project:
+            self.bases.append(project)
         self.cache = {}
 
     def resolve(self, base_dir, ref, what):
@@ -70,7 +92,8 @@ class Files:
             raise TiledError(f"{self.mapname}: {what}: no file named")
         path = os.path.normpath(os.path.join(base_dir, ref))
         if not _inside(path, self.bases):
-            raise TiledError(f"{self.mapname}: {what}: \"{ref}\" lies outside the map's folder and the game's")
+            raise TiledError(f"{self.mapname}: {what}: \"{ref}\" lies outside the map's folder, its Tiled "
+                             f"project's and the game's")
         return path
 
     def read(self, path, what):
@@ -255,19 +278,65 @@ def _xml_map(root):
 
 # --- tile data ----------------------------------------------------------------------------------
 
-def _zstd(raw):
+def _inflate(raw, wbits, limit, what):
+    """zlib or gzip data, decompressed to at most `limit` bytes: data that would grow beyond what
+    its layer's tiles take is refused before it fills the memory."""
+    out = bytearray()
+    while True:
+        d = zlib.decompressobj(wbits)
+        out += d.decompress(raw, limit - len(out) + 1)
+        if len(out) > limit or d.unconsumed_tail:
+            raise ValueError(f"{what} data holds more than the {limit // 4} tiles of its layer")
+        if not d.eof:
+            raise ValueError(f"{what} data does not decompress: it ends early")
+        raw = d.unused_data
+        # gzip may hold several members one after another; zlib data ends with its stream.
+        if wbits != GZIP_WBITS or not raw:
+            return bytes(out)
+
+
+GZIP_WBITS = 16 + zlib.MAX_WBITS
+
+
+def _zstd(raw, limit):
+    """zstd data, decompressed to at most `limit` bytes (see _inflate)."""
+    too_big = ValueError(f"zstd data holds more than the {limit // 4} tiles of its layer")
     try:
         import zstandard  # the python3-zstandard package, where it is installed
-        return zstandard.ZstdDecompressor().decompressobj().decompress(raw)
     except ImportError:
-        pass
+        zstandard = None
+    if zstandard is not None:
+        try:
+            reader = zstandard.ZstdDecompressor().stream_reader(io.BytesIO(raw))
+            out = bytearray()
+            while len(out) <= limit:
+                chunk = reader.read(limit - len(out) + 1)
+                if not chunk:
+                    return bytes(out)
+                out += chunk
+        except zstandard.ZstdError as e:
+            raise ValueError(f"zstd data does not decompress: {e}")
+        raise too_big
     exe = shutil.which("zstd")
     if not exe:
         raise ValueError("zstd data needs the zstd command (apt-get install zstd)")
-    done = subprocess.run([exe, "-d", "-c", "-q"], input=raw, capture_output=True, timeout=60)
-    if done.returncode != 0:
-        raise ValueError("zstd data does not decompress")
-    return done.stdout
+    with tempfile.TemporaryFile() as src:
+        src.write(raw)
+        src.seek(0)
+        proc = subprocess.Popen([exe, "-d", "-c", "-q"], stdin=src, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        try:
+            out = proc.stdout.read(limit + 1)
+            if len(out) > limit:
+                raise too_big
+            proc.stdout.close()
+            if proc.wait(timeout=60) != 0:
+                raise ValueError("zstd data does not decompress")
+            return out
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
 
 def decode(payload, encoding, compression, count):
@@ -291,11 +360,11 @@ def decode(payload, encoding, compression, count):
             raise ValueError("base64 data does not decode")
         try:
             if compression == "zlib":
-                raw = zlib.decompress(raw)
+                raw = _inflate(raw, zlib.MAX_WBITS, count * 4, compression)
             elif compression == "gzip":
-                raw = gzip.decompress(raw)
+                raw = _inflate(raw, GZIP_WBITS, count * 4, compression)
             elif compression == "zstd":
-                raw = _zstd(raw)
+                raw = _zstd(raw, count * 4)
             elif compression not in (None, ""):
                 raise ValueError(f"unknown compression \"{compression}\"")
         except (zlib.error, OSError, EOFError) as e:
@@ -471,6 +540,7 @@ class Reader:
         self.map_w, self.map_h = w, h
         self.cells = {}        # (col, row) -> (kind, layer name)
         self.groups = []       # (layer name, [objects])
+        self.decoration = []   # (layer name, why it is not collision, a tileset it is painted with)
         self.walk(m.get("layers", []), 0.0, 0.0, True, None, "")
 
         # An infinite map spans its width and height and wherever tiles were painted beyond them.
@@ -512,8 +582,9 @@ class Reader:
                 o["x"] += dx
                 o["y"] += dy
             layers.append({"type": "objectgroup", "name": name, "objects": objects})
+        # The painted layers the level leaves out, so a map left with no ground can say which and why.
         return {"width": width, "height": height, "tilewidth": tw, "tileheight": th, "properties": props,
-                "layers": layers}
+                "layers": layers, "decoration": self.decoration}
 
     # --- layers ---------------------------------------------------------------------------------
 
@@ -551,12 +622,17 @@ class Reader:
                 chunks = layer.get("chunks") or []
                 if not isinstance(chunks, list) or not all(isinstance(c, dict) for c in chunks):
                     raise ValueError("its chunks are not a list of chunks")
+                area = 0
                 for chunk in chunks:
                     cw, ch = chunk.get("width", 0), chunk.get("height", 0)
                     cx, cy = chunk.get("x", 0), chunk.get("y", 0)
                     if not all(isinstance(v, int) for v in (cw, ch, cx, cy)) or cw < 0 or ch < 0 \
                             or cw * ch > MAX_CELLS:
                         raise ValueError("a chunk without a whole-number place and size")
+                    # The chunks together are the layer's tiles: no more than a level holds.
+                    area += cw * ch
+                    if area > MAX_CELLS:
+                        raise ValueError(f"its chunks hold more than the {MAX_CELLS} tiles a level holds")
                     gids = decode(chunk.get("data"), enc, comp, cw * ch)
                     for i, g in enumerate(gids):
                         if g:
@@ -590,7 +666,11 @@ class Reader:
                 untyped.append((c, r, ts, local))
             cells.append((c, r, kind, ts, local))
         if mark is False or (mark is None and (not visible or not solid)):
-            return  # decoration: the editor draws it, the level does not hold it
+            # Decoration: the editor draws it, the level does not hold it.
+            if cells:
+                why = "collision false" if mark is False else "untyped" if not solid else "hidden"
+                self.decoration.append((lname, why, cells[0][3].name))
+            return
         if untyped:
             c, r, ts, local = untyped[0]
             self.fail(f"{where}: tile at column {c}, row {r} (tile {local} of tileset \"{ts.name}\") has no type; "
@@ -691,7 +771,11 @@ class Reader:
             self.fail(f"{where}: its picture is resized to {w:g} x {h:g}; a piece keeps its size "
                       f"({_num(base.get('width')):g} x {_num(base.get('height')):g})")
         if tile:
-            x, y, flipped = self.tile_origin(where, tile, x, y, w, h, rotation)
+            # Tiled's export with types and properties resolved copies the picture's pivot onto the
+            # object: it places the picture, it is not a field of the piece.
+            pivot = {p["name"]: p["value"] for p in props if p["name"] in ("pivotX", "pivotY")}
+            props = [p for p in props if p["name"] not in pivot]
+            x, y, flipped = self.tile_origin(where, tile, x, y, w, h, rotation, pivot)
             if flipped:
                 if any(p["name"] == "flipX" for p in props):
                     self.fail(f"{where}: mirrored both by its picture and by the property \"flipX\"; keep one")
@@ -705,12 +789,14 @@ class Reader:
             out["properties"] = props
         return out
 
-    def tile_origin(self, where, tile, x, y, w, h, rotation):
-        """A tile object's piece origin: its picture's pivot, from the corner Tiled places it by."""
+    def tile_origin(self, where, tile, x, y, w, h, rotation, pivot=None):
+        """A tile object's piece origin: its picture's pivot (the object's own copy of it, if any),
+        from the corner Tiled places it by."""
         ts, local, flips = tile
         if flips & (FLIP_V | FLIP_D | ROT_HEX):
             self.fail(f"{where}: its picture is flipped upside down or turned; a piece only mirrors left to right")
         props = {p["name"]: p["value"] for p in _props(self.mapname, where, ts.tile(local).get("properties"))}
+        props.update(pivot or {})
         iw, ih = ts.size_of(local)
         w, h = w or iw, h or ih
         px, py = props.get("pivotX", 0.5), props.get("pivotY", 0.0)
@@ -731,3 +817,8 @@ class Reader:
 
 def load(path):
     return Reader(path).load()
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "the map reader of convert.py")

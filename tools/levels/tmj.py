@@ -76,3 +76,8 @@ class MapBuilder:
                 "tilewidth": 32, "tileheight": 32, "nextlayerid": len(layers) + 1, "nextobjectid": self.next_id,
                 "properties": plist, "layers": layers,
                 "tilesets": [{"firstgid": 1, "source": "../terrain.tsj"}]}
+
+
+if __name__ == "__main__":
+    import cli  # noqa: E402
+    cli.module_only(__doc__, "the map writer of gen.py")
