@@ -15,7 +15,6 @@ space centred on its feet and each part's canvas only shows its own corner of th
 import math
 import struct
 import zlib
-from bisect import bisect_right
 from itertools import accumulate
 
 SUBROWS = 4  # sample lines per pixel row

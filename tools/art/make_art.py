@@ -17,10 +17,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from draw import (Canvas, Capsule, Circle, Ellipse, LinearGrad, Mirrored, Poly, RRect,  # noqa: E402
+from draw import (Canvas, Capsule, Circle, Ellipse, Mirrored, Poly, RRect,  # noqa: E402
                   RadialGrad, Union, arc_points, bezier, darker, draw_text, hex_colour,
-                  lighter, mix, regular_poly, rotate_points, rotated_rect, star_poly, stroke,
-                  vgrad, with_alpha)
+                  lighter, mix, regular_poly, star_poly, stroke, vgrad, with_alpha)
 
 PPU = 64  # pixels per world unit
 
