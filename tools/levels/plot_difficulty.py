@@ -52,7 +52,8 @@ def plot(rows, png):
     top = max(5.0, (int(max(values) / 5) + 1) * 5.0)
     plt.rcParams.update({"font.family": "DejaVu Sans", "font.size": 10})
     # A hair over the size: the figure rounds its pixels down.
-    fig = plt.figure(figsize=((WIDTH + 0.1) / DPI, (HEIGHT + 0.1) / DPI), dpi=DPI, facecolor="white")
+    fig = plt.figure(figsize=((WIDTH + 0.1) / DPI, (HEIGHT + 0.1) / DPI), dpi=DPI,
+                     facecolor="white")
     ax = fig.add_axes([LEFT / WIDTH, BOTTOM / HEIGHT, 1 - (LEFT + RIGHT) / WIDTH,
                        1 - (TOP + BOTTOM) / HEIGHT])
     xs = list(range(len(levels)))
@@ -74,8 +75,8 @@ def plot(rows, png):
         first, count = worlds.index(w), worlds.count(w)
         if first:
             ax.axvline(first - 0.5, ymax=1.05, color="#333333", linewidth=1, clip_on=False)
-        ax.text(first - 0.5 + count / 2, 1.04, names.get(w, str(w)), transform=ax.get_xaxis_transform(),
-                ha="center", va="bottom", color="#333333", fontsize=11)
+        ax.text(first - 0.5 + count / 2, 1.04, names.get(w, str(w)), ha="center", va="bottom",
+                transform=ax.get_xaxis_transform(), color="#333333", fontsize=11)
     # The mean of five levels around each, within its world.
     mean = means(values, worlds)
     for w in sorted(set(worlds)):
@@ -85,7 +86,8 @@ def plot(rows, png):
     ticks = [i for i, n in enumerate(levels) if n == 1 or n % 15 == 0]
     ax.set_xticks(ticks, [str(levels[i]) for i in ticks])
     ax.set_xlabel("level (bars), mean of five levels (line)", color="#333333")
-    ax.set_title("difficulty", loc="left", color="#333333", fontsize=10, x=-(LEFT - 8) / (WIDTH - LEFT - RIGHT), pad=14)
+    ax.set_title("difficulty", loc="left", color="#333333", fontsize=10, pad=14,
+                 x=-(LEFT - 8) / (WIDTH - LEFT - RIGHT))
     fig.savefig(png, dpi=DPI, metadata={"Software": None})
     plt.close(fig)
 
