@@ -1,25 +1,23 @@
-"""A small vector drawing library for the game's art: pure Python 3 standard library.
+"""A small vector drawing library for the game's art, on Pillow (python3-pil).
 
-Shapes answer one question, spans(y): which x intervals they cover on the horizontal line at
-height y. The canvas samples four such lines per pixel row and measures each interval exactly
-along x, which gives 4x vertical supersampling with exact horizontal coverage: smooth edges at
-a fraction of the cost of a full 4x4 grid. Shapes combine by union (|), intersection (&) and
-difference (-), and move with moved(); grow() widens a shape, which is how outlines are drawn
-(the grown shape in ink first, the shape itself on top).
+Shapes are geometry: circles, turned ellipses, rounded rectangles, thick lines, polygons, and
+their union (|), intersection (&) and difference (-). Pillow draws each shape as a polygon into
+a mask SUPERSAMPLE times finer than the canvas on both axes; the boolean operations combine
+those masks, and the mask averaged down is the shape's coverage of each pixel (smooth edges).
+grow() widens a shape, which is how outlines are drawn (the grown shape in ink first, the shape
+itself on top). The canvas is a Pillow RGBA image and paints go on with alpha compositing.
 
 Coordinates: x to the right, y down, one unit per pixel; pixel (i, j) covers [i, i+1] x [j, j+1].
 A canvas can have an origin so that shapes are given in another space (the cat is drawn in a
 space centred on its feet and each part's canvas only shows its own corner of that space).
 """
 
+import io
 import math
-import struct
-import zlib
-from bisect import bisect_right
-from itertools import accumulate
 
-SUBROWS = 4  # sample lines per pixel row
-_SUB = 1.0 / SUBROWS
+from PIL import Image, ImageChops, ImageDraw
+
+SUPERSAMPLE = 8  # mask samples per pixel along each axis (Pillow rounds vertices to samples)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -49,72 +47,62 @@ def with_alpha(c, a):
 
 
 # ---------------------------------------------------------------------------------------------
-# Interval algebra on sorted lists of (a, b).
+# Shapes. mask(x0, y0, w, h) draws the shape into a new mode "L" image of w x h samples whose
+# sample (i, j) is centred on the point (x0 + (i + 0.5) / S, y0 + (j + 0.5) / S), S being
+# SUPERSAMPLE: 255 inside, 0 outside.
 
 
-def merge(iv):
-    if len(iv) < 2:
-        return iv
-    iv.sort()
+def _segments(r):
+    """How many straight pieces make a round edge of radius r look round at the sample scale."""
+    return max(12, min(720, int(math.ceil(math.pi * r * SUPERSAMPLE))))
+
+
+def _polygon_mask(pts, x0, y0, w, h):
+    img = Image.new("L", (w, h), 0)
+    if len(pts) >= 3:
+        s = SUPERSAMPLE
+        # Pillow takes sample i's centre at i and fills the samples the edge passes through.
+        ImageDraw.Draw(img).polygon([((x - x0) * s, (y - y0) * s) for x, y in pts],
+                                    fill=255)
+    return img
+
+
+def _inset(pts, d):
+    """The polygon with each edge moved d inwards (corners mitred, sharp ones cut short)."""
+    n = len(pts)
+    area = sum(pts[i][0] * pts[(i + 1) % n][1] - pts[(i + 1) % n][0] * pts[i][1] for i in range(n))
+    if n < 3 or abs(area) < 1e-12:
+        return pts
+    side = 1.0 if area > 0 else -1.0  # inwards is to the left of each edge on screen when > 0
     out = []
-    ca, cb = iv[0]
-    for a, b in iv[1:]:
-        if a <= cb:
-            if b > cb:
-                cb = b
-        else:
-            out.append((ca, cb))
-            ca, cb = a, b
-    out.append((ca, cb))
+    for i in range(n):
+        (ax, ay), (bx, by), (cx, cy) = pts[i - 1], pts[i], pts[(i + 1) % n]
+        normals = []
+        for ux, uy in ((bx - ax, by - ay), (cx - bx, cy - by)):
+            length = math.hypot(ux, uy) or 1.0
+            normals.append((-uy / length * side, ux / length * side))
+        mx, my = normals[0][0] + normals[1][0], normals[0][1] + normals[1][1]
+        dot = mx * normals[0][0] + my * normals[0][1]
+        if dot < 0.25:  # a turn back of nearly 180 degrees: keep the corner where it is
+            out.append((bx, by))
+            continue
+        k = d / dot
+        out.append((bx + mx * k, by + my * k))
     return out
 
 
-def intersect(A, B):
-    out = []
-    i = j = 0
-    while i < len(A) and j < len(B):
-        a0, a1 = A[i]
-        b0, b1 = B[j]
-        lo = a0 if a0 > b0 else b0
-        hi = a1 if a1 < b1 else b1
-        if lo < hi:
-            out.append((lo, hi))
-        if a1 < b1:
-            i += 1
-        else:
-            j += 1
-    return out
-
-
-def subtract(A, B):
-    out = []
-    j = 0
-    for a0, a1 in A:
-        cur = a0
-        while j < len(B) and B[j][1] <= cur:
-            j += 1
-        k = j
-        while k < len(B) and B[k][0] < a1:
-            b0, b1 = B[k]
-            if b0 > cur:
-                out.append((cur, b0))
-            if b1 > cur:
-                cur = b1
-            if cur >= a1:
-                break
-            k += 1
-        if cur < a1:
-            out.append((cur, a1))
-    return out
-
-
-# ---------------------------------------------------------------------------------------------
-# Shapes
+# How far outside its outline Pillow fills a polygon, in samples: about half a sample on
+# straight edges, less on curves; the outlines come in by this much.
+BLEED = 0.4
 
 
 class Shape:
-    def spans(self, y):
+    def outline(self, inset=0.0):
+        """The shape's boundary as one polygon, brought in by inset (the primitive shapes)."""
         raise NotImplementedError
+
+    def mask(self, x0, y0, w, h):
+        return _polygon_mask(self.outline(BLEED / SUPERSAMPLE), x0, y0, w, h)
 
     def bbox(self):
         raise NotImplementedError
@@ -135,17 +123,25 @@ class Shape:
         return Moved(self, dx, dy)
 
 
+def _ellipse_points(cx, cy, rx, ry, angle=0.0):
+    t = math.radians(angle)
+    c, s = math.cos(t), math.sin(t)
+    n = _segments(max(rx, ry))
+    pts = []
+    for i in range(n):
+        a = 2 * math.pi * i / n
+        px, py = rx * math.cos(a), ry * math.sin(a)
+        pts.append((cx + px * c - py * s, cy + px * s + py * c))
+    return pts
+
+
 class Circle(Shape):
     def __init__(self, cx, cy, r):
         self.cx, self.cy, self.r = cx, cy, max(r, 0.0)
 
-    def spans(self, y):
-        dy = y - self.cy
-        q = self.r * self.r - dy * dy
-        if q <= 0:
-            return []
-        h = math.sqrt(q)
-        return [(self.cx - h, self.cx + h)]
+    def outline(self, inset=0.0):
+        r = self.r - inset
+        return _ellipse_points(self.cx, self.cy, r, r) if r > 0 else []
 
     def bbox(self):
         return (self.cx - self.r, self.cy - self.r, self.cx + self.r, self.cy + self.r)
@@ -163,24 +159,13 @@ class Ellipse(Shape):
         self.angle = angle
         t = math.radians(angle)
         c, s = math.cos(t), math.sin(t)
-        ia, ib = 1.0 / (self.rx * self.rx), 1.0 / (self.ry * self.ry)
-        self._A = c * c * ia + s * s * ib
-        self._B = 2 * c * s * (ia - ib)
-        self._C = s * s * ia + c * c * ib
         ext_x = math.sqrt((self.rx * c) ** 2 + (self.ry * s) ** 2)
         ext_y = math.sqrt((self.rx * s) ** 2 + (self.ry * c) ** 2)
         self._bb = (cx - ext_x, cy - ext_y, cx + ext_x, cy + ext_y)
 
-    def spans(self, y):
-        dy = y - self.cy
-        A = self._A
-        B = self._B * dy
-        C = self._C * dy * dy - 1.0
-        disc = B * B - 4 * A * C
-        if disc <= 0:
-            return []
-        r = math.sqrt(disc)
-        return [(self.cx + (-B - r) / (2 * A), self.cx + (-B + r) / (2 * A))]
+    def outline(self, inset=0.0):
+        rx, ry = self.rx - inset, self.ry - inset
+        return _ellipse_points(self.cx, self.cy, rx, ry, self.angle) if rx > 0 and ry > 0 else []
 
     def bbox(self):
         return self._bb
@@ -196,15 +181,21 @@ class RRect(Shape):
         self.x0, self.y0, self.x1, self.y1 = x0, y0, x1, y1
         self.r = max(0.0, min(r, (x1 - x0) / 2, (y1 - y0) / 2))
 
-    def spans(self, y):
-        if y <= self.y0 or y >= self.y1 or self.x1 <= self.x0:
+    def outline(self, inset=0.0):
+        x0, y0, x1, y1 = self.x0 + inset, self.y0 + inset, self.x1 - inset, self.y1 - inset
+        r = max(0.0, self.r - inset)
+        if x1 <= x0 or y1 <= y0:
             return []
-        r = self.r
-        if r <= 0 or self.y0 + r <= y <= self.y1 - r:
-            return [(self.x0, self.x1)]
-        dy = (self.y0 + r - y) if y < self.y0 + r else (y - (self.y1 - r))
-        h = math.sqrt(max(r * r - dy * dy, 0.0))
-        return [(self.x0 + r - h, self.x1 - r + h)]
+        if r <= 0:
+            return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+        n = max(3, _segments(r) // 4)
+        pts = []
+        for cx, cy, a0 in ((x1 - r, y0 + r, -90), (x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90),
+                           (x0 + r, y0 + r, 180)):
+            for i in range(n + 1):
+                a = math.radians(a0 + 90.0 * i / n)
+                pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+        return pts
 
     def bbox(self):
         return (self.x0, self.y0, self.x1, self.y1)
@@ -218,46 +209,20 @@ class Capsule(Shape):
 
     def __init__(self, p0, p1, r):
         self.p0, self.p1, self.r = p0, p1, max(r, 0.0)
-        (x0, y0), (x1, y1) = p0, p1
-        self._dx, self._dy = x1 - x0, y1 - y0
-        self._len = math.hypot(self._dx, self._dy)
 
-    def spans(self, y):
-        r = self.r
-        (x0, y0), (x1, y1) = self.p0, self.p1
-        lo, hi = math.inf, -math.inf
-        for cx, cy in ((x0, y0), (x1, y1)):
-            q = r * r - (y - cy) ** 2
-            if q > 0:
-                h = math.sqrt(q)
-                lo = min(lo, cx - h)
-                hi = max(hi, cx + h)
-        L = self._len
-        if L > 1e-9:
-            ux, uy = self._dx / L, self._dy / L
-            nx, ny = -uy, ux
-            # band 1: |n.(p - p0)| <= r ; band 2: 0 <= u.(p - p0) <= L
-            a_lo, a_hi = -math.inf, math.inf
-            ok = True
-            for (kx, ky, vmin, vmax) in ((nx, ny, -r, r), (ux, uy, 0.0, L)):
-                base = ky * (y - y0)
-                if abs(kx) < 1e-12:
-                    if not (vmin <= base <= vmax):
-                        ok = False
-                        break
-                    continue
-                t0 = (vmin - base) / kx + x0
-                t1 = (vmax - base) / kx + x0
-                if t0 > t1:
-                    t0, t1 = t1, t0
-                a_lo = max(a_lo, t0)
-                a_hi = min(a_hi, t1)
-            if ok and a_lo < a_hi:
-                lo = min(lo, a_lo)
-                hi = max(hi, a_hi)
-        if lo < hi:
-            return [(lo, hi)]
-        return []
+    def outline(self, inset=0.0):
+        (x0, y0), (x1, y1), r = self.p0, self.p1, self.r - inset
+        if r <= 0:
+            return []
+        a = math.atan2(y1 - y0, x1 - x0)
+        n = max(6, _segments(r) // 2)
+        pts = []
+        # Half a circle round each end, the far end first, turning the same way throughout.
+        for (cx, cy), start in (((x1, y1), a - math.pi / 2), ((x0, y0), a + math.pi / 2)):
+            for i in range(n + 1):
+                t = start + math.pi * i / n
+                pts.append((cx + r * math.cos(t), cy + r * math.sin(t)))
+        return pts
 
     def bbox(self):
         (x0, y0), (x1, y1) = self.p0, self.p1
@@ -269,57 +234,16 @@ class Capsule(Shape):
 
 
 class Poly(Shape):
-    """Polygon, nonzero winding fill. Edges are bucketed by pixel row on first use."""
+    """Polygon (its edges should not cross: where they do, Pillow fills even-odd)."""
 
     def __init__(self, pts):
         self.pts = [(float(x), float(y)) for x, y in pts]
         xs = [p[0] for p in self.pts]
         ys = [p[1] for p in self.pts]
         self._bb = (min(xs), min(ys), max(xs), max(ys))
-        self._edges = None
 
-    def _build(self):
-        edges = []
-        n = len(self.pts)
-        for i in range(n):
-            x0, y0 = self.pts[i]
-            x1, y1 = self.pts[(i + 1) % n]
-            if y0 == y1:
-                continue
-            w = 1
-            if y0 > y1:
-                x0, y0, x1, y1 = x1, y1, x0, y0
-                w = -1
-            edges.append((y0, y1, x0, (x1 - x0) / (y1 - y0), w))
-        self._rows = {}
-        for e in edges:
-            for k in range(int(math.floor(e[0])), int(math.floor(e[1])) + 1):
-                self._rows.setdefault(k, []).append(e)
-        self._edges = edges
-
-    def spans(self, y):
-        if self._edges is None:
-            self._build()
-        cand = self._rows.get(int(math.floor(y)))
-        if not cand:
-            return []
-        xs = []
-        for (y0, y1, x0, slope, w) in cand:
-            if y0 <= y < y1:
-                xs.append((x0 + (y - y0) * slope, w))
-        if len(xs) < 2:
-            return []
-        xs.sort()
-        out = []
-        wind = 0
-        start = 0.0
-        for x, w in xs:
-            if wind == 0:
-                start = x
-            wind += w
-            if wind == 0 and x > start:
-                out.append((start, x))
-        return out
+    def outline(self, inset=0.0):
+        return _inset(self.pts, inset) if inset else self.pts
 
     def bbox(self):
         return self._bb
@@ -330,6 +254,32 @@ class Poly(Shape):
         n = len(self.pts)
         caps = [Capsule(self.pts[i], self.pts[(i + 1) % n], d) for i in range(n)]
         return Union([self] + caps)
+
+
+def _sample_box(shape, x0, y0, w, h):
+    """The samples of a w x h mask at (x0, y0) that the shape's box touches, as a box
+    (left, top, right, bottom) in samples, or None."""
+    s = SUPERSAMPLE
+    bx0, by0, bx1, by1 = shape.bbox()
+    left = max(0, int(math.floor((bx0 - x0) * s)))
+    top = max(0, int(math.floor((by0 - y0) * s)))
+    right = min(w, int(math.ceil((bx1 - x0) * s)))
+    bottom = min(h, int(math.ceil((by1 - y0) * s)))
+    if left >= right or top >= bottom:
+        return None
+    return left, top, right, bottom
+
+
+def _part_mask(shape, x0, y0, w, h):
+    """The shape's mask drawn only over its own box (the rest left empty): a small shape in a
+    large union costs only its own samples."""
+    box = _sample_box(shape, x0, y0, w, h)
+    out = Image.new("L", (w, h), 0)
+    if box:
+        left, top, right, bottom = box
+        s = SUPERSAMPLE
+        out.paste(shape.mask(x0 + left / s, y0 + top / s, right - left, bottom - top), box[:2])
+    return out
 
 
 class Union(Shape):
@@ -345,13 +295,16 @@ class Union(Shape):
         self._bb = (min(b[0] for b in boxes), min(b[1] for b in boxes),
                     max(b[2] for b in boxes), max(b[3] for b in boxes)) if boxes else (0, 0, 0, 0)
 
-    def spans(self, y):
-        out = []
-        for s in self.shapes:
-            b = s._bb if hasattr(s, "_bb") else s.bbox()
-            if b[1] <= y <= b[3]:
-                out.extend(s.spans(y))
-        return merge(out)
+    def mask(self, x0, y0, w, h):
+        out = Image.new("L", (w, h), 0)
+        s = SUPERSAMPLE
+        for shape in self.shapes:
+            box = _sample_box(shape, x0, y0, w, h)
+            if box:
+                left, top = box[0], box[1]
+                part = shape.mask(x0 + left / s, y0 + top / s, box[2] - left, box[3] - top)
+                out.paste(ImageChops.lighter(out.crop(box), part), box[:2])
+        return out
 
     def bbox(self):
         return self._bb
@@ -366,11 +319,8 @@ class Inter(Shape):
         ba, bb = a.bbox(), b.bbox()
         self._bb = (max(ba[0], bb[0]), max(ba[1], bb[1]), min(ba[2], bb[2]), min(ba[3], bb[3]))
 
-    def spans(self, y):
-        A = merge(self.a.spans(y))
-        if not A:
-            return A
-        return intersect(A, merge(self.b.spans(y)))
+    def mask(self, x0, y0, w, h):
+        return ImageChops.darker(_part_mask(self.a, x0, y0, w, h), _part_mask(self.b, x0, y0, w, h))
 
     def bbox(self):
         return self._bb
@@ -383,11 +333,9 @@ class Diff(Shape):
     def __init__(self, a, b):
         self.a, self.b = a, b
 
-    def spans(self, y):
-        A = merge(self.a.spans(y))
-        if not A:
-            return A
-        return subtract(A, merge(self.b.spans(y)))
+    def mask(self, x0, y0, w, h):
+        return ImageChops.subtract(_part_mask(self.a, x0, y0, w, h),
+                                   _part_mask(self.b, x0, y0, w, h))
 
     def bbox(self):
         return self.a.bbox()
@@ -405,9 +353,8 @@ class Moved(Shape):
         b = s.bbox()
         self._bb = (b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy)
 
-    def spans(self, y):
-        dx = self.dx
-        return [(a + dx, b + dx) for a, b in self.s.spans(y - self.dy)]
+    def mask(self, x0, y0, w, h):
+        return self.s.mask(x0 - self.dx, y0 - self.dy, w, h)
 
     def bbox(self):
         return self._bb
@@ -424,9 +371,10 @@ class Mirrored(Shape):
         b = s.bbox()
         self._bb = (2 * axis - b[2], b[1], 2 * axis - b[0], b[3])
 
-    def spans(self, y):
-        ax2 = 2 * self.axis
-        return [(ax2 - b, ax2 - a) for a, b in reversed(self.s.spans(y))]
+    def mask(self, x0, y0, w, h):
+        # The mirrored mask's right edge is this one's left edge.
+        mirrored = self.s.mask(2 * self.axis - x0 - w / SUPERSAMPLE, y0, w, h)
+        return mirrored.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
 
     def bbox(self):
         return self._bb
@@ -560,18 +508,22 @@ class RadialGrad(_Stops):
 # Canvas
 
 
-class Canvas:
-    """RGBA canvas with premultiplied float channels. (ox, oy) is the shape-space point that
-    maps to the canvas corner (0, 0)."""
+def _byte(v):
+    return max(0, min(255, int(v * 255.0 + 0.5)))
 
-    def __init__(self, w, h, ox=0.0, oy=0.0):
+
+def _rgba(c, alpha=1.0):
+    return (_byte(c[0]), _byte(c[1]), _byte(c[2]), _byte(c[3] * alpha))
+
+
+class Canvas:
+    """An RGBA picture (a Pillow image, .img). (ox, oy) is the shape-space point that maps to
+    the canvas corner (0, 0)."""
+
+    def __init__(self, w, h, ox=0.0, oy=0.0, img=None):
         self.w, self.h = int(w), int(h)
         self.ox, self.oy = ox, oy
-        n = self.w * self.h
-        self.R = [0.0] * n
-        self.G = [0.0] * n
-        self.B = [0.0] * n
-        self.A = [0.0] * n
+        self.img = img if img is not None else Image.new("RGBA", (self.w, self.h), (0, 0, 0, 0))
 
     # -- filling ------------------------------------------------------------------------------
 
@@ -580,121 +532,29 @@ class Canvas:
             return
         bx0, by0, bx1, by1 = shape.bbox()
         ox, oy = self.ox, self.oy
-        W = self.w
         r0 = max(0, int(math.floor(by0 - oy)))
         r1 = min(self.h, int(math.ceil(by1 - oy)))
         c0 = max(0, int(math.floor(bx0 - ox)))
-        c1 = min(W, int(math.ceil(bx1 - ox)))
+        c1 = min(self.w, int(math.ceil(bx1 - ox)))
         if r0 >= r1 or c0 >= c1:
             return
-        solid = isinstance(paint, tuple)
-        vertical = (not solid) and getattr(paint, "vertical", False)
-        n = c1 - c0
-        R, G, B, A = self.R, self.G, self.B, self.A
-        for py in range(r0, r1):
-            diff = [0.0] * (n + 2)
-            full = None
-            any_span = False
-            for s in range(SUBROWS):
-                y = py + (s + 0.5) * _SUB + oy
-                sp = shape.spans(y)
-                if len(sp) > 1:
-                    sp = merge(list(sp))
-                row = []
-                for a, b in sp:
-                    a -= ox + c0
-                    b -= ox + c0
-                    if a < 0:
-                        a = 0.0
-                    if b > n:
-                        b = float(n)
-                    if b <= a:
-                        continue
-                    row.append((a, b))
-                    ia = int(a)
-                    ib = int(b)
-                    if ia == ib:
-                        wgt = (b - a) * _SUB
-                        diff[ia] += wgt
-                        diff[ia + 1] -= wgt
-                    else:
-                        wgt = (ia + 1 - a) * _SUB
-                        diff[ia] += wgt
-                        diff[ia + 1] -= wgt
-                        if ib > ia + 1:
-                            diff[ia + 1] += _SUB
-                            diff[ib] -= _SUB
-                        if b > ib:
-                            wgt = (b - ib) * _SUB
-                            diff[ib] += wgt
-                            diff[ib + 1] -= wgt
-                if row:
-                    any_span = True
-                full = row if full is None else intersect(full, row)
-            if not any_span:
-                continue
-            cov = list(accumulate(diff))
-            if solid:
-                col = paint
-            elif vertical:
-                col = paint.at(0.0, py + 0.5 + oy)
-            else:
-                col = None
-            base = py * W + c0
-            if col is not None:
-                ca = col[3] * alpha
-                cr, cg, cb = col[0], col[1], col[2]
-                runs = []
-                if ca >= 0.999:
-                    for a, b in full or ():
-                        i0 = int(math.ceil(a - 1e-9))
-                        i1 = int(math.floor(b + 1e-9))
-                        if i1 > i0:
-                            runs.append((i0, i1))
-                # fast opaque interior
-                for i0, i1 in runs:
-                    k = i1 - i0
-                    R[base + i0:base + i1] = [cr] * k
-                    G[base + i0:base + i1] = [cg] * k
-                    B[base + i0:base + i1] = [cb] * k
-                    A[base + i0:base + i1] = [1.0] * k
-                # everything else, pixel by pixel
-                gaps = []
-                prev = 0
-                for i0, i1 in runs:
-                    gaps.append((prev, i0))
-                    prev = i1
-                gaps.append((prev, n))
-                pr, pg, pb = cr * ca, cg * ca, cb * ca
-                for g0, g1 in gaps:
-                    for x in range(g0, g1):
-                        c = cov[x]
-                        if c <= 1e-6:
-                            continue
-                        if c > 1.0:
-                            c = 1.0
-                        i = base + x
-                        k = 1.0 - ca * c
-                        R[i] = pr * c + R[i] * k
-                        G[i] = pg * c + G[i] * k
-                        B[i] = pb * c + B[i] * k
-                        A[i] = ca * c + A[i] * k
-            else:
-                yy = py + 0.5 + oy
-                for x in range(n):
-                    c = cov[x]
-                    if c <= 1e-6:
-                        continue
-                    if c > 1.0:
-                        c = 1.0
-                    col = paint.at(x + c0 + 0.5 + ox, yy)
-                    a = col[3] * alpha * c
-                    i = base + x
-                    k = 1.0 - a
-                    R[i] = col[0] * a + R[i] * k
-                    G[i] = col[1] * a + G[i] * k
-                    B[i] = col[2] * a + B[i] * k
-                    A[i] = a + A[i] * k
+        w, h = c1 - c0, r1 - r0
+        s = SUPERSAMPLE
+        coverage = shape.mask(c0 + ox, r0 + oy, w * s, h * s).reduce(s)
+        if not coverage.getbbox():
+            return
+        if isinstance(paint, tuple):
+            layer = Image.new("RGBA", (w, h), _rgba(paint, alpha))
+        elif getattr(paint, "vertical", False):
+            column = Image.new("RGBA", (1, h))
+            column.putdata([_rgba(paint.at(0.0, r0 + j + 0.5 + oy), alpha) for j in range(h)])
+            layer = column.resize((w, h), Image.Resampling.NEAREST)
+        else:
+            layer = Image.new("RGBA", (w, h))
+            layer.putdata([_rgba(paint.at(c0 + i + 0.5 + ox, r0 + j + 0.5 + oy), alpha)
+                           for j in range(h) for i in range(w)])
+        layer.putalpha(ImageChops.multiply(layer.getchannel("A"), coverage))
+        self.img.alpha_composite(layer, (c0, r0))
 
     def outlined(self, shape, paint, ink, width=1.8, alpha=1.0):
         """Fill shape with an outline of the given width around it (drawn underneath)."""
@@ -705,103 +565,46 @@ class Canvas:
     # -- whole-canvas operations --------------------------------------------------------------
 
     def blit(self, src, dx, dy, alpha=1.0):
-        W, H = self.w, self.h
-        for y in range(src.h):
-            ty = y + dy
-            if ty < 0 or ty >= H:
-                continue
-            for x in range(src.w):
-                tx = x + dx
-                if tx < 0 or tx >= W:
-                    continue
-                j = y * src.w + x
-                a = src.A[j] * alpha
-                if a <= 0:
-                    continue
-                i = ty * W + tx
-                k = 1.0 - a
-                self.R[i] = src.R[j] * alpha + self.R[i] * k
-                self.G[i] = src.G[j] * alpha + self.G[i] * k
-                self.B[i] = src.B[j] * alpha + self.B[i] * k
-                self.A[i] = a + self.A[i] * k
+        """src drawn over this canvas with its corner at (dx, dy); what falls outside is cut."""
+        left, top = max(0, -dx), max(0, -dy)
+        right, bottom = min(src.w, self.w - dx), min(src.h, self.h - dy)
+        if left >= right or top >= bottom:
+            return
+        part = src.img.crop((left, top, right, bottom))
+        if alpha < 1.0:
+            part.putalpha(part.getchannel("A").point(lambda a: int(a * alpha + 0.5)))
+        self.img.alpha_composite(part, (dx + left, dy + top))
 
     def flipped(self):
-        out = Canvas(self.w, self.h)
-        W = self.w
-        for y in range(self.h):
-            row = slice(y * W, (y + 1) * W)
-            out.R[row] = self.R[row][::-1]
-            out.G[row] = self.G[row][::-1]
-            out.B[row] = self.B[row][::-1]
-            out.A[row] = self.A[row][::-1]
-        return out
+        return Canvas(self.w, self.h, img=self.img.transpose(Image.Transpose.FLIP_LEFT_RIGHT))
+
+    def cropped(self, x0, y0, x1, y1):
+        return Canvas(x1 - x0, y1 - y0, img=self.img.crop((x0, y0, x1, y1)))
+
+    def first_row_drawn(self):
+        """The top row with anything on it (the last row on an empty canvas)."""
+        box = self.img.getchannel("A").getbbox()
+        return box[1] if box else self.h - 1
 
     def downscaled(self, k):
         """Box-filtered copy, k times smaller (k a whole number)."""
         w, h = self.w // k, self.h // k
-        out = Canvas(w, h)
-        inv = 1.0 / (k * k)
-        W = self.w
-        for y in range(h):
-            for x in range(w):
-                r = g = b = a = 0.0
-                for yy in range(y * k, y * k + k):
-                    i = yy * W + x * k
-                    r += sum(self.R[i:i + k])
-                    g += sum(self.G[i:i + k])
-                    b += sum(self.B[i:i + k])
-                    a += sum(self.A[i:i + k])
-                j = y * w + x
-                out.R[j], out.G[j], out.B[j], out.A[j] = r * inv, g * inv, b * inv, a * inv
-        return out
+        img = self.img.crop((0, 0, w * k, h * k)).resize((w, h), Image.Resampling.BOX)
+        return Canvas(w, h, img=img)
 
     def upscaled(self, k):
         """Nearest-neighbour copy, k times larger (for looking at small sprites)."""
-        out = Canvas(self.w * k, self.h * k)
-        W = self.w
-        for y in range(out.h):
-            src = (y // k) * W
-            for ch_out, ch in ((out.R, self.R), (out.G, self.G), (out.B, self.B), (out.A, self.A)):
-                row = [v for v in ch[src:src + W] for _ in range(k)]
-                ch_out[y * out.w:(y + 1) * out.w] = row
-        return out
+        return Canvas(self.w * k, self.h * k,
+                      img=self.img.resize((self.w * k, self.h * k), Image.Resampling.NEAREST))
 
     def png_bytes(self):
-        W, H = self.w, self.h
-        raw = bytearray()
-        R, G, B, A = self.R, self.G, self.B, self.A
-        for y in range(H):
-            raw.append(0)
-            row = bytearray(W * 4)
-            base = y * W
-            for x in range(W):
-                a = A[base + x]
-                if a <= 0.0:
-                    continue
-                if a >= 0.9999:
-                    inv = 255.0
-                    av = 255
-                else:
-                    inv = 255.0 / a
-                    av = int(a * 255.0 + 0.5)
-                r = int(R[base + x] * inv + 0.5)
-                g = int(G[base + x] * inv + 0.5)
-                b = int(B[base + x] * inv + 0.5)
-                o = x * 4
-                row[o] = r if r < 255 else 255
-                row[o + 1] = g if g < 255 else 255
-                row[o + 2] = b if b < 255 else 255
-                row[o + 3] = av
-            raw += row
-
-        def chunk(tag, data):
-            c = struct.pack(">I", len(data)) + tag + data
-            return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-        return (b"\x89PNG\r\n\x1a\n"
-                + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-                + chunk(b"IEND", b""))
+        # Fully transparent pixels keep no colour, so that only what shows changes the bytes.
+        img = self.img.copy()
+        clear = img.getchannel("A").point(lambda a: 255 if a else 0)
+        img = Image.composite(img, Image.new("RGBA", img.size, (0, 0, 0, 0)), clear)
+        out = io.BytesIO()
+        img.save(out, "PNG", compress_level=9)
+        return out.getvalue()
 
     def save(self, path):
         with open(path, "wb") as f:

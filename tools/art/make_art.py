@@ -4,7 +4,8 @@
     python3 tools/art/make_art.py                 # writes assets/sprites/
     python3 tools/art/make_art.py --sheet out.png # also writes a contact sheet of everything
 
-Python 3 standard library only; the output is the same on every run (fixed seeds, fixed order).
+Drawn with Pillow (python3-pil, through draw.py); the output is the same on every run (fixed seeds,
+fixed order).
 Scale: 64 pixels per world unit. The cat stands about one unit tall; a ground tile is 64x64.
 """
 
@@ -17,10 +18,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from draw import (Canvas, Capsule, Circle, Ellipse, LinearGrad, Mirrored, Poly, RRect,  # noqa: E402
+from draw import (Canvas, Capsule, Circle, Ellipse, Mirrored, Poly, RRect,  # noqa: E402
                   RadialGrad, Union, arc_points, bezier, darker, draw_text, hex_colour,
-                  lighter, mix, regular_poly, rotate_points, rotated_rect, star_poly, stroke,
-                  vgrad, with_alpha)
+                  lighter, mix, regular_poly, star_poly, stroke, vgrad, with_alpha)
 
 PPU = 64  # pixels per world unit
 
@@ -2122,14 +2122,7 @@ def make_bars():
 def trim_top(cv):
     """The canvas without its empty rows at the top: a backdrop layer stands on the bottom of
     the view at the sky's scale, so the sky above it need not be drawn (or blended) again."""
-    top = 0
-    while top < cv.h - 1 and not any(cv.A[top * cv.w:(top + 1) * cv.w]):
-        top += 1
-    out = Canvas(cv.w, cv.h - top)
-    start = top * cv.w
-    for ch in ("R", "G", "B", "A"):
-        setattr(out, ch, getattr(cv, ch)[start:])
-    return out
+    return cv.cropped(0, cv.first_row_drawn(), cv.w, cv.h)
 
 
 def make_backgrounds():

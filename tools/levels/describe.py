@@ -72,16 +72,18 @@ def describe():
             pool = known + intro[:k] + late_known
             progress = i / max(1, count - 1)
             finale = n == last
-            length = 14 + 2 * world if finale else 5 + 2 * world + int(progress * 5)
-            difficulty = 1 + int(progress * 3) + (world - 1)
             ramp = RAMP.get(world)
-            if ramp and not finale:
+            if finale:
+                length, difficulty = FINALE_LENGTH[world], FINALE_DIFFICULTY[world]
+            elif ramp:
                 lo, hi = ramp["length"]
                 length = round(lo + (hi - lo) * i / (count - 2))
                 length += max([k for at, k in ramp["longer"] if n >= at], default=0)
                 difficulty = next(d for upto, d in ramp["difficulty"] if n <= upto)
+            else:
+                length = 5 + 2 * world + int(progress * 5)
+                difficulty = 1 + int(progress * 3) + (world - 1)
             if finale:
-                length, difficulty = FINALE_LENGTH[world], FINALE_DIFFICULTY[world]
                 pool = pool + FINALE_WEIGHTS.get(world, [])
             else:
                 for at, extra in WEIGHTS.get(world, []):

@@ -4,13 +4,11 @@
     python3 tools/levels/plot_difficulty.py [docs/levels.md] [docs/difficulty.png]
 
 One bar per level in its world's colour, a line through the mean of five levels around each, and
-the three worlds marked off. The picture is drawn by ImageMagick's `convert` from a list of
-drawing commands; the output carries no time stamps, so the same table gives the same bytes.
+the three worlds marked off. Drawn with matplotlib (python3-matplotlib); the PNG carries no time
+stamp or version, so the same table gives the same bytes.
 """
 import json
 import os
-import shutil
-import subprocess
 import sys
 
 from level_table import read_table
@@ -18,7 +16,7 @@ from level_table import read_table
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-WIDTH, HEIGHT = 1200, 460
+WIDTH, HEIGHT, DPI = 1200, 460, 100
 LEFT, RIGHT, TOP, BOTTOM = 60, 20, 50, 50
 WORLD_COLOURS = {1: "#6fae4a", 2: "#d08a3c", 3: "#5b8fd1"}
 
@@ -33,72 +31,75 @@ def world_names():
     return {w: f"World {w}" + (f": {named[f'world{w}']}" if f"world{w}" in named else "") for w in (1, 2, 3)}
 
 
+def means(values, worlds):
+    """The mean of the five levels around each (two either side), within its world."""
+    out = []
+    for i in range(len(values)):
+        near = [values[j] for j in range(max(0, i - 2), min(len(values), i + 3)) if worlds[j] == worlds[i]]
+        out.append(sum(near) / len(near))
+    return out
 
-def drawing(rows):
+
+def plot(rows, png):
+    # Imported here so that the rest (world_names, means) serves without matplotlib.
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
     levels = [int(r["level"]) for r in rows]
     values = [float(r["difficulty"]) for r in rows]
     worlds = [int(r["world"]) for r in rows]
     top = max(5.0, (int(max(values) / 5) + 1) * 5.0)
-    plot_w, plot_h = WIDTH - LEFT - RIGHT, HEIGHT - TOP - BOTTOM
-    step = plot_w / len(levels)
-
-    def x_of(i):
-        return LEFT + i * step
-
-    def y_of(v):
-        return TOP + plot_h - v / top * plot_h
-
-    names = world_names()
-    out = ["font-size 13", "stroke-antialias 1", "text-antialias 1"]
+    plt.rcParams.update({"font.family": "DejaVu Sans", "font.size": 10})
+    # A hair over the size: the figure rounds its pixels down.
+    fig = plt.figure(figsize=((WIDTH + 0.1) / DPI, (HEIGHT + 0.1) / DPI), dpi=DPI,
+                     facecolor="white")
+    ax = fig.add_axes([LEFT / WIDTH, BOTTOM / HEIGHT, 1 - (LEFT + RIGHT) / WIDTH,
+                       1 - (TOP + BOTTOM) / HEIGHT])
+    xs = list(range(len(levels)))
+    ax.set_xlim(-0.5, len(levels) - 0.5)
+    ax.set_ylim(0, top)
     # Grid and scale.
-    for v in range(0, int(top) + 1, 5):
-        y = y_of(v)
-        out += ["stroke #dddddd", "stroke-width 1", f"line {LEFT},{y:.1f} {WIDTH - RIGHT},{y:.1f}",
-                "stroke none", "fill #555555", f"text {LEFT - 30},{y + 4:.1f} '{v:>2}'"]
+    ax.set_yticks(range(0, int(top) + 1, 5))
+    ax.grid(axis="y", color="#dddddd", linewidth=1)
+    ax.set_axisbelow(True)
+    for side in ("top", "right", "left"):
+        ax.spines[side].set_visible(False)
+    ax.spines["bottom"].set_color("#555555")
+    ax.tick_params(colors="#555555", length=0, pad=6)
     # Bars.
-    for i, (v, w) in enumerate(zip(values, worlds)):
-        out += ["stroke none", f"fill {WORLD_COLOURS.get(w, '#999999')}",
-                f"rectangle {x_of(i) + 1:.1f},{y_of(v):.1f} {x_of(i) + step - 1:.1f},{y_of(0):.1f}"]
+    ax.bar(xs, values, width=0.8, color=[WORLD_COLOURS.get(w, "#999999") for w in worlds])
     # World borders and names.
+    names = world_names()
     for w in sorted(set(worlds)):
-        first = worlds.index(w)
-        count = worlds.count(w)
+        first, count = worlds.index(w), worlds.count(w)
         if first:
-            out += ["stroke #333333", "stroke-width 1",
-                    f"line {x_of(first):.1f},{TOP - 10} {x_of(first):.1f},{y_of(0):.1f}"]
-        out += ["stroke none", "fill #333333",
-                f"text {x_of(first) + count * step / 2 - 45:.1f},{TOP - 15} '{names.get(w, w)}'"]
+            ax.axvline(first - 0.5, ymax=1.05, color="#333333", linewidth=1, clip_on=False)
+        ax.text(first - 0.5 + count / 2, 1.04, names.get(w, str(w)), ha="center", va="bottom",
+                transform=ax.get_xaxis_transform(), color="#333333", fontsize=11)
     # The mean of five levels around each, within its world.
-    points = []
-    for i in range(len(values)):
-        near = [values[j] for j in range(max(0, i - 2), min(len(values), i + 3)) if worlds[j] == worlds[i]]
-        points.append((x_of(i) + step / 2, y_of(sum(near) / len(near))))
+    mean = means(values, worlds)
     for w in sorted(set(worlds)):
-        seg = [p for p, ww in zip(points, worlds) if ww == w]
-        out += ["stroke #222222", "stroke-width 2", "fill none",
-                "polyline " + " ".join(f"{x:.1f},{y:.1f}" for x, y in seg)]
+        seg = [(x, m) for x, m, ww in zip(xs, mean, worlds) if ww == w]
+        ax.plot([x for x, _ in seg], [m for _, m in seg], color="#222222", linewidth=2)
     # Axis labels.
-    for i, n in enumerate(levels):
-        if n == 1 or n % 15 == 0:
-            out += ["stroke none", "fill #555555", f"text {x_of(i) - 4:.1f},{y_of(0) + 18:.1f} '{n}'"]
-    out += ["stroke none", "fill #333333",
-            f"text {LEFT + plot_w / 2 - 150:.1f},{HEIGHT - 10} 'level (bars), mean of five levels (line)'",
-            f"text 8,{TOP - 15} 'difficulty'"]
-    return out
+    ticks = [i for i, n in enumerate(levels) if n == 1 or n % 15 == 0]
+    ax.set_xticks(ticks, [str(levels[i]) for i in ticks])
+    ax.set_xlabel("level (bars), mean of five levels (line)", color="#333333")
+    ax.set_title("difficulty", loc="left", color="#333333", fontsize=10, pad=14,
+                 x=-(LEFT - 8) / (WIDTH - LEFT - RIGHT))
+    fig.savefig(png, dpi=DPI, metadata={"Software": None})
+    plt.close(fig)
 
 
 def main():
     table = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "docs", "levels.md")
     png = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs", "difficulty.png")
-    convert = shutil.which("convert")
-    if not convert:
-        sys.exit("plot_difficulty: ImageMagick's convert is needed to draw the plot")
-    rows = read_table(table, "difficulty")
-    # The commands go on the command line: reading them from a file is often barred by
-    # ImageMagick's security policy.
-    subprocess.run([convert, "-size", f"{WIDTH}x{HEIGHT}", "xc:white", "-font", "DejaVu-Sans",
-                    "-draw", "\n".join(drawing(rows)), "-strip",
-                    "-define", "png:exclude-chunks=date,time", png], check=True)
+    try:
+        import matplotlib  # noqa: F401
+    except ImportError:
+        sys.exit("plot_difficulty: matplotlib is needed to draw the plot (python3-matplotlib)")
+    plot(read_table(table, "difficulty"), png)
     print(f"wrote {png}")
 
 
