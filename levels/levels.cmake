@@ -2,6 +2,11 @@
 # convert cleanly, and the committed scene assets/scenes/N.json must be its conversion. A bad map
 # fails the build with the map's name, the object and what is wrong; two maps of one level fail it
 # too; a stale scene names the command that rewrites it from the map.
+# The tools' libraries (Pillow, matplotlib, zstd) are Debian packages, installed for the system's
+# interpreter: prefer it to one that comes first on PATH (a per-user install lacks them).
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)
   file(GLOB NL_LEVEL_MAPS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/maps/*.tmj
