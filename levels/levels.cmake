@@ -6,7 +6,7 @@ if(Python3_FOUND)
   file(GLOB NL_LEVEL_MAPS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/levels/maps/*.tmj)
   file(GLOB NL_LEVEL_PREFABS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/prefabs/*.json
        ${CMAKE_SOURCE_DIR}/assets/scenes/*.json ${CMAKE_SOURCE_DIR}/levels/templates/*.tj
-       ${CMAKE_SOURCE_DIR}/levels/pieces.tsj)
+       ${CMAKE_SOURCE_DIR}/levels/*.tsj)
   set(NL_LEVEL_STAMP ${CMAKE_BINARY_DIR}/levels.checked)
   add_custom_command(
     OUTPUT ${NL_LEVEL_STAMP}
