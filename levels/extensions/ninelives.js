@@ -1,6 +1,6 @@
 /// The level editor's side of the game's map check: the check's findings land in Tiled's Issues
 /// panel, and a finding that names an object or a place selects it and scrolls to it when
-/// double-clicked. Also the ground's edges, by the automapping rules of the map's world.
+/// double-clicked.
 ///
 /// Map > "Check this map (Issues)" runs tools/levels/check.py (the full check, which may take a
 /// while); saving a map runs the quick one (the converter's refusals) on its own.
@@ -140,23 +140,7 @@ function checkMap(map, full) {
 var check = tiled.registerAction("NineLivesCheckMap", function () { checkMap(tiled.activeAsset, true); });
 check.text = "Check this map (Issues)";
 
-// Automapping with the rules of the map's world (levels/automap/worldN), so the edges are drawn
-// in the world's own tiles.
-var edges = tiled.registerAction("NineLivesGroundEdges", function () {
-    var map = tiled.activeAsset;
-    if (!map || !map.isTileMap || !map.fileName)
-        return;
-    var root = gameRoot(map.fileName);
-    var world = map.property("world");
-    var rules = root + "/levels/automap/world" + world + "/rules.txt";
-    if (!root || !File.exists(rules)) {
-        tiled.warn(map.fileName + ": no ground rules for world " + world, function () {});
-        return;
-    }
-    map.autoMap(rules);
-});
-edges.text = "Draw the ground's edges";
 
-tiled.extendMenu("Map", [{ separator: true }, { action: "NineLivesCheckMap" }, { action: "NineLivesGroundEdges" }]);
+tiled.extendMenu("Map", [{ separator: true }, { action: "NineLivesCheckMap" }]);
 
 tiled.assetSaved.connect(function (asset) { checkMap(asset, false); });

@@ -20,7 +20,7 @@ import editor  # noqa: E402
 import project  # noqa: E402
 
 LEVELS = os.path.join(ROOT, "levels")
-# Level 50 (world 2) as Tiled saved it after its ground rules ran (Map > "Draw the ground's edges").
+# Level 50 (world 2) as Tiled saved it after its ground rules ran (Map > AutoMap).
 EDGED = os.path.join(HERE, "editor", "50.tmj")
 
 

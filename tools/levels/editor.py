@@ -11,10 +11,10 @@ that lays its levels out side by side in the editor.
   means the same ground whichever a map names: 1 ground, 2 thin platform, 3 wall, then ground's
   left and right ends, its fill (earth under the top) and the fill's left and right ends. Each
   is typed (ground, platform or wall), which is all the converter reads.
-- levels/automap/worldN/rules.txt and ground.tmx: rules over the layer "ground" that turn any
+- levels/automap/rules.txt and worldN/ground.tmx: rules over the layer "ground" that turn any
   ground tile into the top, an end, the fill or a fill end by what lies above and beside it, in
-  that world's tiles. The project's own rules (Map > AutoMap) are world 1's; the editor
-  extension runs the rules of the map's world.
+  that world's tiles. They are the project's rules (Map > AutoMap, or AutoMap while drawing):
+  a world's rules match only its own tiles, so every map gets the edges of its world.
 - levels/worldN.world: the levels of world N, one below the other in level order.
 Files whose content did not change are left alone.
 """
@@ -219,13 +219,12 @@ def build():
             info = map_world(os.path.join(mdir, name))
             if info and info[0] in WORLDS:
                 found.setdefault(info[0], []).append((name, info))
-    files = {}
+    files = {os.path.join(LEVELS, "automap", "rules.txt"):
+             "".join(f"world{w}/ground.tmx\n" for w in WORLDS).encode("utf-8")}
     for world in WORLDS:
         files[os.path.join(LEVELS, tileset_file(world))] = text(tileset(world))
         files[os.path.join(LEVELS, picture_file(world))] = terrain_picture(world)
-        rules = os.path.join(LEVELS, "automap", f"world{world}")
-        files[os.path.join(rules, "rules.txt")] = b"ground.tmx\n"
-        files[os.path.join(rules, "ground.tmx")] = rules_map(world).encode("utf-8")
+        files[os.path.join(LEVELS, "automap", f"world{world}", "ground.tmx")] = rules_map(world).encode("utf-8")
         files[os.path.join(LEVELS, f"world{world}.world")] = text(world_file(world, found.get(world, [])))
     return files
 

@@ -195,7 +195,7 @@ def build(binary):
                "tilecount": len(tiles), "columns": 0, "margin": 0, "spacing": 0,
                "objectalignment": "bottomleft", "grid": {"orientation": "orthogonal", "width": 1, "height": 1},
                "tiles": tiles}
-    project = {"automappingRulesFile": "", "commands": COMMANDS, "extensionsPath": "extensions",
+    project = {"automappingRulesFile": "automap/rules.txt", "commands": COMMANDS, "extensionsPath": "extensions",
                "folders": ["."], "objectTypesFile": "objecttypes.json", "propertyTypes": enum_types(listed)}
 
     def text(v):
