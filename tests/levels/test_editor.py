@@ -91,17 +91,33 @@ class Terrain(unittest.TestCase):
         for world in editor.WORLDS:
             spans = []
             for entry in load(LEVELS, f"world{world}.world")["maps"]:
-                m = load(LEVELS, entry["fileName"])
-                props = {p["name"]: p["value"] for p in m["properties"]}
-                self.assertEqual(props["world"], world, entry["fileName"])
-                self.assertEqual((entry["width"], entry["height"]), (m["width"] * 32, m["height"] * 32))
+                info = editor.map_world(os.path.join(LEVELS, entry["fileName"]))
+                self.assertEqual(info, (world, entry["width"], entry["height"]), entry["fileName"])
                 self.assertNotIn(entry["fileName"], placed)
                 placed[entry["fileName"]] = world
                 spans.append((entry["y"], entry["y"] + entry["height"]))
             spans.sort()
             self.assertTrue(all(a[1] <= b[0] for a, b in zip(spans, spans[1:])), f"world {world} overlaps")
-        maps = {f"maps/{f}" for f in os.listdir(os.path.join(LEVELS, "maps")) if f.endswith(".tmj")}
+        maps = {f"maps/{f}" for f in os.listdir(os.path.join(LEVELS, "maps")) if f.endswith((".tmj", ".tmx"))}
         self.assertEqual(set(placed), maps)
+
+    def test_world_files_take_maps_in_either_format_in_level_order_and_skip_unreadable_ones(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, "maps"))
+            shutil.copy(os.path.join(LEVELS, "maps", "12.tmj"), os.path.join(d, "maps", "12.tmj"))
+            shutil.copy(os.path.join(HERE, "tiled", "csv.tmx"), os.path.join(d, "maps", "140.tmx"))
+            shutil.copy(os.path.join(LEVELS, "maps", "135.tmj"), os.path.join(d, "maps", "9.tmj"))
+            with open(os.path.join(d, "maps", "8.tmj"), "w", encoding="utf-8") as f:
+                f.write("{ not a map")
+            old = editor.LEVELS
+            editor.LEVELS = d
+            try:
+                files = editor.build()
+            finally:
+                editor.LEVELS = old
+        worlds = {w: [e["fileName"] for e in json.loads(files[os.path.join(d, f"world{w}.world")])["maps"]]
+                  for w in editor.WORLDS}
+        self.assertEqual(worlds, {1: ["maps/12.tmj"], 2: [], 3: ["maps/9.tmj", "maps/140.tmx"]})
 
     def test_the_ground_rules_draw_what_tiled_drew_and_the_level_plays_the_same(self):
         m = load(EDGED)

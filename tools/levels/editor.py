@@ -23,6 +23,7 @@ import os
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ET
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -184,13 +185,19 @@ def rules_map(world):
 # --- worlds -------------------------------------------------------------------------------------
 
 def map_world(path):
-    """The world a map says it belongs to, or None for a map that does not say (or is not JSON)."""
+    """(world, width, height in pixels) of a map in either of Tiled's formats, or None for a map
+    that cannot be read (the converter says why)."""
     try:
+        if path.endswith(".tmx"):
+            root = ET.parse(path).getroot()
+            props = {p.get("name"): p.get("value") for p in root.iterfind("properties/property")}
+            world = int(props["world"]) if str(props.get("world", "")).isdigit() else None
+            return world, int(root.get("width", 0)) * TILE, int(root.get("height", 0)) * TILE
         with open(path, encoding="utf-8") as f:
             m = json.load(f)
         props = {p.get("name"): p.get("value") for p in m.get("properties", [])}
         return props.get("world"), m.get("width", 0) * TILE, m.get("height", 0) * TILE
-    except (OSError, ValueError, AttributeError, TypeError):
+    except (OSError, ValueError, AttributeError, TypeError, ET.ParseError):
         return None
 
 
@@ -215,7 +222,7 @@ def build():
     mdir = os.path.join(LEVELS, "maps")
     found = {}
     for name in sorted(os.listdir(mdir), key=level_number):
-        if name.endswith(".tmj"):
+        if name.endswith((".tmj", ".tmx")):
             info = map_world(os.path.join(mdir, name))
             if info and info[0] in WORLDS:
                 found.setdefault(info[0], []).append((name, info))
