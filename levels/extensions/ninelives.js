@@ -126,7 +126,8 @@ function report(map, result, quiet) {
 }
 
 function checkMap(map, full) {
-    if (!map || !map.isTileMap || !map.fileName)
+    // Rule maps are maps too, but no level: they have nothing to check.
+    if (!map || !map.isTileMap || !map.fileName || map.fileName.indexOf("/automap/") >= 0)
         return;
     var root = gameRoot(map.fileName);
     if (!root) {

@@ -83,6 +83,9 @@ const TOOLS = ["tools/levels/convert.py", "tools/levels/check.py"];
     quiet.actions.saved(quiet.map);
     assert.ok(quiet.ran[0].includes(root + "/tools/levels/convert.py"), "saving runs the converter's check");
     same(quiet.logs, []);
+    quiet.map.fileName = root + "/levels/automap/world1/ground.tmx";
+    quiet.actions.saved(quiet.map);
+    assert.strictEqual(quiet.ran.length, 1, "a rule map is not checked");
     assert.strictEqual(quiet.issues.length, 0);
 }
 
