@@ -42,6 +42,8 @@ enum Hook : uint32_t {
     kHookZoneStay = 1u << 5,
     kHookContact = 1u << 6,  // any of onContactEnter, onContactStay, onContactExit
     kHookContactStay = 1u << 7,
+    // Not a hook: the type is a kept service (Reflector::keptService).
+    kHookKeptService = 1u << 8,
 };
 
 class Component {

@@ -273,9 +273,32 @@ void Engine::makeLive(GameObject* root) {
     });
     for (Component* c : created) {
         if (c->m_destroyed) continue;
-        c->m_created = true;
-        c->onCreate();
+        createComponent(c);
     }
+}
+
+bool Engine::createComponent(Component* c) {
+    c->m_created = true;
+    if (c->m_hooks & kHookKeptService) {
+        Component*& kept = m_keptServices[typeid(*c)];
+        if (kept && kept != c) {
+            destroy(&c->object());
+            return false;
+        }
+        kept = c;
+        m_serviceSlots.clear();
+        keepAcrossLoads(&c->object());
+    }
+    c->onCreate();
+    return true;
+}
+
+void Engine::componentFreed(Component* c) {
+    if (!(c->m_hooks & kHookKeptService)) return;
+    auto it = m_keptServices.find(typeid(*c));
+    if (it == m_keptServices.end() || it->second != c) return;
+    m_keptServices.erase(it);
+    m_serviceSlots.clear();
 }
 
 void Engine::registerComponent(Component* c) {
@@ -582,8 +605,11 @@ void Engine::freeDestroyed() {
     // onDestroy for every component of the freed trees, then free them all at once, so a hook
     // that looks at another doomed object still finds it in one piece.
     for (auto& d : doomed)
-        walk(*d, [](GameObject& o) {
-            for (auto& c : o.components()) c->onDestroy();
+        walk(*d, [this](GameObject& o) {
+            for (auto& c : o.components()) {
+                componentFreed(c.get());
+                c->onDestroy();
+            }
         });
     doomed.clear();
 }
@@ -594,6 +620,8 @@ void Engine::clear() {
     for (auto& r : m_kept) markDestroyed(r.get());
     m_anyDestroyed = true;
     freeDestroyed();
+    m_keptServices.clear();
+    m_serviceSlots.clear();
     m_tasks.clear();
     m_delayed.clear();
     m_prefabs.clear();

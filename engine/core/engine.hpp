@@ -72,6 +72,12 @@ public:
     void setStore(std::unique_ptr<SaveStore> store);
 
     // Systems and services, one per type.
+    // A service is either a System the app adds, or a kept component: a component type that
+    // declares itself one (Reflector::keptService) becomes the service of its type when the
+    // first one is created, is kept across scene loads, and stays the service until it is
+    // destroyed. That is the one lifetime rule for the game's managers: the first wins, a
+    // later one (a scene that names it again) goes with its object before its onCreate.
+    // Null when there is none; each Engine has its own, so nothing outlives the engine.
     // Components ask for the same few services every frame (the screen's size, the camera):
     // each type gets a slot, so a look-up after the first is an index, not a map search.
     template <class T>
@@ -80,11 +86,16 @@ public:
         if (slot >= m_serviceSlots.size()) m_serviceSlots.resize(slot + 1);
         ServiceSlot& s = m_serviceSlots[slot];
         if (!s.known) {
-            auto it = m_services.find(typeid(T));
-            s.system = it == m_services.end() ? nullptr : it->second.get();
+            if constexpr (std::is_base_of_v<Component, T>) {
+                auto it = m_keptServices.find(typeid(T));
+                s.service = it == m_keptServices.end() ? nullptr : static_cast<T*>(it->second);
+            } else {
+                auto it = m_services.find(typeid(T));
+                s.service = it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+            }
             s.known = true;
         }
-        return static_cast<T*>(s.system);
+        return static_cast<T*>(s.service);
     }
     template <class T, class... A>
     T& addService(A&&... args) {
@@ -221,6 +232,11 @@ public:
 
     // ---- engine bookkeeping, used by GameObject and the loader
     void registerComponent(Component* c);
+    // Runs a new component's onCreate, after the kept-service rule (service()); false when the
+    // component was a second of a kept service and its object is gone instead.
+    bool createComponent(Component* c);
+    // The component is being freed (just before its onDestroy): a kept service stops being one.
+    void componentFreed(Component* c);
     void markDestroyed(GameObject* object);
     void componentLiveChanged(Component* c);
     GameObject* addRoot(std::unique_ptr<GameObject> object);
@@ -256,8 +272,10 @@ private:
     std::unique_ptr<Input> m_input;
     std::unique_ptr<SaveStore> m_store;
     std::map<std::type_index, std::unique_ptr<System>> m_services;
+    // Kept components by their type; the first of each (see service()).
+    std::map<std::type_index, Component*> m_keptServices;
     struct ServiceSlot {
-        System* system = nullptr;
+        void* service = nullptr;  // the T* of its slot's type
         bool known = false;  // looked up since the services last changed
     };
     mutable std::vector<ServiceSlot> m_serviceSlots;  // by serviceSlot<T>()

@@ -227,8 +227,7 @@ Component* GameObject::addComponentByType(const std::string& typeName) {
     Component* c = attach(info->create(), &info->name, info->hooks);
     if (m_live) {
         m_engine->registerComponent(c);
-        c->m_created = true;
-        c->onCreate();
+        m_engine->createComponent(c);
     }
     return c;
 }
@@ -244,6 +243,7 @@ void GameObject::destroyComponent(Component* c) {
 void GameObject::freeDestroyedComponents() {
     for (auto it = m_components.begin(); it != m_components.end();) {
         if ((*it)->m_destroyed) {
+            m_engine->componentFreed(it->get());
             (*it)->onDestroy();
             it = m_components.erase(it);
         } else {

@@ -520,7 +520,7 @@ private:
                 if (auto* f = findBelow(r, std::string_view(path).substr(slash + 1))) return f;
             }
         }
-        // Objects kept from earlier scenes (the singletons) can be named too.
+        // Objects kept from earlier scenes (the kept services) can be named too.
         return m_engine.findIncludingHidden(path);
     }
 

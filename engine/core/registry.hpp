@@ -134,6 +134,15 @@ class Reflector {
 public:
     explicit Reflector(TypeInfo& info) : m_info(info) {}
 
+    // Declares the type a kept service: a scene that names it declares the service. The
+    // engine keeps the first one made across scene loads and hands it out through
+    // Engine::service<T>(); a later one, from a scene that names it again, is removed with
+    // its object before it is created.
+    Reflector& keptService() {
+        m_info.hooks |= kHookKeptService;
+        return *this;
+    }
+
     template <class M>
     Reflector& field(const char* name, M T::*member, std::vector<std::string> enumNames = {}) {
         FieldInfo f;

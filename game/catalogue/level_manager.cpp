@@ -27,6 +27,7 @@ NL_COMPONENT(LevelManager) {
         .field("HUD", &LevelManager::HUD)
         .field("lockedLevelScript", &LevelManager::lockedLevelScript)
         .field("starManager", &LevelManager::starManager);
+    r.keptService();
     r.method("UnlockLevel", &LevelManager::UnlockLevel)
         .method("ShowLevelSelect", &LevelManager::ShowLevelSelect)
         .method("ShowPage", &LevelManager::ShowPage)
@@ -50,25 +51,7 @@ void show(GameObject* o, bool shown) {
 
 }  // namespace
 
-void LevelManager::onCreate() {
-    if (m_instance && m_instance != this) {
-        engine().destroy(&object());
-        return;
-    }
-    m_instance = this;
-    object().setName("LevelManager");
-    if (!GameBegin) {
-        engine().keepAcrossLoads(&object());
-        GameBegin = true;
-    }
-}
-
-void LevelManager::onDestroy() {
-    if (m_instance == this) {
-        m_instance = nullptr;
-        GameBegin = false;
-    }
-}
+void LevelManager::onCreate() { object().setName("LevelManager"); }
 
 void LevelManager::onFrame() {
     const bool atHome = engine().activeSceneName() == kHome;

@@ -2,6 +2,7 @@
 // LevelManager: the level catalogue, kept for the whole run. It holds how many levels of each
 // world are open, saves each level's best score when the level is completed, writes the
 // first-run defaults, and sets up the level select every time the home scene is entered.
+// A kept service: engine().service<LevelManager>().
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -22,7 +23,6 @@ class LevelManager : public Component {
     static constexpr int kPagesPerWorld = 3;
     static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // scenes "1".."135"
 
-    static LevelManager* Instance() { return m_instance; }
     // Writes those first-run values that the store lacks (unlock counts, sound, gold, the
     // default character). For whoever meets a store without them outside the home.
     static void WriteMissingFirstRunDefaults(SaveStore& store);
@@ -43,7 +43,6 @@ class LevelManager : public Component {
 
     void onCreate() override;
     void onFrame() override;
-    void onDestroy() override;
 
     bool playOnceMain = false;  // the level select of this visit of "Main" is set up
     // The running level's ScoreTracker on "HUD"; it reads as none once that scene has gone.
@@ -58,10 +57,6 @@ class LevelManager : public Component {
     Ref<GameObject> HUD;
     Ref<LockedLevels> lockedLevelScript;
     Ref<StarManager> starManager;
-
-    static inline LevelManager* m_instance = nullptr;
-    // False until the first instance has been marked to survive scene loads.
-    static inline bool GameBegin = false;
 
   private:
     void SetUpLevelSelect();

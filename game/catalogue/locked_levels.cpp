@@ -16,10 +16,10 @@ NL_COMPONENT(LockedLevels) {
         .method("CheckUnlockedLevels", &LockedLevels::CheckUnlockedLevels);
 }
 
-void LockedLevels::onBegin() { levelManager = LevelManager::Instance(); }
+void LockedLevels::onBegin() { levelManager = engine().service<LevelManager>(); }
 
 LevelManager* LockedLevels::manager() {
-    if (!levelManager) levelManager = LevelManager::Instance();
+    if (!levelManager) levelManager = engine().service<LevelManager>();
     return levelManager.get();
 }
 

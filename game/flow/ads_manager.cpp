@@ -22,6 +22,7 @@ NL_COMPONENT(AdsManager) {
         .method("ShowRewardedVideo", &AdsManager::ShowRewardedVideo)
         .method("hideBanner", &AdsManager::hideBanner)
         .method("showBanner", &AdsManager::showBanner);
+    r.keptService();
 }
 
 NL_COMPONENT(AdsBridge) { r.field("loadLevel", &AdsBridge::loadLevel).field("tv", &AdsBridge::tv); }
@@ -75,21 +76,12 @@ void AdsManager::hideBanner() {
 
 void AdsManager::showBanner() {}
 void AdsManager::onCreate() {
-    if (m_instance && m_instance != this) {
-        engine().destroy(&object());
-        return;
-    }
-    m_instance = this;
-    engine().keepAcrossLoads(&object());
     // The statistics mark the store at their first save, so a store without the mark has
     // never seen a session end.
     firstLaunch = engine().store().getInt(keys::kIsFirstStartup) != 1;
 }
 void AdsManager::onBegin() {
     if (AdService* ads = engine().service<AdService>()) ads->initialize(AndroidID, testMode);
-}
-void AdsManager::onDestroy() {
-    if (m_instance == this) m_instance = nullptr;
 }
 
 void AdsBridge::onBegin() {

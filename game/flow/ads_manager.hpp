@@ -1,7 +1,8 @@
 #pragma once
 // AdsManager: the game's single contact with the advertising service. It initialises the
 // service once and asks for an interstitial (on pause, on entering home) or the rewarded
-// placement. It never waits for an advert and reads no outcome.
+// placement. It never waits for an advert and reads no outcome. A kept service:
+// engine().service<AdsManager>().
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -13,8 +14,6 @@ class LoadLevel;
 
 class AdsManager : public Component {
   public:
-    static AdsManager* Instance() { return m_instance; }
-
     // Shows an interstitial if the service has one ready; otherwise a debug line. Interstitials
     // are paced: none in the game's very first launch, none before the first level has been
     // won, and at most one per `interstitialInterval` seconds. A held-back request is a debug
@@ -27,7 +26,6 @@ class AdsManager : public Component {
 
     void onCreate() override;
     void onBegin() override;
-    void onDestroy() override;
 
     std::string AndroidID;  // the game's identifier at the service (build setting by default)
     std::string IOSID;      // kept for the other platform; passed to nothing
@@ -40,9 +38,6 @@ class AdsManager : public Component {
     float lastInterstitialAt = -1;  // real seconds since start of the last one shown; -1: none
 
     AdsManager();
-
-  private:
-    static inline AdsManager* m_instance = nullptr;
 };
 
 // Sits next to a scene's HUD and keeps the scene flow and, at home, the TV at hand.

@@ -22,6 +22,7 @@ NL_COMPONENT(AudioManager) {
         .method("MuteSFX", &AudioManager::MuteSFX)
         .method("ChangeMusicVolume", &AudioManager::ChangeMusicVolume)
         .method("ChangeSoundVolume", &AudioManager::ChangeSoundVolume);
+    r.keptService();
 }
 
 namespace {
@@ -48,11 +49,6 @@ int sceneNumber(const std::string& name) {
 }  // namespace
 
 void AudioManager::onCreate() {
-    if (m_instance && m_instance != this) {
-        engine().destroy(&object());
-        return;
-    }
-    m_instance = this;
     object().setName("AudioManager");
 
     music = object().addComponent<AudioPlayer>();
@@ -77,17 +73,7 @@ void AudioManager::onCreate() {
     musicLevel = 1.0f;
     ApplyVolumes();
     playOnce = false;
-    if (!AudioBegin) {
-        engine().keepAcrossLoads(&object());
-        AudioBegin = true;
-    }
-}
-
-void AudioManager::onDestroy() {
-    if (m_instance == this) {
-        m_instance = nullptr;
-        AudioBegin = false;
-    }
+    musicStarted = true;
 }
 
 void AudioManager::PlayOnce(const std::string& clip) {
@@ -178,14 +164,14 @@ void AudioManager::ChangeSoundVolume(int steps) {
     ApplyVolumes();
 }
 
-// The music follows the scene. A clip chosen here starts in the next frame, when AudioBegin
-// is found false again.
+// The music follows the scene. A clip chosen here starts in the next frame, when musicStarted
+// is found false.
 void AudioManager::onFrame() {
     if (!music) return;
     const std::string& scene = engine().activeSceneName();
-    if (!AudioBegin) {
+    if (!musicStarted) {
         music->Play();
-        AudioBegin = true;
+        musicStarted = true;
     }
     const int n = sceneNumber(scene);
     const int world = n >= 1 && n <= 135 ? (n - 1) / 45 + 1 : 0;
@@ -193,7 +179,7 @@ void AudioManager::onFrame() {
     // level after a world's last one): that world's music. Within a world, nothing changes.
     if (scene != "Main" && (playOnce || (world != 0 && world != musicWorld))) {
         music->Stop();
-        AudioBegin = false;
+        musicStarted = false;
         const int w = world != 0 ? world : 1;  // other scene names play world 1's, as ever
         if (musicLevels.size() > static_cast<size_t>(w)) music->clip = musicLevels[w];
         // World 2's loop is mixed loud; the others play at full volume.
@@ -204,7 +190,7 @@ void AudioManager::onFrame() {
         musicWorld = w;
     } else if (!playOnce && scene == "Main") {
         music->Stop();
-        AudioBegin = false;
+        musicStarted = false;
         if (!musicLevels.empty()) music->clip = musicLevels[0];
         musicLevel = 1.0f;
         ApplyVolumes();

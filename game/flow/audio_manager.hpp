@@ -2,7 +2,7 @@
 // AudioManager: the game's only sound player. One music player and ten effect players, made on
 // its own kept object: entries 0..8 of `sfx` play one-shot effects, entry 9 the looping one.
 // The music follows the scene: home music in "Main", the world's music when a level is entered
-// from home, unchanged from level to level.
+// from home, unchanged from level to level. A kept service: engine().service<AudioManager>().
 #include <string>
 #include <vector>
 
@@ -17,8 +17,6 @@ class AudioManager : public Component {
   public:
     static constexpr int MAX_FXSOURCES = 10;
     static constexpr int kLoopSource = MAX_FXSOURCES - 1;  // reserved for PlayLoop
-
-    static AudioManager* Instance() { return m_instance; }
 
     // Plays the clip once on the first idle one-shot player (0 when all nine are busy).
     void PlayOnce(const std::string& clip);
@@ -37,7 +35,6 @@ class AudioManager : public Component {
 
     void onCreate() override;
     void onFrame() override;
-    void onDestroy() override;
 
     // Entry 0 home music, 1 to 3 the worlds' music (music clip names in assets/music).
     std::vector<std::string> musicLevels{"home", "world1", "world2", "world3"};
@@ -56,11 +53,8 @@ class AudioManager : public Component {
   private:
     void ApplyVolumes();
     float musicLevel = 1.0f;  // the clip's own level: 1, or 0.5 once world 2's loop was chosen
-
-  public:
-    static inline AudioManager* m_instance = nullptr;
-    // Set once the first instance is kept; afterwards false means "start the music next frame".
-    static inline bool AudioBegin = false;
+    // False when a clip was chosen: the music starts in the next frame.
+    bool musicStarted = true;
 };
 
 }  // namespace nl

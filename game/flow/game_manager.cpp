@@ -17,6 +17,7 @@ NL_COMPONENT(GameManager) {
         .field("coinCounter", &GameManager::coinCounter)
         .field("loadLevel", &GameManager::loadLevel);
     r.method("PauseGame", &GameManager::PauseGame).method("UnpauseGame", &GameManager::UnpauseGame);
+    r.keptService();
 }
 
 namespace {
@@ -29,33 +30,22 @@ LoadLevel* hudLoadLevel(Engine& engine) {
 void GameManager::PauseGame() {
     isPaused = true;
     engine().time().timeScale = 0;
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->PauseSFX();
     engine().setScreenMaySleep(true);
-    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitialAd();
+    if (AdsManager* ads = engine().service<AdsManager>()) ads->ShowInterstitialAd();
 }
 
 void GameManager::UnpauseGame() {
     isPaused = false;
     engine().time().timeScale = 1;
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->UnpauseSFX();
     engine().setScreenMaySleep(false);
 }
-void GameManager::onCreate() {
-    if (m_instance && m_instance != this) {
-        engine().destroy(&object());
-        return;
-    }
-    m_instance = this;
-    object().setName("GameManager");
-    if (!GameBegin) {
-        engine().keepAcrossLoads(&object());
-        GameBegin = true;
-    }
-}
+void GameManager::onCreate() { object().setName("GameManager"); }
 void GameManager::onBegin() {
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     loadLevel = hudLoadLevel(engine());
     engine().setScreenMaySleep(false);
 }
@@ -65,7 +55,7 @@ void GameManager::onBegin() {
 void GameManager::onAppPause(bool) {
     loadLevel = hudLoadLevel(engine());
     PlayerCanvas* stats = loadLevel && loadLevel->playerCanvas ? loadLevel->playerCanvas.get()
-                                                               : PlayerCanvas::singleton;
+                                                               : engine().service<PlayerCanvas>();
     // A backgrounded app may be ended without a quit notice: the statistics are saved
     // wherever it is, the home included (the home objects save themselves).
     if (stats) stats->Save();
@@ -74,12 +64,6 @@ void GameManager::onAppPause(bool) {
     // pause menu under it could never be closed.
     if (isLevelComplete || isLevelOver) return;
     loadLevel->PauseGame();
-}
-void GameManager::onDestroy() {
-    if (m_instance == this) {
-        m_instance = nullptr;
-        GameBegin = false;
-    }
 }
 
 }  // namespace nl

@@ -1,6 +1,8 @@
 #pragma once
 // GameManager: the state of the running game, kept for the whole run. It owns pausing and holds
 // the flags and coin counters that the cat, the controls, the coins and the score tracker share.
+// A kept service (engine().service<GameManager>()): the scenes name it in their "Singletons";
+// the first one made is the game's, from then on the game has begun.
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 
@@ -11,9 +13,6 @@ class LoadLevel;
 
 class GameManager : public Component {
   public:
-    // The kept instance, or null before any was created.
-    static GameManager* Instance() { return m_instance; }
-
     // Time scale 0, effects paused, the screen may sleep, an interstitial advert requested.
     // Every call does all of it again, also when already paused.
     void PauseGame();
@@ -25,7 +24,6 @@ class GameManager : public Component {
     // Saves the statistics; inside a level that is still being played, also pauses it (pause
     // menu shown).
     void onAppPause(bool paused) override;
-    void onDestroy() override;
 
     bool isPaused = false;         // pause menu or hint window open
     bool isGameStarted = false;    // a level run has begun; never set back
@@ -34,10 +32,6 @@ class GameManager : public Component {
     int tempCoinCounter = 0;       // coin value taken in the running level, not yet banked
     int coinCounter = 0;           // coin value banked by completed levels since the app started
     Ref<LoadLevel> loadLevel;      // the scene flow on the current scene's "HUD"
-
-    static inline GameManager* m_instance = nullptr;
-    // False until the first instance has been marked to survive scene loads.
-    static inline bool GameBegin = false;
 
   private:
     Ref<AudioManager> audioManager;

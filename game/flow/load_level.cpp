@@ -146,7 +146,7 @@ void LoadLevel::onBegin() {
         }
     }
 
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     GameObject* lm = engine().find("LevelManager");
     levelManager = lm ? lm->getComponentByType("LevelManager") : nullptr;
 }
@@ -154,7 +154,7 @@ void LoadLevel::onBegin() {
 void LoadLevel::InitPlayerCanvas() {
     GameObject* found = engine().find("PlayerCanvas");
     // The kept statistics may sit on an object that is hidden or renamed; never make a second.
-    if (!found && PlayerCanvas::singleton) found = &PlayerCanvas::singleton->object();
+    if (!found && engine().service<PlayerCanvas>()) found = &engine().service<PlayerCanvas>()->object();
     if (!found && !playerCanvasTemplate.empty()) {
         found = engine().instantiate(playerCanvasTemplate);
         if (found) found->setName("PlayerCanvas");
@@ -180,7 +180,7 @@ void LoadLevel::onFrame() {
     showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
     showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
     if (ghostsOff) showMuted(ghostsOff, store.getInt(keys::kGhosts) == -1);
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance()) {
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>()) {
         if (musicVolumeBar) musicVolumeBar->fillAmount = audio->musicVolume;
         if (soundVolumeBar) soundVolumeBar->fillAmount = audio->soundVolume;
     }
@@ -190,7 +190,7 @@ void LoadLevel::onFrame() {
 // pause menu and on the result screens (and at home, which sets it when it starts).
 void LoadLevel::keepScreenAwakeDuringPlay() {
     if (engine().activeSceneName() == kHome) return;
-    GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance();
+    GameManager* gm = gameManager ? gameManager.get() : engine().service<GameManager>();
     const bool held = gm && (gm->isPaused || gm->isLevelComplete || gm->isLevelOver);
     if (m_screenMaySleep && *m_screenMaySleep == held) return;
     m_screenMaySleep = held;
@@ -199,7 +199,7 @@ void LoadLevel::keepScreenAwakeDuringPlay() {
 
 void LoadLevel::requestLoad(const std::string& sceneName) {
     engine().time().timeScale = 1;
-    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+    if (GameManager* gm = gameManager ? gameManager.get() : engine().service<GameManager>())
         gm->isPaused = false;
     engine().loadScene(sceneName);
 }
@@ -230,26 +230,26 @@ void LoadLevel::RestartLevelAfterAd() {
 }
 
 void LoadLevel::PauseGame() {
-    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+    if (GameManager* gm = gameManager ? gameManager.get() : engine().service<GameManager>())
         gm->PauseGame();
     show(pauseMenuScreen, true);
     show(pauseButton, false);
 }
 
 void LoadLevel::ResumeGame() {
-    if (GameManager* gm = gameManager ? gameManager.get() : GameManager::Instance())
+    if (GameManager* gm = gameManager ? gameManager.get() : engine().service<GameManager>())
         gm->UnpauseGame();
     show(pauseMenuScreen, false);
     show(pauseButton, true);
 }
 
 void LoadLevel::MuteMusic() {
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->MuteMusic();
 }
 
 void LoadLevel::MuteSound() {
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->MuteSFX();
 }
 
@@ -259,12 +259,12 @@ void LoadLevel::ToggleGhosts() {
 }
 
 void LoadLevel::ChangeMusicVolume(int steps) {
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->ChangeMusicVolume(steps);
 }
 
 void LoadLevel::ChangeSoundVolume(int steps) {
-    if (AudioManager* audio = audioManager ? audioManager.get() : AudioManager::Instance())
+    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>())
         audio->ChangeSoundVolume(steps);
 }
 
@@ -320,15 +320,15 @@ void LoadLevel::SkipLevel() {
 }
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
-    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->ShowLevelSelect(worldNumber);
+    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowLevelSelect(worldNumber);
 }
 
 void LoadLevel::ShowPage(int pageNumber) {
-    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->ShowPage(pageNumber);
+    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowPage(pageNumber);
 }
 
 void LoadLevel::HidePages() {
-    if (LevelManager* catalogue = LevelManager::Instance()) catalogue->HidePages();
+    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->HidePages();
 }
 
 }  // namespace nl

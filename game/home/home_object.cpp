@@ -45,7 +45,7 @@ PlayerCanvas* HomeObject::stats() {
     if (!playerStats) {
         if (GameObject* o = engine().find("PlayerCanvas"))
             playerStats = o->getComponent<PlayerCanvas>();
-        if (!playerStats) playerStats = PlayerCanvas::singleton;
+        if (!playerStats) playerStats = engine().service<PlayerCanvas>();
     }
     return playerStats.get();
 }

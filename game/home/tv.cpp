@@ -61,7 +61,7 @@ void TV::WatchAd() {
         Log::line("TV: still resting.");
         return;
     }
-    AdsManager* ads = AdsManager::Instance();
+    AdsManager* ads = engine().service<AdsManager>();
     const std::string placement = ads ? ads->myPlacementId : kRewardedPlacement;
     AdService* service = engine().service<AdService>();
     if (!service || !service->isReady(placement)) {

@@ -88,7 +88,7 @@ void ScoreTracker::FindLinks() {
     if (GameObject* gm = engine().find("GameManager"))
         gameManager = gm->getComponent<GameManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     // The counter and the reward lines sit at fixed places in the level HUD; a scene may name
     // others.
     auto byPath = [this](Ref<GameObject>& ref, const char* path) {
@@ -160,11 +160,11 @@ int ScoreTracker::GetScore() const { return static_cast<int>(std::floor(score));
 int ScoreTracker::SceneNumber() const { return parseSceneNumber(engine().activeSceneName()); }
 
 float ScoreTracker::MaxHealth() const {
-    PlayerCanvas* pc = PlayerCanvas::singleton;
+    PlayerCanvas* pc = engine().service<PlayerCanvas>();
     return pc ? pc->GetMaxHealth() : 0.0f;
 }
 int ScoreTracker::Lives() const {
-    PlayerCanvas* pc = PlayerCanvas::singleton;
+    PlayerCanvas* pc = engine().service<PlayerCanvas>();
     return pc ? pc->GetLives() : 0;
 }
 
@@ -220,7 +220,7 @@ void ScoreTracker::ShowTime() { setText(timeText, ClockText()); }
 void ScoreTracker::StartRewardCount() {
     coinsTaken = gameManager->tempCoinCounter;
     goldBefore = engine().store().getInt(keys::kCoins);
-    PlayerCanvas* pc = PlayerCanvas::singleton;
+    PlayerCanvas* pc = engine().service<PlayerCanvas>();
     xpBefore = pc ? pc->xpEarned : 0.0f;
     playerLevelBefore = pc ? pc->level : 0;
 }
@@ -228,7 +228,7 @@ void ScoreTracker::StartRewardCount() {
 // The result screen's coins, gold and experience, the level-up line, and the ending's sound
 // (the effects were stopped a moment ago, so it plays alone).
 void ScoreTracker::ShowRewards(const std::string& endSound) {
-    PlayerCanvas* pc = PlayerCanvas::singleton;
+    PlayerCanvas* pc = engine().service<PlayerCanvas>();
     goldEarned = engine().store().getInt(keys::kCoins) - goldBefore;
     xpEarned = pc ? pc->xpEarned - xpBefore : 0.0f;
     leveledUp = pc && pc->level > playerLevelBefore;
@@ -258,7 +258,7 @@ void ScoreTracker::CompletionScoring() {
     const float barsLost = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth : 0.0f;
     score = ScoreOf(time, maxTime, barsLost, c, worldNumber);
     setText(levelLivesText, std::to_string(Lives()));
-    if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
+    if (PlayerCanvas* pc = engine().service<PlayerCanvas>()) pc->AddXP(static_cast<float>(c * coinExpValue));
 }
 
 void ScoreTracker::LevelOverScoring() {
@@ -268,14 +268,14 @@ void ScoreTracker::LevelOverScoring() {
     ShowTime();
     setText(levelLivesText, std::to_string(Lives()));
     score = static_cast<float>(c * coinExpValue);
-    if (PlayerCanvas* pc = PlayerCanvas::singleton) pc->AddXP(static_cast<float>(c * coinExpValue));
+    if (PlayerCanvas* pc = engine().service<PlayerCanvas>()) pc->AddXP(static_cast<float>(c * coinExpValue));
 }
 
 // Experience of factor x the player level, then as much gold, the level read again after the
 // experience so that a level-up it caused already counts.
 void ScoreTracker::GiveCompletionReward(int factor) {
     SaveStore& store = engine().store();
-    if (PlayerCanvas* pc = PlayerCanvas::singleton)
+    if (PlayerCanvas* pc = engine().service<PlayerCanvas>())
         pc->AddXP(static_cast<float>(factor * store.getInt(keys::kPlayerLevel)));
     store.setInt(keys::kCoins,
                  store.getInt(keys::kCoins) + factor * store.getInt(keys::kPlayerLevel));

@@ -69,7 +69,7 @@ void StarManager::onBegin() { FindLinks(); }
 
 void StarManager::FindLinks() {
     m_linked = true;
-    levelManager = LevelManager::Instance();
+    levelManager = engine().service<LevelManager>();
 
     // The page texts: Background / World w / Page p / StarCount / its text.
     GameObject* screen = &object();
@@ -129,7 +129,7 @@ std::vector<int>& StarManager::StarsOfWorld(int world) {
 
 void StarManager::SetStarsForCompletedLevels() {
     if (!m_linked) FindLinks();
-    LevelManager* lm = levelManager ? levelManager.get() : LevelManager::Instance();
+    LevelManager* lm = levelManager ? levelManager.get() : engine().service<LevelManager>();
     const SaveStore& store = engine().store();
     if (lm && lm->levelsPerPage > 0) {
         const size_t perPage = static_cast<size_t>(lm->levelsPerPage);
@@ -156,7 +156,7 @@ void StarManager::SetStarsForCompletedLevels() {
         }
     }
     // Entering home shows an advert when one is ready.
-    if (AdsManager* ads = AdsManager::Instance()) ads->ShowInterstitialAd();
+    if (AdsManager* ads = engine().service<AdsManager>()) ads->ShowInterstitialAd();
 }
 
 void StarManager::SetWorldStars() {

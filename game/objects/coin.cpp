@@ -22,8 +22,8 @@ NL_COMPONENT(Coin) {
 }
 
 void Coin::onBegin() {
-    gameManager = GameManager::Instance();
-    audioManager = AudioManager::Instance();
+    gameManager = engine().service<GameManager>();
+    audioManager = engine().service<AudioManager>();
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
     floatingText = engine().find("HUD/FloatingText");
     floatingTextMovement = floatingText ? floatingText->getComponent<MoveObject>() : nullptr;

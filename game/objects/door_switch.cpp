@@ -28,7 +28,7 @@ void DoorSwitch::onBegin() {
     if (maxDeactivateTimer != 0) {
         deactivateTimer = maxDeactivateTimer;
         isTimedSwitch = true;
-        audioManager = AudioManager::Instance();
+        audioManager = engine().service<AudioManager>();
     } else {
         isTimedSwitch = false;
     }

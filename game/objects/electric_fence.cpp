@@ -15,7 +15,7 @@ NL_COMPONENT(ElectricFence) {
 }
 
 void ElectricFence::onBegin() {
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     if (GameObject* hud = engine().find("HUD")) time = hud->getComponent<ScoreTracker>();
     electricity = object().childCount() > 0 ? object().child(0) : nullptr;
 }

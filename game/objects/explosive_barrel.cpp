@@ -36,7 +36,7 @@ void ExplosiveBarrel::Explode() {
     }
     if (auto* own = object().getComponent<Collider>()) own->setEnabled(false);
     if (m_barrel) m_barrel->setActive(false);
-    if (auto* audio = AudioManager::Instance(); audio && !sfxExplosion.empty())
+    if (auto* audio = engine().service<AudioManager>(); audio && !sfxExplosion.empty())
         audio->PlayOnce(sfxExplosion);
     engine().destroy(&object(), kLingerSeconds);
 }

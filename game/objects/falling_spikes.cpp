@@ -26,7 +26,7 @@ NL_COMPONENT(FallingSpikes) {
 
 void FallingSpikes::onBegin() {
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     rb2d = object().getComponent<Rigidbody>();
     startPosition = object().localPosition();
     resetPosition = startPosition + Vec3{0, kResetHeight, 0};

@@ -111,7 +111,7 @@ void LaunchPad::onPhysicsStep() {
     if (!m_active) {
         m_active = true;
         m_thrown = false;
-        if (auto* audio = AudioManager::Instance(); audio && !sfxLaunch.empty())
+        if (auto* audio = engine().service<AudioManager>(); audio && !sfxLaunch.empty())
             audio->PlayOnce(sfxLaunch);
     }
     m_retractTimer -= dt;

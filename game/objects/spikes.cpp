@@ -27,7 +27,7 @@ NL_COMPONENT(Spikes) {
 
 void Spikes::onBegin() {
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
     resetTimer = maxResetTimer;
     if (!isHidden) return;
     startPosition = object().localPosition();

@@ -18,6 +18,7 @@ NL_COMPONENT(HintSystemCanvas) {
         .field("m_owl", &HintSystemCanvas::m_owl)
         .field("m_highlightedObject", &HintSystemCanvas::m_highlightedObject)
         .method("ResumePlay", &HintSystemCanvas::ResumePlay);
+    r.keptService();
 }
 
 namespace {
@@ -83,19 +84,6 @@ Vec2 shiftClear(const Rect& box, const Rect& keepOff, const Rect& screen, float 
 Text* firstText(GameObject& o) { return o.getComponentInChildren<Text>(true); }
 
 
-void HintSystemCanvas::onCreate() { engine().keepAcrossLoads(&object()); }
-
-void HintSystemCanvas::onBegin() {
-    if (!m_singleton) {
-        m_singleton = this;
-    } else if (m_singleton != this) {
-        engine().destroy(&object());
-    }
-}
-
-void HintSystemCanvas::onDestroy() {
-    if (m_singleton == this) m_singleton = nullptr;
-}
 
 std::optional<Rect> HintSystemCanvas::CatOnScreen(Engine& engine) {
     GameObject* cat = engine.find("Player");
@@ -173,7 +161,7 @@ void HintSystemCanvas::DisplayDefaultHint(const std::string& hintText, Vec3 mess
         placeAt(*m_owl, owlAt);
     }
     if (m_defaultHintWindow) placeAt(*m_defaultHintWindow, messagePos.xy());
-    if (GameManager* gm = GameManager::Instance()) gm->isPaused = true;
+    if (GameManager* gm = engine().service<GameManager>()) gm->isPaused = true;
 }
 
 void HintSystemCanvas::ResumePlay() {
@@ -181,7 +169,7 @@ void HintSystemCanvas::ResumePlay() {
     if (m_owl) engine().destroy(m_owl);
     m_owl = nullptr;
     if (m_highlightedObject) m_highlightedObject->setActive(false);
-    if (GameManager* gm = GameManager::Instance()) gm->isPaused = false;
+    if (GameManager* gm = engine().service<GameManager>()) gm->isPaused = false;
 }
 
 }  // namespace nl

@@ -1,7 +1,8 @@
 #pragma once
 // HintSystemCanvas: the one, kept hint window. A hint shows a message with the guide owl beside
 // it, points at a control with a highlight object, and holds the cat (through the pause flag
-// alone; time runs on) until the player closes it.
+// alone; time runs on) until the player closes it. A kept service:
+// engine().service<HintSystemCanvas>(); the first level's window serves every level after it.
 #include <optional>
 #include <string>
 
@@ -14,11 +15,6 @@ namespace nl {
 
 class HintSystemCanvas : public Component {
 public:
-    static inline HintSystemCanvas* m_singleton = nullptr;
-
-    void onCreate() override;
-    void onBegin() override;
-    void onDestroy() override;
     void onFrame() override;
 
     // messagePos: where the window's centre goes, in logical screen units (y down).

@@ -66,7 +66,7 @@ void Level1Tut::Show(Hint hint, const Ref<GameObject>& where, const Ref<GameObje
     m_device = in.device();
     m_layout = in.padLayout();
     if (arrow) arrow->setActive(true);
-    if (HintSystemCanvas* hints = HintSystemCanvas::m_singleton) {
+    if (HintSystemCanvas* hints = engine().service<HintSystemCanvas>()) {
         hints->DisplayDefaultHint(Words(hint, m_device, m_layout), positionOf(where), arrow);
         m_open = hint;
     }
@@ -82,7 +82,7 @@ void Level1Tut::onBegin() {
 
 void Level1Tut::onFrame() {
     if (!m_open) return;
-    HintSystemCanvas* hints = HintSystemCanvas::m_singleton;
+    HintSystemCanvas* hints = engine().service<HintSystemCanvas>();
     if (!hints || !hints->IsShowing()) {
         m_open.reset();
         return;

@@ -93,7 +93,7 @@ void Player::onBegin() {
     HUD = engine().find("HUD");
     // The actions normally sit on the cat itself; a scene may name others.
     if (!action) action = object().getComponent<PlayerMovement>();
-    audioManager = AudioManager::Instance();
+    audioManager = engine().service<AudioManager>();
 
     if (gameManager) {
         gameManager->isGameStarted = true;
@@ -327,7 +327,7 @@ void Player::InitPlayerCanvas() {
         if (playerCanvasGO) playerCanvasGO->setName("PlayerCanvas");
     }
     playerCanvas = playerCanvasGO ? playerCanvasGO->getComponent<PlayerCanvas>() : nullptr;
-    if (!playerCanvas) playerCanvas = PlayerCanvas::singleton;
+    if (!playerCanvas) playerCanvas = engine().service<PlayerCanvas>();
 }
 
 void Player::InitLayerMasks() {

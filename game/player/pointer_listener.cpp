@@ -39,7 +39,7 @@ void PointerListener::onHoverExit(const PointerEvent&) {
 }
 
 void PointerListener::onFrame() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = engine().service<GameManager>();
     if ((gm && (gm->isLevelComplete || gm->isPaused)) || !isInside || !action) return;
     switch (Direction) {
         case eAction::Left: action->MoveLeft(); break;

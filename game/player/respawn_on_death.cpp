@@ -24,7 +24,7 @@ void RespawnOnDeath::onBegin() { player = object().getComponent<Player>(); }
 
 void RespawnOnDeath::ShowDeath() {
     ++deaths;
-    if (AudioManager* audio = AudioManager::Instance(); audio && !sfxLifeLost.empty())
+    if (AudioManager* audio = engine().service<AudioManager>(); audio && !sfxLifeLost.empty())
         audio->PlayOnce(sfxLifeLost);
     if (lifeLostEffect.empty()) return;
     GameObject* ghost = engine().instantiate(lifeLostEffect);

@@ -38,6 +38,7 @@ NL_COMPONENT(PlayerCanvas) {
         .method("Die", &PlayerCanvas::Die)
         .method("Respawn", &PlayerCanvas::Respawn)
         .method("Save", &PlayerCanvas::Save);
+    r.keptService();
 }
 
 namespace {
@@ -62,19 +63,10 @@ void setFill(const Ref<Image>& image, float part, float whole) {
 }  // namespace
 
 void PlayerCanvas::onCreate() {
-    if (singleton && singleton != this) {
-        engine().destroy(&object());
-        return;
-    }
-    singleton = this;
-    engine().keepAcrossLoads(&object());
     isFirstStartup = engine().store().getInt(keys::kIsFirstStartup) != 1;
     Load();
 }
 
-void PlayerCanvas::onDestroy() {
-    if (singleton == this) singleton = nullptr;
-}
 
 void PlayerCanvas::onBegin() { RefreshHealth(); }
 

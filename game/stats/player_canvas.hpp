@@ -1,6 +1,6 @@
 #pragma once
 // PlayerCanvas: the cat's statistics for the whole run (level, XP, health, lives) and their
-// display. Kept across loads on the object "PlayerCanvas". Lives come back over play time;
+// display. A kept service (engine().service<PlayerCanvas>()) on the object "PlayerCanvas". Lives come back over play time;
 // health and lives are caught up at start for the real time since the last save.
 #include <string>
 
@@ -14,8 +14,6 @@ class Text;
 
 class PlayerCanvas : public Component {
   public:
-    static inline PlayerCanvas* singleton = nullptr;
-
     // Adds XP (with the cat bed's boost while it runs); at most one level-up per call. A
     // level-up fills the grown health bar.
     void AddXP(float value);
@@ -39,7 +37,6 @@ class PlayerCanvas : public Component {
     void onBegin() override;
     void onFrame() override;
     void onAppQuit() override;
-    void onDestroy() override;
 
     int level = 0;
     float xp = 0;

@@ -169,7 +169,7 @@ Unscripted playUnscripted(int level, int seed, bool plain) {
         monkey.play();
         engine.frame(1.0f / 60.0f);
         GameObject* cat = engine.find("Player");
-        GameManager* gm = GameManager::Instance();
+        GameManager* gm = engine.service<GameManager>();
         if (!cat || !gm) break;
         const bool dead = cat->getComponent<Player>()->isDead;
         if (dead && !wasDead) ++u.deaths;

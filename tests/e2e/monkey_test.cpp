@@ -122,7 +122,7 @@ RunResult playLevel(int level, int seed, int frames) {
         engine.frame(1.0f / 60.0f);
         ++r.frames;
         GameObject* cat = engine.find("Player");
-        GameManager* gm = GameManager::Instance();
+        GameManager* gm = engine.service<GameManager>();
         if (!cat || !gm) {
             fail(f, "the cat or the game manager is gone");
             break;

@@ -28,13 +28,13 @@ namespace fs = std::filesystem;
     engine.setStore(SaveStore::open(store));
     if (!engine.loadSceneNow("7")) _exit(3);
     for (int i = 0; i < 30; ++i) engine.frame(1.0f / 60);
-    PlayerCanvas* stats = PlayerCanvas::singleton;
+    PlayerCanvas* stats = engine.service<PlayerCanvas>();
     if (!stats) _exit(4);
     stats->lives = 4;  // fields only: nothing but a save puts them in the store
     stats->health = 2.5f;
     stats->level = 3;
     engine.appPause(true);
-    char done = GameManager::Instance() && GameManager::Instance()->isPaused ? 1 : 0;
+    char done = engine.service<GameManager>() && engine.service<GameManager>()->isPaused ? 1 : 0;
     if (write(report, &done, 1) != 1) _exit(5);
     for (;;) engine.frame(1.0f / 60);
 }

@@ -45,24 +45,17 @@ NL_COMPONENT(Probe) {
     r.method("Say", &Probe::Say).method("Ping", &Probe::Ping);
 }
 
-// A singleton that keeps the first instance and removes any later one at creation.
+// A kept service: the engine keeps the first one made and removes any later one at creation.
 class Keeper : public Component {
 public:
-    static inline Keeper* instance = nullptr;
     int value = 0;
-    void onCreate() override {
-        if (instance && instance != this) {
-            engine().destroy(&object());
-            return;
-        }
-        instance = this;
-        engine().keepAcrossLoads(&object());
-    }
-    void onDestroy() override {
-        if (instance == this) instance = nullptr;
-    }
+    int created = 0;
+    void onCreate() override { ++created; }
 };
-NL_COMPONENT(Keeper) { r.field("value", &Keeper::value); }
+NL_COMPONENT(Keeper) {
+    r.field("value", &Keeper::value);
+    r.keptService();
+}
 
 namespace {
 
@@ -135,7 +128,7 @@ TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
         {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 99}}]},
         {"name": "Local2", "components": [{"type": "Probe", "fields": {"label": "two"}}]}]})");
     ASSERT_TRUE(engine.loadSceneNow("one"));
-    Keeper* first = Keeper::instance;
+    Keeper* first = engine.service<Keeper>();
     ASSERT_NE(first, nullptr);
     engine.frame(0.02f);
     engine.loadScene("two");
@@ -147,7 +140,7 @@ TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
     EXPECT_EQ(callsOf("one"), (std::vector<std::string>{"physics", "frame", "late", "destroy"}));
     EXPECT_EQ(callsOf("two"), (std::vector<std::string>{"create"}));
     // The kept instance stays in force; the new scene's second one removed itself at creation.
-    EXPECT_EQ(Keeper::instance, first);
+    EXPECT_EQ(engine.service<Keeper>(), first);
     EXPECT_EQ(first->value, 7);
     engine.frame(0.02f);
     int keeps = 0;
@@ -155,6 +148,51 @@ TEST_F(CoreTest, SceneLoadHappensAtFrameEndAndKeptObjectsSurvive) {
     EXPECT_EQ(keeps, 1);
     EXPECT_EQ(engine.find("Local"), nullptr);
     EXPECT_NE(engine.find("Local2"), nullptr);
+}
+
+// A kept service is the first one made, wherever its scene puts it (inside a holder, as the
+// game's scenes do), until it is destroyed. A second one from a later scene never becomes one:
+// it goes with its object before any of its components is created. Each engine has its own.
+TEST_F(CoreTest, AKeptServiceIsTheFirstOneMadeUntilItIsDestroyed) {
+    assets.scene("one", R"({"objects": [{"name": "Holder", "children": [
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 7}}]}]}]})");
+    assets.scene("two", R"({"objects": [{"name": "Holder", "children": [
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 99}},
+                                        {"type": "Probe", "fields": {"label": "second"}}]}]}]})");
+    EXPECT_EQ(engine.service<Keeper>(), nullptr);
+    ASSERT_TRUE(engine.loadSceneNow("one"));
+    Keeper* first = engine.service<Keeper>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->value, 7);
+    EXPECT_EQ(first->created, 1);
+    EXPECT_EQ(first->object().parent(), nullptr);
+
+    ASSERT_TRUE(engine.loadSceneNow("two"));
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.service<Keeper>(), first);
+    EXPECT_EQ(first->value, 7);
+    EXPECT_EQ(first->created, 1);
+    const auto second = callsOf("second");
+    EXPECT_EQ(std::count(second.begin(), second.end(), "create"), 0);
+    int keeps = 0;
+    for (GameObject* r : engine.roots()) keeps += r->name() == "Keep";
+    EXPECT_EQ(keeps, 1);
+
+    // Gone, it is no longer the service, and the next one made takes its place.
+    engine.destroy(&first->object());
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.service<Keeper>(), nullptr);
+    ASSERT_TRUE(engine.loadSceneNow("two"));
+    ASSERT_NE(engine.service<Keeper>(), nullptr);
+    EXPECT_EQ(engine.service<Keeper>()->value, 99);
+
+    // Another engine, beside this one, starts with none and makes its own.
+    Engine other;
+    EXPECT_EQ(other.service<Keeper>(), nullptr);
+    ASSERT_TRUE(other.loadSceneNow("one"));
+    ASSERT_NE(other.service<Keeper>(), nullptr);
+    EXPECT_EQ(other.service<Keeper>()->value, 7);
+    EXPECT_EQ(engine.service<Keeper>()->value, 99);
 }
 
 // A front end whose assets arrive late holds a load until its scene's files are there; the

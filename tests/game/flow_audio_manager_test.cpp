@@ -10,7 +10,7 @@
 namespace nl {
 namespace {
 
-// Scenes with the audio singleton and a bare HUD; the engine has no sound module, so the
+// Scenes with the audio manager and a bare HUD; the engine has no sound module, so the
 // players keep their state and a clip never ends.
 class AudioManagerTest : public ::testing::Test {
   protected:
@@ -25,7 +25,7 @@ class AudioManagerTest : public ::testing::Test {
         engine.frame(0.02f);  // the choice
         engine.frame(0.02f);  // the new clip starts
     }
-    AudioManager& audio() { return *AudioManager::Instance(); }
+    AudioManager& audio() { return *engine.service<AudioManager>(); }
 
     test::QuietLog quiet;
     test::TempAssets assets;

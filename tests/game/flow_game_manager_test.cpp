@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
+#include "game/catalogue/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
@@ -57,7 +58,7 @@ class GameFlowTest : public ::testing::Test {
             << (Log::lines().empty() ? "" : Log::lines().back());
         engine.frame(0.02f);
     }
-    GameManager& gm() { return *GameManager::Instance(); }
+    GameManager& gm() { return *engine.service<GameManager>(); }
     // A store from an earlier session of a player who has won the first level.
     void returningPlayer() {
         engine.store().setInt("isFirstStartup", 1);
@@ -76,18 +77,18 @@ class GameFlowTest : public ::testing::Test {
 
 TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
     load("7");
-    GameManager* first = GameManager::Instance();
+    GameManager* first = engine.service<GameManager>();
     ASSERT_NE(first, nullptr);
-    ASSERT_NE(AudioManager::Instance(), nullptr);
-    ASSERT_NE(AdsManager::Instance(), nullptr);
+    ASSERT_NE(engine.service<AudioManager>(), nullptr);
+    ASSERT_NE(engine.service<AdsManager>(), nullptr);
     EXPECT_EQ(first->object().name(), "GameManager");
-    EXPECT_EQ(AudioManager::Instance()->object().name(), "AudioManager");
+    EXPECT_EQ(engine.service<AudioManager>()->object().name(), "AudioManager");
     EXPECT_EQ(ads->calls, std::vector<std::string>{"init 0000000 test"});
     first->coinCounter = 12;
     first->isLevelComplete = true;
 
-    load("8");  // carries its own singletons
-    EXPECT_EQ(GameManager::Instance(), first);
+    load("8");  // carries its own managers
+    EXPECT_EQ(engine.service<GameManager>(), first);
     EXPECT_EQ(engine.find("GameManager")->getComponent<GameManager>(), first);
     EXPECT_EQ(first->coinCounter, 12);
     EXPECT_TRUE(first->isLevelComplete);
@@ -98,10 +99,40 @@ TEST_F(GameFlowTest, SingletonsAreKeptAndASecondSetRemovesItself) {
     EXPECT_EQ(ads->calls.size(), 1u);  // the service is initialised once
 }
 
+// Two games side by side in one process, as tests and tools run them: each has managers and
+// statistics of its own, and what one game does is never seen by the other.
+TEST_F(GameFlowTest, TwoGamesSideBySideEachKeepTheirOwnManagers) {
+    load("7");
+    Engine other;
+    other.addService(typeid(AdService), std::make_unique<FakeAds>());
+    ASSERT_TRUE(other.loadSceneNow("7"));
+    other.frame(0.02f);
+    const auto services = [](Engine& e) {
+        return std::vector<const Component*>{e.service<GameManager>(), e.service<AudioManager>(),
+                                             e.service<AdsManager>(), e.service<LevelManager>(),
+                                             e.service<PlayerCanvas>()};
+    };
+    const auto mine = services(engine), theirs = services(other);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(mine[i], nullptr);
+        ASSERT_NE(theirs[i], nullptr);
+        EXPECT_NE(mine[i], theirs[i]);
+        EXPECT_EQ(&mine[i]->object().engine(), &engine);
+        EXPECT_EQ(&theirs[i]->object().engine(), &other);
+    }
+    gm().coinCounter = 12;
+    engine.service<PlayerCanvas>()->lives = 3;
+    load("8");
+    EXPECT_EQ(engine.service<PlayerCanvas>()->lives, 3);
+    EXPECT_EQ(other.service<GameManager>()->coinCounter, 0);
+    EXPECT_EQ(other.service<PlayerCanvas>()->lives, other.service<PlayerCanvas>()->maxLives);
+}
+
 TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
     returningPlayer();
     load("7");
-    AudioManager& audio = *AudioManager::Instance();
+    AudioManager& audio = *engine.service<AudioManager>();
     audio.musicLevels = {"home", "world1", "world2"};
     audio.PlayOnce("coin");
     audio.PlayLoop("ticking");
@@ -139,7 +170,7 @@ TEST_F(GameFlowTest, PauseStopsTimeAndEffectsAndAsksForAnAdvertEveryTime) {
 TEST_F(GameFlowTest, AppPauseInALevelPausesItAndSavesTheStatistics) {
     returningPlayer();
     load("7");
-    PlayerCanvas& stats = *PlayerCanvas::singleton;
+    PlayerCanvas& stats = *engine.service<PlayerCanvas>();
     stats.lives = 4;
     engine.appPause(true);
     EXPECT_TRUE(gm().isPaused);
@@ -163,7 +194,7 @@ TEST_F(GameFlowTest, AnAppPauseOnAResultScreenSavesButOpensNoPauseMenu) {
         SCOPED_TRACE(complete ? "level complete" : "level over");
         load("7");
         (complete ? gm().isLevelComplete : gm().isLevelOver) = true;
-        PlayerCanvas::singleton->lives = complete ? 6 : 0;
+        engine.service<PlayerCanvas>()->lives = complete ? 6 : 0;
         engine.appPause(true);
         engine.frame(0.02f);
         EXPECT_FALSE(at("HUD/Pause Menu")->activeSelf());
@@ -210,7 +241,7 @@ TEST_F(GameFlowTest, TheScreenStaysAwakeDuringPlayAfterAVisitHome) {
 
 TEST_F(GameFlowTest, AppPauseAtHomeSavesWithoutPausing) {
     load("Main");
-    PlayerCanvas::singleton->lives = 3;
+    engine.service<PlayerCanvas>()->lives = 3;
     engine.appPause(true);
     EXPECT_FALSE(gm().isPaused);
     EXPECT_EQ(engine.time().timeScale, 1);
@@ -220,7 +251,7 @@ TEST_F(GameFlowTest, AppPauseAtHomeSavesWithoutPausing) {
 
 TEST_F(GameFlowTest, AdvertsAskTheServiceForTheirPlacements) {
     load("Main");
-    AdsManager& am = *AdsManager::Instance();
+    AdsManager& am = *engine.service<AdsManager>();
     ads->calls.clear();
     am.ShowRewardedVideo();
     EXPECT_TRUE(
@@ -257,7 +288,7 @@ TEST_F(GameFlowTest, InterstitialsArePacedAndRewardedAdvertsAreNot) {
         if (c.wonLevel1) e.store().setInt("Level1Score", 900);
         ASSERT_TRUE(e.loadSceneNow("7"));
         e.frame(0.02f);
-        AdsManager& am = *AdsManager::Instance();
+        AdsManager& am = *e.service<AdsManager>();
         am.interstitialInterval = 2;
         service->calls.clear();
         Log::clear();

@@ -56,7 +56,7 @@ TEST_F(LoadLevelTest, LevelNamesComeFromTheSceneName) {
     EXPECT_EQ(hud().nextLevelName, "8");
     EXPECT_EQ(hud().pauseMenuScreen.get(), at("HUD/Pause Menu"));
     EXPECT_EQ(hud().pauseButton.get(), at("HUD/ControllerBar/PauseButton"));
-    EXPECT_EQ(hud().gameManager.get(), GameManager::Instance());
+    EXPECT_EQ(hud().gameManager.get(), engine.service<GameManager>());
     ASSERT_NE(hud().playerCanvas.get(), nullptr);
     EXPECT_EQ(hud().playerCanvas->object().name(), "PlayerCanvas");
 
@@ -90,7 +90,7 @@ TEST_F(LoadLevelTest, LoadsFromThePauseMenuLeaveTheGameRunning) {
         settle();
         EXPECT_EQ(engine.activeSceneName(), target);
         EXPECT_EQ(engine.time().timeScale, 1);
-        EXPECT_FALSE(GameManager::Instance()->isPaused);
+        EXPECT_FALSE(engine.service<GameManager>()->isPaused);
     }
     load("12");
     hud().LoadNewLevel("7");
@@ -101,10 +101,10 @@ TEST_F(LoadLevelTest, LoadsFromThePauseMenuLeaveTheGameRunning) {
 TEST_F(LoadLevelTest, PauseAndResume) {
     load("7");
     hud().PauseGame();
-    EXPECT_TRUE(GameManager::Instance()->isPaused);
+    EXPECT_TRUE(engine.service<GameManager>()->isPaused);
     EXPECT_FALSE(at("HUD/ControllerBar/PauseButton")->activeSelf());
     hud().ResumeGame();
-    EXPECT_FALSE(GameManager::Instance()->isPaused);
+    EXPECT_FALSE(engine.service<GameManager>()->isPaused);
     EXPECT_EQ(engine.time().timeScale, 1);
     EXPECT_FALSE(at("HUD/Pause Menu")->activeSelf());
     EXPECT_TRUE(at("HUD/ControllerBar/PauseButton")->activeSelf());
@@ -112,7 +112,7 @@ TEST_F(LoadLevelTest, PauseAndResume) {
 
 TEST_F(LoadLevelTest, ALifeFromTheAdvertButtonsBeforeTheLoad) {
     load("7");
-    PlayerCanvas& stats = *PlayerCanvas::singleton;
+    PlayerCanvas& stats = *engine.service<PlayerCanvas>();
     stats.lives = 9;
     stats.health = 1;
     hud().RestartLevelAfterAd();
@@ -234,8 +234,8 @@ TEST_F(LoadLevelTest, MuteIndicatorsFollowTheStoreOnlyWhileTheMenuIsOpen) {
     hud().MuteMusic();
     engine.frame(0.02f);
     EXPECT_FALSE(music->activeSelf());
-    EXPECT_FALSE(AudioManager::Instance()->music->mute);
-    EXPECT_TRUE(AudioManager::Instance()->sfx[3]->mute);
+    EXPECT_FALSE(engine.service<AudioManager>()->music->mute);
+    EXPECT_TRUE(engine.service<AudioManager>()->sfx[3]->mute);
 }
 
 TEST_F(LoadLevelTest, HomeSceneUsesItsOptionsWindow) {

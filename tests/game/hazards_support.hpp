@@ -57,7 +57,7 @@ class LevelFixture : public ::testing::Test {
     // How many one-shot players have played this clip (without a sound module none ever ends).
     int plays(const std::string& clip) const {
         int n = 0;
-        for (auto& p : AudioManager::Instance()->sfx)
+        for (auto& p : engine.service<AudioManager>()->sfx)
             if (p && p->clip == clip && p->isPlaying()) ++n;
         return n;
     }

@@ -228,7 +228,7 @@ TEST_F(HomeObjects, TwoSavesAMinuteApartMeasureFromTheLater) {
     firstStart();
     w.store().setInt("Coins", 100);
     bank().BeginUpgrade();
-    PlayerCanvas::singleton->Save();
+    w.engine().service<PlayerCanvas>()->Save();
     w.advanceClock(60);
     bank().SavePrefs();
     const float saved = bank().currentUpgradeTime;
@@ -358,7 +358,7 @@ TEST_F(HomeObjects, TheCatBedsNapBoostsThenEndsAndRests) {
 
 TEST_F(HomeObjects, TheFridgeRestoresHealthOrLives) {
     firstStart();
-    PlayerCanvas& stats = *PlayerCanvas::singleton;
+    PlayerCanvas& stats = *w.engine().service<PlayerCanvas>();
     struct Case {
         int power;
         float health;
@@ -461,7 +461,7 @@ TEST_F(HomeObjects, OneWindowAtATimeAndTheWorldSelectNeedsLives) {
     EXPECT_FALSE(w.at("HUD/Home/Bank/Window")->activeSelf());
     EXPECT_FALSE(w.at("HUD/Home/Options")->activeSelf());
     // With no lives the world select stays shut, yet the timers are saved with a new stamp.
-    PlayerCanvas::singleton->lives = 0;
+    w.engine().service<PlayerCanvas>()->lives = 0;
     w.advanceClock(100);
     menu().ShowWorldSelect();
     EXPECT_EQ(w.store().getString("DateTime"), Clock::format(Clock::now()));

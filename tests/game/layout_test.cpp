@@ -175,7 +175,7 @@ std::vector<State> levelWonStates() {
              // result screen then shows the same tally.
              if (GameObject* hud = e.find("HUD"))
                  if (auto* tracker = hud->getComponent<ScoreTracker>())
-                     GameManager::Instance()->tempCoinCounter = tracker->coinsInLevel;
+                     e.service<GameManager>()->tempCoinCounter = tracker->coinsInLevel;
          },
          // The weather drifts behind the HUD: the level's name and clock read on their plate.
          [](Engine& e, test::LayoutCheck& check, const std::string& where) {
@@ -194,7 +194,7 @@ std::vector<State> levelWonStates() {
         {"won",
          [](Engine& e) {
              call(e, "HUD", "LoadLevel", "ResumeGame");
-             GameManager::Instance()->isLevelComplete = true;
+             e.service<GameManager>()->isLevelComplete = true;
          },
          endScreenHolds},
     };
@@ -207,7 +207,7 @@ std::vector<State> levelLostStates() {
              if (GameObject* hints = e.find("HintSystem"))
                  e.invoke(hints, "HintSystemCanvas", "ResumePlay");
              e.store().setInt("Skip", 3);
-             GameManager::Instance()->isLevelOver = true;
+             e.service<GameManager>()->isLevelOver = true;
          },
          endScreenHolds},
         {"skip question", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowSkipLevel"); },

@@ -58,7 +58,7 @@ class FeedbackTest : public test::LevelRunTest {
         return t ? t->text : "<no text at " + path + ">";
     }
     bool playing(const std::string& clip) {
-        for (auto& p : AudioManager::Instance()->sfx)
+        for (auto& p : engine.service<AudioManager>()->sfx)
             if (p && p->clip == clip && p->isPlaying()) return true;
         return false;
     }
@@ -112,7 +112,7 @@ TEST_F(FeedbackTest, APiecesHintShowsOnceOnTheRunAndNeverHoldsTheCat) {
     EXPECT_TRUE(line->activeInHierarchy());
     EXPECT_EQ(words.text, "Mind the gap");
     EXPECT_GT(words.color.a, 0.9f);
-    EXPECT_FALSE(GameManager::Instance()->isPaused);
+    EXPECT_FALSE(engine.service<GameManager>()->isPaused);
     EXPECT_EQ(engine.time().timeScale, 1.0f);
     const float clock = tracker().time;
     run(30);
@@ -192,7 +192,7 @@ TEST_F(FeedbackTest, TheResultScreenShowsCoinsGoldExperienceAndALevelUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        engine.clear();  // a fresh run: singletons, statistics and scene
+        engine.clear();  // a fresh run: managers, statistics and scene
         SetUp();
         engine.time().timeScale = 1;
         PlayerCanvas& s = *player->playerCanvas;

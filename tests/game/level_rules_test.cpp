@@ -70,7 +70,7 @@ class LevelRules : public ::testing::Test {
         player->TakeDamage(player->playerCanvas->GetHealth());
         run(2);
     }
-    GameManager& gm() { return *GameManager::Instance(); }
+    GameManager& gm() { return *engine.service<GameManager>(); }
     ScoreTracker& tracker() { return *engine.find("HUD")->getComponent<ScoreTracker>(); }
     SaveStore& store() { return engine.store(); }
     bool headShown(const char* name) {

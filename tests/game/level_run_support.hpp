@@ -1,6 +1,6 @@
 #pragma once
 // A small level built from the game's own prefabs for the tests of one level run: the kept
-// singletons (game manager, level catalogue, sounds, adverts), the statistics, a HUD canvas
+// managers (game manager, level catalogue, sounds, adverts), the statistics, a HUD canvas
 // with the level clock, the coins' rising text, the on-screen controls and the result screen's
 // stars, the cat on a long floor at "Respawn", and whatever a test adds.
 #include <string>
@@ -77,7 +77,7 @@ class LevelRunTest : public ::testing::Test {
         GameObject* o = at(path);
         return o ? o->getComponent<T>() : nullptr;
     }
-    GameManager& gm() { return *GameManager::Instance(); }
+    GameManager& gm() { return *engine.service<GameManager>(); }
     ScoreTracker& tracker() { return *comp<ScoreTracker>("HUD"); }
     SaveStore& store() { return engine.store(); }
     bool shown(const std::string& path) {

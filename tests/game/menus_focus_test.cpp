@@ -136,7 +136,7 @@ std::vector<Window> windows() {
          "ResumeButton"},
         {"level complete",
          "7",
-         [](Engine&) { GameManager::Instance()->isLevelComplete = true; },
+         [](Engine& e) { e.service<GameManager>()->isLevelComplete = true; },
          "NextLevelButton",
          {{M::Left, "HomeButton"},
           {M::Left, "ReplayButton"},
@@ -202,7 +202,7 @@ std::vector<Window> moreWindows() {
                   call(e, shop, "Shop", "PurchaseItem", Arg(std::string("Mocha")));
               }),
         state("level 1 hint", "1", [](Engine&) {}),
-        state("level lost", "7", [](Engine&) { GameManager::Instance()->isLevelOver = true; }),
+        state("level lost", "7", [](Engine& e) { e.service<GameManager>()->isLevelOver = true; }),
     };
 }
 

@@ -41,7 +41,7 @@ class CoinsTest : public test::LevelRunTest {
     }
     int coinSounds() {
         int n = 0;
-        for (auto& p : AudioManager::Instance()->sfx)
+        for (auto& p : engine.service<AudioManager>()->sfx)
             if (p && p->clip == "sfxCoin" && p->isPlaying()) ++n;
         return n;
     }

@@ -36,7 +36,7 @@ class SwitchTest : public test::LevelRunTest {
         run(1, kStep);
         engine.input().keyEvent(Key::E, false);
     }
-    AudioPlayer& loop() { return *AudioManager::Instance()->sfx[AudioManager::kLoopSource]; }
+    AudioPlayer& loop() { return *engine.service<AudioManager>()->sfx[AudioManager::kLoopSource]; }
     bool ticking() {
         return loop().isPlaying() && loop().clip == "sfxTicking" && doorSwitch->isTicking;
     }

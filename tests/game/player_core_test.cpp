@@ -180,7 +180,7 @@ TEST_F(PlayerTest, InvulnerabilityLastsHalfASecondAndDeathRespawnsOrEndsTheLevel
     player->isInvulnerable = false;
     player->TakeDamage(stats.health);
     EXPECT_EQ(stats.lives, 0);
-    EXPECT_TRUE(GameManager::Instance()->isLevelOver);
+    EXPECT_TRUE(engine.service<GameManager>()->isLevelOver);
     player->Respawn();
     EXPECT_TRUE(player->isDead);
 }
@@ -191,7 +191,7 @@ TEST_F(PlayerTest, ACoinCountsOnceWhenSeveralCollidersTouchIt) {
         moves->MoveRight();
         run(1);
     }
-    EXPECT_EQ(GameManager::Instance()->tempCoinCounter, 3);
+    EXPECT_EQ(engine.service<GameManager>()->tempCoinCounter, 3);
     EXPECT_FALSE(engine.findIncludingHidden("Coins/Gold/Picture")->activeSelf());
 }
 

@@ -129,7 +129,7 @@ TEST_F(Devices, AHintClosesByTheJumpKeyEnterEscapeThePadsAOrATapAnywhereOnIt) {
             SCOPED_TRACE(std::string(c.what) + (second ? " (second hint)" : " (first hint)"));
             load("1");
             ASSERT_TRUE(hintShown());
-            ASSERT_TRUE(GameManager::Instance()->isPaused);
+            ASSERT_TRUE(eng().service<GameManager>()->isPaused);
             if (second) {
                 key(Key::Enter)(*this, eng());
                 reachSecondHint();
@@ -137,7 +137,7 @@ TEST_F(Devices, AHintClosesByTheJumpKeyEnterEscapeThePadsAOrATapAnywhereOnIt) {
             const float y = cat->position().y;
             c.close(*this, eng());
             EXPECT_FALSE(hintShown());
-            EXPECT_FALSE(GameManager::Instance()->isPaused);
+            EXPECT_FALSE(eng().service<GameManager>()->isPaused);
             // The press that closed it is spent on it: no jump, no pause menu.
             run(10);
             EXPECT_FALSE(player->isJumping);
@@ -229,12 +229,12 @@ TEST_F(Devices, EscapeThePadsBBackOrStartPauseALevelAndStartOrEscapeResumeIt) {
         SCOPED_TRACE(c.what);
         load("7");
         c.pause(*this, eng());
-        EXPECT_TRUE(GameManager::Instance()->isPaused);
+        EXPECT_TRUE(eng().service<GameManager>()->isPaused);
         EXPECT_EQ(eng().time().timeScale, 0.0f);
         ASSERT_TRUE(eng().find("HUD/Pause Menu"));
         run(20);  // the menu has been up a moment
         c.resume(*this, eng());
-        EXPECT_FALSE(GameManager::Instance()->isPaused);
+        EXPECT_FALSE(eng().service<GameManager>()->isPaused);
         EXPECT_FALSE(eng().find("HUD/Pause Menu"));
         EXPECT_EQ(eng().time().timeScale, 1.0f);
     }

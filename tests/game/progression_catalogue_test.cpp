@@ -171,10 +171,10 @@ TEST_F(ProgressionTest, HomeReloadedFromHomeIsSetUpAgain) {
 
 TEST_F(ProgressionTest, ALaterCatalogueRemovesItselfAndTheFirstStays) {
     load("Main");
-    LevelManager* first = LevelManager::Instance();
+    LevelManager* first = engine.service<LevelManager>();
     level(7);
     load("7");
-    EXPECT_EQ(LevelManager::Instance(), first);
+    EXPECT_EQ(engine.service<LevelManager>(), first);
     EXPECT_TRUE(first->object().m_kept);
     int catalogues = 0;
     for (GameObject* root : engine.roots())

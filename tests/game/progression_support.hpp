@@ -55,7 +55,7 @@ class ProgressionTest : public ::testing::Test {
         ASSERT_TRUE(engine.loadSceneNow(scene)) << scene;
         engine.frame(1.0f / 60);
     }
-    LevelManager& lm() { return *LevelManager::Instance(); }
+    LevelManager& lm() { return *engine.service<LevelManager>(); }
     SaveStore& store() { return engine.store(); }
     GameObject* at(const std::string& path) { return engine.findIncludingHidden(path); }
     GameObject* button(int n) { return lm().levelButtons.at(static_cast<size_t>(n - 1)).get(); }

@@ -46,8 +46,8 @@ class PlayerCanvasTest : public ::testing::Test {
     PlayerCanvas& start() {
         engine.clear();
         EXPECT_TRUE(engine.loadSceneFromText("1", kScene, "stats.json"));
-        EXPECT_NE(PlayerCanvas::singleton, nullptr);
-        return *PlayerCanvas::singleton;
+        EXPECT_NE(engine.service<PlayerCanvas>(), nullptr);
+        return *engine.service<PlayerCanvas>();
     }
     // A store as a save with these statistics leaves it, `away` seconds before now.
     void savedState(int health, int lives, float away, int maxHealth = 5) {
@@ -388,7 +388,7 @@ TEST_F(PlayerCanvasTest, ASecondInstanceRemovesItself) {
     first.lives = 3;
     ASSERT_TRUE(engine.loadSceneFromText("2", kScene, "again.json"));
     engine.frame(0.02f);
-    EXPECT_EQ(PlayerCanvas::singleton, &first);
+    EXPECT_EQ(engine.service<PlayerCanvas>(), &first);
     EXPECT_EQ(first.GetLives(), 3);
     int count = 0;
     for (GameObject* r : engine.roots()) count += r->name() == "PlayerCanvas";
