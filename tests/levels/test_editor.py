@@ -144,6 +144,20 @@ class Terrain(unittest.TestCase):
             self.assertEqual({kinds[g] for g in gids}, {"ground"})
 
 
+class CommandLine(unittest.TestCase):
+    def test_the_editor_tools_answer_help_and_refuse_what_they_do_not_know(self):
+        tools = os.path.join(ROOT, "tools", "levels")
+        cases = [("editor.py", ["--help"], 0, "editor.py --check"), ("project.py", ["--help"], 0, "project.py --check"),
+                 ("editor.py", ["--frobnicate"], 2, "unknown argument --frobnicate")]
+        for tool, args, code, said in cases:
+            with self.subTest(tool=tool, args=args):
+                done = subprocess.run([sys.executable, os.path.join(tools, tool), *args], capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(said, done.stdout + done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+
+
 class Pieces(unittest.TestCase):
     def test_enum_fields_pick_from_the_games_values(self):
         listed = load(LEVELS, "components.json")["components"]

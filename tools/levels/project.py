@@ -176,8 +176,8 @@ def build(binary):
                                                               "visible": True}}
             continue
         own.append((name, pic))
-    # Pictures given for the editor come after the prefabs' own, so a tile keeps its id (a map's
-    # gid keeps meaning its piece) when one is added.
+    # Pictures given for the editor come after the prefabs' own, so the prefabs' tiles keep the ids
+    # they had before (a map's gid keeps meaning its piece).
     tiles = []
     for name, (sprite, s, size, pivot) in own + extra:
         tid = len(tiles)
@@ -209,6 +209,9 @@ def build(binary):
 
 
 def main(argv):
+    if "--help" in argv or "-h" in argv:
+        print(__doc__.strip())
+        return 0
     binary = os.path.join(ROOT, "build", "ninelives")
     if "--binary" in argv:
         binary = argv[argv.index("--binary") + 1]
