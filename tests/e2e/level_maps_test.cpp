@@ -101,7 +101,7 @@ TEST(LevelMaps, BrokenMapsFailWithTheMapTheObjectAndTheFault) {
          "property \"Saw:position\" is not a valid vector"},
         {"missing child", [](json& m) { pieces(m)[3]["properties"][0] = prop("Blade:position", "string", "[1, 2]"); },
          "MovingSaw has no child \"Blade\""},
-        {"bad tile", [](json& m) { m["layers"][0]["data"][0] = 7; }, "tile at column 0, row 0 is 7"},
+        {"bad tile", [](json& m) { m["layers"][0]["data"][0] = 9; }, "tile at column 0, row 0 is 9, which no tileset holds"},
         {"bad world", [](json& m) { m["properties"][0]["value"] = 4; }, "map property \"world\" must be 1, 2 or 3"},
         {"not a map", [](json& m) { m = json("just text"); }, "not a readable map"},
     };

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "levels"))
 import convert  # noqa: E402
+import project  # noqa: E402
 import tiled  # noqa: E402
 
 FIXTURES = os.path.join(HERE, "tiled")
@@ -573,7 +574,7 @@ class EditorFiles(unittest.TestCase):
     def test_every_piece_has_a_template_and_a_type(self):
         types = {t["name"]: t for t in json.load(open(os.path.join(ROOT, "levels", "objecttypes.json")))}
         conv = convert.Converter()
-        for name in [n for n in conv.prefabs if n not in convert.NOT_PIECES] + ["Respawn"]:
+        for name in [n for n in conv.prefabs if n not in convert.NOT_PIECES | project.DEVELOPER_ONLY] + ["Respawn"]:
             with self.subTest(name):
                 self.assertIn(name, types)
                 self.assertTrue(os.path.exists(os.path.join(ROOT, "levels", "templates", name + ".tj")))

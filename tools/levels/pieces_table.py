@@ -55,7 +55,7 @@ def behaviour(prefab, classes):
 def table(root=ROOT):
     classes = game_classes(root)
     rows = ["| piece | prefab | what makes it behave |", "|---|---|---|"]
-    for name in pieces(root) + ["Respawn"]:
+    for name in dict.fromkeys(pieces(root) + ["Respawn"]):  # Respawn may have a picture in the tileset
         path = os.path.join(root, "assets", "prefabs", name + ".json")
         if not os.path.exists(path):
             rows.append(f"| {name} | (none: the cat starts here) | the level's start point |")

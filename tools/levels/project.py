@@ -9,10 +9,12 @@
 - levels/ninelives.tiled-project and levels/objecttypes.json: the Tiled project. Every piece (a
   level prefab of assets/prefabs, and Respawn) is an object type whose properties are the fields
   of the components on the piece's root, typed and set to the prefab's values, and the positions
-  of its children ("Child:position"); ExitDoor also has "locked", every piece "flipX".
+  of its children ("Child:position"); ExitDoor also has "locked", every piece "flipX". An enum
+  field is typed by the project's enum of its values; the project carries the commands "Play
+  this map" (F6) and "Check this map" (F7). Developer-only prefabs are not offered.
 - levels/pieces.tsj: one picture per piece (the first sprite the prefab draws), typed with the
   piece's name, with the piece's origin as the tile properties "pivotX" and "pivotY" (fractions
-  of the picture from its bottom-left).
+  of the picture from its bottom-left); Respawn wears the cat's head, PieceHint the owl.
 - levels/templates/PIECE.tj: a template per piece; a designer drops pieces from the templates
   panel and edits typed fields.
 Files whose text did not change are left alone.
@@ -31,6 +33,12 @@ PX = convert.PX_PER_UNIT
 # Field kinds a map property can set, and how Tiled types them.
 TILED_TYPE = {"bool": "bool", "int": "int", "float": "float", "string": "string", "enum": "string",
               "vec2": "string", "vec3": "string", "color": "string"}
+# Prefabs a map may place that only a developer build uses: not offered to a designer.
+DEVELOPER_ONLY = {"DeveloperButton"}
+# Pieces whose prefab draws nothing (the cat's start, a line of advice) still get a picture in the
+# editor, so they are dragged and seen like the others. The piece stands at the picture's lower
+# left corner, where the point of a map placed before they had pictures stood.
+EDITOR_PICTURES = {"Respawn": ("cat/Calico/Head", [1.0, 0.8]), "PieceHint": ("guide/owl", [1.0, 1.2])}
 COLOURS = {"Coin": "#ffe0b030", "Spike": "#ffd04040", "Saw": "#ffd04040", "Platform": "#ff4080d0",
            "Door": "#ff40b060", "Switch": "#ff40b060", "Respawn": "#ffff80ff"}
 
@@ -53,7 +61,36 @@ def as_property(kind, value):
 
 
 def piece_names(conv):
-    return sorted(n for n in conv.prefabs if n not in convert.NOT_PIECES) + ["Respawn"]
+    """The pieces offered in the editor."""
+    return sorted(n for n in conv.prefabs if n not in convert.NOT_PIECES | DEVELOPER_ONLY) + ["Respawn"]
+
+
+def enum_name(comp, field):
+    return f"{comp}.{field}"
+
+
+def enum_types(listed):
+    """Every enum field of the game's components as a Tiled enum, so a designer picks a value
+    from a list rather than typing one the game would refuse."""
+    out = []
+    for comp in sorted(listed):
+        for f in listed[comp]["fields"]:
+            if f["type"] == "enum" and f.get("values"):
+                out.append({"id": len(out) + 1, "name": enum_name(comp, f["name"]), "type": "enum",
+                            "storageType": "string", "values": list(f["values"]), "valuesAsFlags": False})
+    return out
+
+
+# The editor's commands: the game root is the project folder's parent. Tiled quotes the paths it
+# puts in for the variables.
+COMMANDS = [
+    {"name": "Play this map", "command": "%projectpath/../scripts/play", "arguments": "--map %mapfile",
+     "workingDirectory": "%projectpath/..", "shortcut": "F6", "showOutput": True, "saveBeforeExecute": True,
+     "enabled": True},
+    {"name": "Check this map", "command": "python3", "arguments": "%projectpath/../tools/levels/check.py %mapfile",
+     "workingDirectory": "%projectpath/..", "shortcut": "F7", "showOutput": True, "saveBeforeExecute": True,
+     "enabled": True},
+]
 
 
 def object_type(name, prefab, listed):
@@ -73,7 +110,10 @@ def object_type(name, prefab, listed):
                 pname = f"{comp['type']}.{f['name']}"
                 if any(p["name"] == pname for p in props):
                     continue  # a second component of one type: the map sets the first
-                props.append({"name": pname, "type": kind, "value": as_property(f["type"], value)})
+                prop = {"name": pname, "type": kind, "value": as_property(f["type"], value)}
+                if f["type"] == "enum" and f.get("values"):
+                    prop["propertytype"] = enum_name(comp["type"], f["name"])
+                props.append(prop)
         for child in prefab.get("children", []):
             if child.get("name"):
                 props.append({"name": f"{child['name']}:position", "type": "string",
@@ -121,17 +161,25 @@ def build(binary):
     sprites = json.load(open(os.path.join(ROOT, "assets", "sprites", "sprites.json"), encoding="utf-8"))["sprites"]
 
     files = {os.path.join(LEVELS, "components.json"): listed_text}
-    types, tiles, templates = [], [], {}
+    types, templates, own, extra = [], {}, [], []
     for name in piece_names(conv):
         prefab = conv.prefabs.get(name)
         types.append(object_type(name, prefab, listed))
         pic = picture(prefab, sprites) if prefab else None
+        if pic is None and name in EDITOR_PICTURES:
+            sprite, size = EDITOR_PICTURES[name]
+            extra.append((name, (sprite, sprites[sprite], size, [0, 0])))
+            continue
         if pic is None:
             templates[name] = {"type": "template", "object": {"name": "", "type": name, "point": True,
                                                               "width": 0, "height": 0, "rotation": 0,
                                                               "visible": True}}
             continue
-        sprite, s, size, pivot = pic
+        own.append((name, pic))
+    # Pictures given for the editor come after the prefabs' own, so the prefabs' tiles keep the ids
+    # they had before (a map's gid keeps meaning its piece).
+    tiles = []
+    for name, (sprite, s, size, pivot) in own + extra:
         tid = len(tiles)
         tiles.append({"id": tid, "type": name, "image": f"../assets/sprites/{s['file']}",
                       "imagewidth": s["w"], "imageheight": s["h"],
@@ -141,13 +189,14 @@ def build(binary):
                            "object": {"gid": tid + 1, "name": "", "type": name,
                                       "width": rounded(size[0] * PX), "height": rounded(size[1] * PX),
                                       "rotation": 0, "visible": True}}
+    templates = dict(sorted(templates.items()))
     tileset = {"type": "tileset", "version": "1.8", "tiledversion": "1.8.2", "name": "pieces",
                "tilewidth": max(t["imagewidth"] for t in tiles), "tileheight": max(t["imageheight"] for t in tiles),
                "tilecount": len(tiles), "columns": 0, "margin": 0, "spacing": 0,
                "objectalignment": "bottomleft", "grid": {"orientation": "orthogonal", "width": 1, "height": 1},
                "tiles": tiles}
-    project = {"automappingRulesFile": "", "commands": [], "extensionsPath": "extensions",
-               "folders": ["."], "objectTypesFile": "objecttypes.json", "propertyTypes": []}
+    project = {"automappingRulesFile": "automap/rules.txt", "commands": COMMANDS, "extensionsPath": "extensions",
+               "folders": ["."], "objectTypesFile": "objecttypes.json", "propertyTypes": enum_types(listed)}
 
     def text(v):
         return json.dumps(v, indent=1, ensure_ascii=False) + "\n"
@@ -160,6 +209,9 @@ def build(binary):
 
 
 def main(argv):
+    if "--help" in argv or "-h" in argv:
+        print(__doc__.strip())
+        return 0
     binary = os.path.join(ROOT, "build", "ninelives")
     if "--binary" in argv:
         binary = argv[argv.index("--binary") + 1]

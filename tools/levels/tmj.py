@@ -6,6 +6,11 @@ TILE = 0.5       # units per tile
 GROUND, PLATFORM, WALL = 1, 2, 3
 
 
+def terrain_of(world):
+    """The terrain tileset drawn in a world's tiles (tools/levels/editor.py writes them)."""
+    return "terrain.tsj" if world == 1 else f"terrain{world}.tsj"
+
+
 class MapBuilder:
     def __init__(self, width_units, height_units=14.0, origin=(-3.0, -4.0)):
         self.w = int(round(width_units / TILE))
@@ -75,7 +80,7 @@ class MapBuilder:
                 "renderorder": "right-down", "infinite": False, "width": self.w, "height": self.h,
                 "tilewidth": 32, "tileheight": 32, "nextlayerid": len(layers) + 1, "nextobjectid": self.next_id,
                 "properties": plist, "layers": layers,
-                "tilesets": [{"firstgid": 1, "source": "../terrain.tsj"}]}
+                "tilesets": [{"firstgid": 1, "source": f"../{terrain_of(props.get('world', 1))}"}]}
 
 
 if __name__ == "__main__":
