@@ -69,7 +69,7 @@ inline nlohmann::json homeObjectJson(const std::string& name, const std::string&
             {"children", {window}}};
 }
 
-// A shop slot: children 0..6 as the shop reads them.
+// A shop slot: its parts named as the shop reads them.
 inline nlohmann::json slotJson(const std::string& name, const std::string& type, int price,
                                int amount = 0, bool gemsOnly = false) {
     using nlohmann::json;
@@ -84,7 +84,8 @@ inline nlohmann::json slotJson(const std::string& name, const std::string& type,
                      text("Price", std::to_string(price)),
                      {{"name", "Select"}},
                      {{"name", "Selected"}},
-                     text("Name", type == "ItemCharacter" ? name : std::to_string(amount))};
+                     type == "ItemCharacter" ? text("Name", name)
+                                             : text("Amount", std::to_string(amount))};
     return {{"name", name}, {"components", {comp}}, {"children", children}};
 }
 
