@@ -223,13 +223,6 @@ void HomeNavigation::ShowMainMenuObject(int code) {
     }
 }
 
-bool HomeNavigation::moverIdle() const {
-    return playerMainMovement && !playerMainMovement->isObjectMoving();
-}
-
-bool HomeNavigation::legDone() const {
-    return moverIdle() && playerMainMovement->isDoneMoving() && isPlayerMainReady;
-}
 
 // Handed over but not started yet (the mover starts in its next frame) counts as busy too.
 bool HomeNavigation::moverBusy() const {

@@ -81,8 +81,6 @@ class HomeNavigation : public Component {
     void handOverXY(float dx, float dy);
     void arrive();
     void openLevelSelect();
-    bool moverIdle() const;
-    bool legDone() const;
     float mainX() const;
     static void setRunning(PlayerMain* figure, bool running);
     static void turn(PlayerMain* figure, Vec2& facing, bool right);
