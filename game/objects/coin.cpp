@@ -65,9 +65,7 @@ void Coin::ShowFloatingText() {
     }
     floatingText->setPosition(object().position());
     if (floatingTextMovement) {
-        floatingTextMovement->SetSpeed(kRiseSpeed);
-        floatingTextMovement->SetDistanceY(kRiseDistance);
-        floatingTextMovement->Move();
+        floatingTextMovement->MoveBy(kRiseSpeed, {0, kRiseDistance});
     }
 }
 
