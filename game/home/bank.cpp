@@ -18,19 +18,20 @@ constexpr const char* kGoldGen = "bGoldGen";
 constexpr const char* kRegTimer = "bRegTimer";
 const HomeObjectTraits kBankTraits{
     .name = "Bank",
-    .keys = {
-        .upCost = "bUpCost",
-        .level = "bLevel",
-        .upRank = "bUpRank",
-        .upPower = "bUpPow",
-        .upSecond = "bUpCap",
-        .upTime = "bUpTime",
-        .isUp = "bIsUp",
-        .upTimer = "bUpTimer",
-        .isOnCd = nullptr,  // no cooldown
-        .cdTimer = nullptr,
-        .stamp = "bDateTime",
-    },
+    .keys =
+        {
+            .upCost = "bUpCost",
+            .level = "bLevel",
+            .upRank = "bUpRank",
+            .upPower = "bUpPow",
+            .upSecond = "bUpCap",
+            .upTime = "bUpTime",
+            .isUp = "bIsUp",
+            .upTimer = "bUpTimer",
+            .isOnCd = nullptr,  // no cooldown
+            .cdTimer = nullptr,
+            .stamp = "bDateTime",
+        },
     .firstCost = 100,
     .costGrowth = 500,
     .rankStepRaisesPower = false,

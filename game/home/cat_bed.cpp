@@ -14,19 +14,20 @@ namespace nl {
 namespace {
 const HomeObjectTraits kCatBedTraits{
     .name = "CatBed",
-    .keys = {
-        .upCost = "cbUpCost",
-        .level = "cbLevel",
-        .upRank = "cbUpRank",
-        .upPower = "cbUpPow",
-        .upSecond = "cbUpDur",
-        .upTime = "cbUpTime",
-        .isUp = "cbIsUp",
-        .upTimer = "cbUpTimer",
-        .isOnCd = "cbIsOnCd",
-        .cdTimer = "cbCdTimer",
-        .stamp = "cbDateTime",
-    },
+    .keys =
+        {
+            .upCost = "cbUpCost",
+            .level = "cbLevel",
+            .upRank = "cbUpRank",
+            .upPower = "cbUpPow",
+            .upSecond = "cbUpDur",
+            .upTime = "cbUpTime",
+            .isUp = "cbIsUp",
+            .upTimer = "cbUpTimer",
+            .isOnCd = "cbIsOnCd",
+            .cdTimer = "cbCdTimer",
+            .stamp = "cbDateTime",
+        },
     .firstCost = 200,
     .costGrowth = 200,
     .rankStepRaisesPower = false,

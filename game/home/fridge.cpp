@@ -12,19 +12,20 @@ namespace nl {
 namespace {
 const HomeObjectTraits kFridgeTraits{
     .name = "Fridge",
-    .keys = {
-        .upCost = "fUpCost",
-        .level = "fLevel",
-        .upRank = "fUpRank",
-        .upPower = "fUpPow",
-        .upSecond = "fUpSpd",
-        .upTime = "fUpTime",
-        .isUp = "fIsUp",
-        .upTimer = "fUpTimer",
-        .isOnCd = "fIsOnCd",
-        .cdTimer = "fCdTimer",
-        .stamp = "fDateTime",
-    },
+    .keys =
+        {
+            .upCost = "fUpCost",
+            .level = "fLevel",
+            .upRank = "fUpRank",
+            .upPower = "fUpPow",
+            .upSecond = "fUpSpd",
+            .upTime = "fUpTime",
+            .isUp = "fIsUp",
+            .upTimer = "fUpTimer",
+            .isOnCd = "fIsOnCd",
+            .cdTimer = "fCdTimer",
+            .stamp = "fDateTime",
+        },
     .firstCost = Fridge::kFirstUpgradeCost,
     .costGrowth = 100,
     .rankStepRaisesPower = false,

@@ -165,10 +165,10 @@ void HomeNavigation::SetPlayerMoveLocation(int code) {
     GameObject* set = engine().findIncludingHidden(kWorldsSetPath);
     // A page entry is named after its world and page: 23 walks to "World2Page3".
     const int world = code / 10, page = code % 10;
-    GameObject* point = set && world >= 1 && page >= 1
-                            ? set->findChild("World" + std::to_string(world) + "Page" +
-                                             std::to_string(page))
-                            : nullptr;
+    GameObject* point =
+        set && world >= 1 && page >= 1
+            ? set->findChild("World" + std::to_string(world) + "Page" + std::to_string(page))
+            : nullptr;
     if (!playerLevel || !point) {
         // Without a figure (or its target) to walk, the page opens at once.
         worldLevelNumber = code;
@@ -222,7 +222,6 @@ void HomeNavigation::ShowMainMenuObject(int code) {
             break;
     }
 }
-
 
 // Handed over but not started yet (the mover starts in its next frame) counts as busy too.
 bool HomeNavigation::moverBusy() const {

@@ -16,19 +16,20 @@ namespace nl {
 namespace {
 const HomeObjectTraits kTVTraits{
     .name = "TV",
-    .keys = {
-        .upCost = "tvUpCost",
-        .level = "tvLevel",
-        .upRank = "tvUpRank",
-        .upPower = "tvUpPow",
-        .upSecond = "tvUpSpd",
-        .upTime = "tvUpTime",
-        .isUp = "tvIsUp",
-        .upTimer = "tvUpTimer",
-        .isOnCd = "tvIsOnCd",
-        .cdTimer = "tvCdTimer",
-        .stamp = "tvDateTime",
-    },
+    .keys =
+        {
+            .upCost = "tvUpCost",
+            .level = "tvLevel",
+            .upRank = "tvUpRank",
+            .upPower = "tvUpPow",
+            .upSecond = "tvUpSpd",
+            .upTime = "tvUpTime",
+            .isUp = "tvIsUp",
+            .upTimer = "tvUpTimer",
+            .isOnCd = "tvIsOnCd",
+            .cdTimer = "tvCdTimer",
+            .stamp = "tvDateTime",
+        },
     .firstCost = 500,
     .costGrowth = 200,
     .rankStepRaisesPower = true,

@@ -105,10 +105,9 @@ void StarManager::FindLinks() {
 // The quota printed on the world's first lock overlay. A world whose quota cannot be read stays
 // closed rather than opening for free.
 int StarManager::ReadQuota(int entry, int world) {
-    GameObject* lock =
-        static_cast<size_t>(entry) < m_pageEntries.size()
-            ? partAt(m_pageEntries[static_cast<size_t>(entry)].get(), "Lock")
-            : nullptr;
+    GameObject* lock = static_cast<size_t>(entry) < m_pageEntries.size()
+                           ? partAt(m_pageEntries[static_cast<size_t>(entry)].get(), "Lock")
+                           : nullptr;
     Text* text = textAt(lock, "Need/Number");
     int value = 0;
     if (text) {

@@ -4,8 +4,8 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
-#include "engine/core/parts.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/parts.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"

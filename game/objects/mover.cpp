@@ -8,10 +8,14 @@ namespace nl {
 namespace {
 bool underWay(MoveWay way, Vec3 current, Vec3 target) {
     switch (way) {
-        case MoveWay::AlongX: return current.x != target.x;
-        case MoveWay::AlongY: return current.y != target.y;
-        case MoveWay::Straight: return current != target;
-        case MoveWay::Stairs: return current.x != target.x && current.y != target.y;
+        case MoveWay::AlongX:
+            return current.x != target.x;
+        case MoveWay::AlongY:
+            return current.y != target.y;
+        case MoveWay::Straight:
+            return current != target;
+        case MoveWay::Stairs:
+            return current.x != target.x && current.y != target.y;
     }
     return false;
 }

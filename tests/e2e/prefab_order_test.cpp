@@ -24,8 +24,8 @@ constexpr const char* kClock = "2026-12-22T10:00:00Z";
 // The prefabs whose components look for their parts. In the world's prefabs every list of
 // children is reversed: their parts are pictures and trigger areas (reordering solid bodies would
 // change the physics' own order).
-const std::set<std::string> kWorldPrefabs = {"Player",     "CoinBronze", "CoinSilver",
-                                             "CoinGold",   "DoorSwitch", "ElectricFence"};
+const std::set<std::string> kWorldPrefabs = {"Player",   "CoinBronze", "CoinSilver",
+                                             "CoinGold", "DoorSwitch", "ElectricFence"};
 // In a screen's prefab the order of children is also the order in which controls are drawn
 // and hit, so there only parts that never overlap swap places: the empty markers the home
 // figure walks to, and the world select's page entries.
@@ -110,9 +110,9 @@ json endState(const std::string& dumpFile) {
 
 json play(const std::string& scene, const std::string& input, const std::string& assets) {
     test::Scratch dir;
-    std::vector<std::string> args = {"--headless", "--scene",  scene, "--store", dir.path("s.db"),
-                                     "--now",      kClock,     "--input", input,
-                                     "--dump",     dir.path("dump.json")};
+    std::vector<std::string> args = {
+        "--headless", "--scene", scene, "--store", dir.path("s.db"),     "--now",
+        kClock,       "--input", input, "--dump",  dir.path("dump.json")};
     if (!assets.empty()) {
         args.push_back("--assets");
         args.push_back(assets);
@@ -128,17 +128,19 @@ TEST(PrefabOrder, ReorderedChildrenPlayTheSame) {
     const fs::path assets = dir.path("assets");
     writeReorderedAssets(assets);
     const fs::path routes = fs::path(NL_SOURCE_DIR) / "assets/routes";
-    const std::string home = dir.write("home.input",
-                                       "30 tap HUD/MainMenuScreen/House/Computer\n"
-                                       "200 tap HUD/MainMenuScreen/ComputerObject/Window/PlayButton\n"
-                                       "260 tap HUD/WorldSelectScreen/WorldsScrollView/Viewport/"
-                                       "WorldsSet/World1Page2\n"
-                                       "420 app quit\n");
-    const std::string shop = dir.write(
-        "shop.input", "10 tap HUD/MainMenuScreen/House/Wardrobe\n"
-                      "140 tap HUD/MainMenuScreen/WardrobeObject/ShopScreen/OtherButton\n"
-                      "150 tap HUD/MainMenuScreen/WardrobeObject/ShopScreen/CharactersButton\n"
-                      "200 app quit\n");
+    const std::string home =
+        dir.write("home.input",
+                  "30 tap HUD/MainMenuScreen/House/Computer\n"
+                  "200 tap HUD/MainMenuScreen/ComputerObject/Window/PlayButton\n"
+                  "260 tap HUD/WorldSelectScreen/WorldsScrollView/Viewport/"
+                  "WorldsSet/World1Page2\n"
+                  "420 app quit\n");
+    const std::string shop =
+        dir.write("shop.input",
+                  "10 tap HUD/MainMenuScreen/House/Wardrobe\n"
+                  "140 tap HUD/MainMenuScreen/WardrobeObject/ShopScreen/OtherButton\n"
+                  "150 tap HUD/MainMenuScreen/WardrobeObject/ShopScreen/CharactersButton\n"
+                  "200 app quit\n");
     const std::pair<std::string, std::string> runs[] = {
         {"1", (routes / "1.input").string()},
         {"105", (routes / "105.input").string()},

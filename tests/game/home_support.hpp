@@ -78,14 +78,14 @@ inline nlohmann::json slotJson(const std::string& name, const std::string& type,
     };
     json comp = {{"type", type}};
     if (gemsOnly) comp["fields"] = {{"gemsOnly", true}};
-    json children = {{{"name", "Picture"}},
-                     {{"name", "Buy"}},
-                     {{"name", "Locked"}},
-                     text("Price", std::to_string(price)),
-                     {{"name", "Select"}},
-                     {{"name", "Selected"}},
-                     type == "ItemCharacter" ? text("Name", name)
-                                             : text("Amount", std::to_string(amount))};
+    json children = {
+        {{"name", "Picture"}},
+        {{"name", "Buy"}},
+        {{"name", "Locked"}},
+        text("Price", std::to_string(price)),
+        {{"name", "Select"}},
+        {{"name", "Selected"}},
+        type == "ItemCharacter" ? text("Name", name) : text("Amount", std::to_string(amount))};
     return {{"name", name}, {"components", {comp}}, {"children", children}};
 }
 

@@ -27,10 +27,12 @@ TEST_F(PartsTest, APieceMissingAPartSaysWhichAndTheLevelGoesOn) {
               {"type": "DoorSwitch"}]})",
          {R"(DoorSwitch on "BareSwitch": its part "On" is missing)",
           R"(DoorSwitch on "BareSwitch": its part "Off" is missing)"}},
-        {"a fence without its sparks", R"({"name": "BareFence", "components": [
+        {"a fence without its sparks",
+         R"({"name": "BareFence", "components": [
               {"type": "ElectricFence"}]})",
          {R"(ElectricFence on "BareFence": its part "Electricity" is missing)"}},
-        {"a foot without its partner", R"({"name": "Stray", "children": [{"name": "OnlyFoot",
+        {"a foot without its partner",
+         R"({"name": "Stray", "children": [{"name": "OnlyFoot",
               "components": [{"type": "BoxCollider", "fields": {"isTrigger": true}},
                              {"type": "RightFootCollision"}]}]})",
          {R"(RightFootCollision on "Stray/OnlyFoot": no foot of the other side beside it)"}},

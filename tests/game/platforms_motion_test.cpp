@@ -256,11 +256,13 @@ TEST_F(PlatformsTest, ALaunchPadRunsTheWayItIsSetWhateverItsInvertSays) {
         Vec2 offset;  // its target from its start
     } cases[] = {
         {R"("m_moveSpeed": 30)", LaunchPad::Way::Up, {0, 1.5f}},
-        {R"("m_moveUp": false, "m_moveLeft": true, "m_invert": true)", LaunchPad::Way::Left,
+        {R"("m_moveUp": false, "m_moveLeft": true, "m_invert": true)",
+         LaunchPad::Way::Left,
          {-1.5f, 0}},
         {R"("m_moveUp": false, "m_moveLeft": true)", LaunchPad::Way::Left, {-1.5f, 0}},
         {R"("m_moveUp": false, "m_moveDown": true)", LaunchPad::Way::Down, {0, -1.5f}},
-        {R"("m_moveUp": false, "m_moveRight": true, "m_invert": true)", LaunchPad::Way::Right,
+        {R"("m_moveUp": false, "m_moveRight": true, "m_invert": true)",
+         LaunchPad::Way::Right,
          {1.5f, 0}},
         {R"("m_invert": true)", LaunchPad::Way::Up, {0, 1.5f}},
     };
