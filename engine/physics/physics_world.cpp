@@ -112,11 +112,6 @@ b2AABB boundsOf(const b2Fixture* f, const b2Transform& xf) {
     }
     return box;
 }
-
-// The touch of a solid pair, seen from collider a towards b.
-struct Touch {
-    Vec2 normal, point, relativeVelocity;
-};
 }  // namespace
 
 // ---------------------------------------------------------------- setup

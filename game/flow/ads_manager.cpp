@@ -87,8 +87,8 @@ void AdsManager::onBegin() {
 void AdsBridge::onBegin() {
     if (GameObject* hud = engine().find("HUD")) {
         loadLevel = hud->getComponent<LoadLevel>();
-        if (engine().activeSceneName() == "Main" && hud->childCount() > 0)
-            if (GameObject* tvObject = hud->child(0)->findChild("TVObject"))
+        if (engine().activeSceneName() == "Main")
+            if (GameObject* tvObject = hud->findChild("MainMenuScreen/TVObject"))
                 tv = tvObject->getComponentByType("TV");
     }
 }

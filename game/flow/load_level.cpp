@@ -122,7 +122,8 @@ void LoadLevel::onBegin() {
         };
         musicVolumeBar = bar("OptionsWindow/MusicVolume/Bar/Fill");
         soundVolumeBar = bar("OptionsWindow/SoundVolume/Bar/Fill");
-        if (HUD->childCount() > 0) mainMenu = HUD->child(0)->getComponentByType("MainMenu");
+        if (GameObject* screen = HUD->findChild("MainMenuScreen"))
+            mainMenu = screen->getComponentByType("MainMenu");
         if (mainMenu) engine().invoke(&mainMenu->object(), "MainMenu", "GetUpgradeRanks");
         engine().setScreenMaySleep(true);
     } else {

@@ -16,13 +16,27 @@ namespace nl {
 namespace {
 constexpr const char* kGoldGen = "bGoldGen";
 constexpr const char* kRegTimer = "bRegTimer";
-const HomeObjectTraits kBankTraits{"Bank",
-                                   {"bUpCost", "bLevel", "bUpRank", "bUpPow", "bUpCap", "bUpTime",
-                                    "bIsUp", "bUpTimer", nullptr, nullptr, "bDateTime"},
-                                   100,
-                                   500,
-                                   false,
-                                   0};
+const HomeObjectTraits kBankTraits{
+    .name = "Bank",
+    .keys =
+        {
+            .upCost = "bUpCost",
+            .level = "bLevel",
+            .upRank = "bUpRank",
+            .upPower = "bUpPow",
+            .upSecond = "bUpCap",
+            .upTime = "bUpTime",
+            .isUp = "bIsUp",
+            .upTimer = "bUpTimer",
+            .isOnCd = nullptr,  // no cooldown
+            .cdTimer = nullptr,
+            .stamp = "bDateTime",
+        },
+    .firstCost = 100,
+    .costGrowth = 500,
+    .rankStepRaisesPower = false,
+    .cooldown = 0,
+};
 }  // namespace
 
 NL_COMPONENT(Bank) {

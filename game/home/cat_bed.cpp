@@ -13,13 +13,26 @@ namespace nl {
 
 namespace {
 const HomeObjectTraits kCatBedTraits{
-    "CatBed",
-    {"cbUpCost", "cbLevel", "cbUpRank", "cbUpPow", "cbUpDur", "cbUpTime", "cbIsUp", "cbUpTimer",
-     "cbIsOnCd", "cbCdTimer", "cbDateTime"},
-    200,
-    200,
-    false,
-    129600};
+    .name = "CatBed",
+    .keys =
+        {
+            .upCost = "cbUpCost",
+            .level = "cbLevel",
+            .upRank = "cbUpRank",
+            .upPower = "cbUpPow",
+            .upSecond = "cbUpDur",
+            .upTime = "cbUpTime",
+            .isUp = "cbIsUp",
+            .upTimer = "cbUpTimer",
+            .isOnCd = "cbIsOnCd",
+            .cdTimer = "cbCdTimer",
+            .stamp = "cbDateTime",
+        },
+    .firstCost = 200,
+    .costGrowth = 200,
+    .rankStepRaisesPower = false,
+    .cooldown = 36 * 3600,  // seconds
+};
 }  // namespace
 
 NL_COMPONENT(CatBed) {

@@ -10,13 +10,27 @@
 namespace nl {
 
 namespace {
-const HomeObjectTraits kFridgeTraits{"Fridge",
-                                     {"fUpCost", "fLevel", "fUpRank", "fUpPow", "fUpSpd", "fUpTime",
-                                      "fIsUp", "fUpTimer", "fIsOnCd", "fCdTimer", "fDateTime"},
-                                     Fridge::kFirstUpgradeCost,
-                                     100,
-                                     false,
-                                     72000};
+const HomeObjectTraits kFridgeTraits{
+    .name = "Fridge",
+    .keys =
+        {
+            .upCost = "fUpCost",
+            .level = "fLevel",
+            .upRank = "fUpRank",
+            .upPower = "fUpPow",
+            .upSecond = "fUpSpd",
+            .upTime = "fUpTime",
+            .isUp = "fIsUp",
+            .upTimer = "fUpTimer",
+            .isOnCd = "fIsOnCd",
+            .cdTimer = "fCdTimer",
+            .stamp = "fDateTime",
+        },
+    .firstCost = Fridge::kFirstUpgradeCost,
+    .costGrowth = 100,
+    .rankStepRaisesPower = false,
+    .cooldown = 20 * 3600,  // seconds
+};
 }  // namespace
 
 NL_COMPONENT(Fridge) {

@@ -1,6 +1,8 @@
 #include "game/home/home_navigation.hpp"
 
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
@@ -59,13 +61,24 @@ constexpr const char* kMainScene = "Main";
 // How far from a floor's height the figure may stand and still count as on that floor.
 constexpr float kFloorTolerance = 0.05f;
 bool shown(const Ref<GameObject>& o) { return o && o->activeInHierarchy(); }
+
+// Where the home figure stands to use the object of a code (floor * 10 + object): the code's
+// last digit names the object.
+const char* walkTarget(int code) {
+    static constexpr const char* kPoints[] = {nullptr,         "FridgePoint", "DoorPoint",
+                                              "WardrobePoint", "BankPoint",   "ComputerPoint",
+                                              "TVPoint",       "CatBedPoint"};
+    const int object = code % 10;
+    return code >= 0 && object < static_cast<int>(std::size(kPoints)) ? kPoints[object] : nullptr;
+}
 }  // namespace
 
 void HomeNavigation::onCreate() { currentFloor = 1; }
 
 MainMenu* HomeNavigation::menu() {
-    if (!mainMenu && object().childCount() > 0)
-        mainMenu = object().child(0)->getComponent<MainMenu>();
+    if (!mainMenu)
+        if (GameObject* screen = object().findChild("MainMenuScreen"))
+            mainMenu = screen->getComponent<MainMenu>();
     return mainMenu.get();
 }
 
@@ -119,8 +132,8 @@ void HomeNavigation::faceMainToward(float x) {
 
 void HomeNavigation::SetPlayerMainMoveLocation(int code) {
     GameObject* targets = engine().findIncludingHidden(kTargetsPath);
-    GameObject* point =
-        targets && code >= 0 ? targets->child(static_cast<size_t>(code % 10)) : nullptr;
+    const char* pointName = walkTarget(code);
+    GameObject* point = targets && pointName ? targets->findChild(pointName) : nullptr;
     if (!playerMain || !point) {
         Log::line("HomeNavigation: no walk target for the object code " + std::to_string(code) +
                   ".");
@@ -150,8 +163,12 @@ void HomeNavigation::SetPlayerMainMoveLocation(int code) {
 
 void HomeNavigation::SetPlayerMoveLocation(int code) {
     GameObject* set = engine().findIncludingHidden(kWorldsSetPath);
-    const int index = code % 10 + 3 * (code / 10) - 4;
-    GameObject* point = set && index >= 0 ? set->child(static_cast<size_t>(index)) : nullptr;
+    // A page entry is named after its world and page: 23 walks to "World2Page3".
+    const int world = code / 10, page = code % 10;
+    GameObject* point =
+        set && world >= 1 && page >= 1
+            ? set->findChild("World" + std::to_string(world) + "Page" + std::to_string(page))
+            : nullptr;
     if (!playerLevel || !point) {
         // Without a figure (or its target) to walk, the page opens at once.
         worldLevelNumber = code;
@@ -204,14 +221,6 @@ void HomeNavigation::ShowMainMenuObject(int code) {
         default:
             break;
     }
-}
-
-bool HomeNavigation::moverIdle() const {
-    return playerMainMovement && !playerMainMovement->isObjectMoving();
-}
-
-bool HomeNavigation::legDone() const {
-    return moverIdle() && playerMainMovement->isDoneMoving() && isPlayerMainReady;
 }
 
 // Handed over but not started yet (the mover starts in its next frame) counts as busy too.

@@ -40,7 +40,7 @@ class HomeNavigation : public Component {
     Ref<PlayerMain> playerLevel;    // the world-select figure
     Ref<GameObject> worldSelectScreen, levelSelectScreen, mainMenuScreen;
     Ref<GameObject> stairsBottom, stairsTop;
-    Ref<MainMenu> mainMenu;  // HUD's first child's MainMenu when unset
+    Ref<MainMenu> mainMenu;  // the MainMenu of HUD's "MainMenuScreen" when unset
 
     // The walks' state; public so that the dump shows it.
     Vec2 playerMainFacing{1, 1};  // the home figure's scale; x < 0 faces left
@@ -81,8 +81,6 @@ class HomeNavigation : public Component {
     void handOverXY(float dx, float dy);
     void arrive();
     void openLevelSelect();
-    bool moverIdle() const;
-    bool legDone() const;
     float mainX() const;
     static void setRunning(PlayerMain* figure, bool running);
     static void turn(PlayerMain* figure, Vec2& facing, bool right);

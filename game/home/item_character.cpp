@@ -21,19 +21,14 @@ NL_COMPONENT(ItemCharacter) {
         .field("priceReadable", &ItemCharacter::priceReadable);
 }
 
-namespace {
-// Children of a character slot.
-constexpr size_t kBuy = 1, kLocked = 2, kPrice = 3, kSelect = 4, kSelected = 5, kName = 6;
-}  // namespace
-
 void ItemCharacter::onBegin() {
     // The slot is named as the character: that name is the key of its ownership and of
-    // "ActiveChar". Child 6 is the name the player reads, which may differ (the first cat's
+    // "ActiveChar". Its part "Name" is the name the player reads, which may differ (the first cat's
     // key stays "Beta" for the saves that hold it).
     characterName = object().name();
-    if (Text* name = slotText(object(), kName)) displayName = name->text;
+    if (Text* name = slotText(object(), "Name")) displayName = name->text;
     int price = 0;
-    Text* priceText = slotText(object(), kPrice);
+    Text* priceText = slotText(object(), "Price");
     priceReadable = priceText && parseWholeNumber(priceText->text, price);
     if (!priceReadable)
         Log::line("ItemCharacter: the price of \"" + object().name() + "\" is not a whole number.");
@@ -75,14 +70,14 @@ void ItemCharacter::UpdateAccessibility() {
         m_state = State::Purchasable;
     else
         m_state = State::Locked;
-    auto set = [this](size_t child, bool shown) {
-        if (GameObject* c = object().child(child)) c->setActive(shown);
+    auto set = [this](const char* part, bool shown) {
+        if (GameObject* c = object().findChild(part)) c->setActive(shown);
     };
-    set(kBuy, m_state == State::Purchasable);
-    set(kLocked, m_state == State::Locked);
-    set(kPrice, m_state == State::Purchasable || m_state == State::Locked);
-    set(kSelect, m_state == State::Selectable);
-    set(kSelected, m_state == State::Selected);
+    set("Buy", m_state == State::Purchasable);
+    set("Locked", m_state == State::Locked);
+    set("Price", m_state == State::Purchasable || m_state == State::Locked);
+    set("Select", m_state == State::Selectable);
+    set("Selected", m_state == State::Selected);
 }
 
 }  // namespace nl

@@ -19,13 +19,9 @@ NL_COMPONENT(ItemOther) {
         .field("priceReadable", &ItemOther::priceReadable);
 }
 
-namespace {
-constexpr size_t kBuy = 1, kLocked = 2, kPrice = 3;
-}  // namespace
-
 void ItemOther::onBegin() {
     int price = 0;
-    Text* priceText = slotText(object(), kPrice);
+    Text* priceText = slotText(object(), "Price");
     priceReadable = priceText && parseWholeNumber(priceText->text, price);
     if (!priceReadable)
         Log::line("ItemOther: the price of \"" + object().name() + "\" is not a whole number.");
@@ -49,12 +45,12 @@ void ItemOther::UpdateAccessibility() {
     playerGold = store.getInt(keys::kCoins);
     playerGems = store.getInt(keys::kGems);
     m_purchasable = priceReadable && (gemsOnly ? playerGems >= gemCost : playerGold >= goldCost);
-    auto set = [this](size_t child, bool shown) {
-        if (GameObject* c = object().child(child)) c->setActive(shown);
+    auto set = [this](const char* part, bool shown) {
+        if (GameObject* c = object().findChild(part)) c->setActive(shown);
     };
-    set(kBuy, m_purchasable);
-    set(kLocked, !m_purchasable);
-    set(kPrice, true);
+    set("Buy", m_purchasable);
+    set("Locked", !m_purchasable);
+    set("Price", true);
 }
 
 }  // namespace nl

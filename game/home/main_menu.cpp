@@ -1,5 +1,7 @@
 #include "game/home/main_menu.hpp"
 
+#include <iterator>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
@@ -60,6 +62,9 @@ namespace {
 void show(GameObject* o, bool shown) {
     if (o) o->setActive(shown);
 }
+
+// The upgrade question's panels, by the number its buttons send.
+constexpr const char* kUpgradePanels[] = {"CatBedPanel", "FridgePanel", "BankPanel", "TVPanel"};
 }  // namespace
 
 void MainMenu::onCreate() {
@@ -182,16 +187,16 @@ void MainMenu::HomeButton() {
     if (nav) show(nav->levelSelectScreen, false);
 }
 
-void MainMenu::PromptUpgradeConfirmation(int childNumber) {
+void MainMenu::PromptUpgradeConfirmation(int panel) {
     if (!confirmationWindow) return;
     confirmationWindow->setActive(true);
-    if (childNumber >= 0) show(confirmationWindow->child(static_cast<size_t>(childNumber)), true);
+    if (panel >= 1 && panel <= static_cast<int>(std::size(kUpgradePanels)))
+        show(confirmationWindow->findChild(kUpgradePanels[panel - 1]), true);
 }
 
 void MainMenu::CloseConfirmationWindow() {
     if (!confirmationWindow) return;
-    for (size_t i = 1; i < confirmationWindow->childCount(); ++i)
-        show(confirmationWindow->child(i), false);
+    for (const char* panel : kUpgradePanels) show(confirmationWindow->findChild(panel), false);
     confirmationWindow->setActive(false);
 }
 

@@ -33,7 +33,8 @@ class MainMenu : public Component {
     void CancelQuit();   // its no: back to the computer
     void ShowWorldSelect();
     void HomeButton();
-    void PromptUpgradeConfirmation(int childNumber);
+    // Shows the upgrade question with the panel of its number: 1 cat bed, 2 fridge, 3 bank, 4 TV.
+    void PromptUpgradeConfirmation(int panel);
     void CloseConfirmationWindow();
     void PromptAdConfirmation();
     void CloseWatchAdWindow();
@@ -57,7 +58,7 @@ class MainMenu : public Component {
     Ref<LoadLevel> loadLevel;
     // The walks of the home scene, on the same object as loadLevel (found there when unset).
     Ref<HomeNavigation> homeNavigation;
-    Ref<GameObject> confirmationWindow;  // child 0 is not a panel; 1.. one per home object
+    Ref<GameObject> confirmationWindow;  // the upgrade question: a panel per home object
     Ref<GameObject> adConfirmationWindow;
     Ref<CatBed> catBed;
     Ref<Fridge> fridge;

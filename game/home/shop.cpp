@@ -61,15 +61,12 @@ bool parseWholeNumber(const std::string& text, int& out) {
     return true;
 }
 
-Text* slotText(GameObject& slot, size_t child) {
-    GameObject* c = slot.child(child);
+Text* slotText(GameObject& slot, const char* part) {
+    GameObject* c = slot.findChild(part);
     return c ? c->getComponent<Text>() : nullptr;
 }
 
 namespace {
-constexpr size_t kPriceChild = 3;
-constexpr size_t kAmountChild = 6;
-
 void show(GameObject* o, bool shown) {
     if (o) o->setActive(shown);
 }
@@ -83,10 +80,7 @@ GameObject* findNamed(GameObject& root, const std::string& name) {
     return nullptr;
 }
 
-GameObject* contentOf(GameObject* page) {
-    GameObject* first = page ? page->child(0) : nullptr;
-    return first ? first->child(0) : nullptr;
-}
+GameObject* contentOf(GameObject* page) { return page ? page->findChild("View/Content") : nullptr; }
 }  // namespace
 
 void Shop::onBegin() { UpdateCurrencies(); }
@@ -104,7 +98,7 @@ void Shop::PurchaseItem(std::string itemName) {
         Log::line("Shop: no item \"" + itemName + "\" to buy.");
         return;
     }
-    Text* priceText = slotText(*slot, kPriceChild);
+    Text* priceText = slotText(*slot, "Price");
     int price = 0;
     if (!priceText || !parseWholeNumber(priceText->text, price) || price < 0) {
         Log::line("Shop: the price of \"" + itemName + "\" is not a whole number; nothing to ask.");
@@ -112,7 +106,7 @@ void Shop::PurchaseItem(std::string itemName) {
     }
     std::string question;
     if (itemName == kGoldPack) {
-        Text* amountText = slotText(*slot, kAmountChild);
+        Text* amountText = slotText(*slot, "Amount");
         int amount = 0;
         if (!amountText || !parseWholeNumber(amountText->text, amount) || amount < 0) {
             Log::line("Shop: the amount of \"Gold\" is not a whole number; nothing to ask.");
@@ -128,8 +122,7 @@ void Shop::PurchaseItem(std::string itemName) {
     selectedItem = itemName;
     selectedCost = price;
     if (!confirmationWindow) return;
-    GameObject* box = confirmationWindow->child(0);
-    GameObject* line = box ? box->child(0) : nullptr;
+    GameObject* line = confirmationWindow->findChild("Box/Question");
     if (Text* t = line ? line->getComponent<Text>() : nullptr) t->text = question;
     confirmationWindow->setActive(true);
 }

@@ -53,7 +53,8 @@ class Shop : public Component {
 
 // Reads a whole decimal number (an optional minus, then digits) from a slot's text.
 bool parseWholeNumber(const std::string& text, int& out);
-// The text of a slot's child, or null when the child or its text is missing.
-Text* slotText(GameObject& slot, size_t child);
+// The text of a slot's part ("Price", "Amount", "Name"), or null when the part or its text is
+// missing.
+Text* slotText(GameObject& slot, const char* part);
 
 }  // namespace nl

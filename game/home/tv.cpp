@@ -15,13 +15,26 @@ namespace nl {
 
 namespace {
 const HomeObjectTraits kTVTraits{
-    "TV",
-    {"tvUpCost", "tvLevel", "tvUpRank", "tvUpPow", "tvUpSpd", "tvUpTime", "tvIsUp", "tvUpTimer",
-     "tvIsOnCd", "tvCdTimer", "tvDateTime"},
-    500,
-    200,
-    true,
-    129600};
+    .name = "TV",
+    .keys =
+        {
+            .upCost = "tvUpCost",
+            .level = "tvLevel",
+            .upRank = "tvUpRank",
+            .upPower = "tvUpPow",
+            .upSecond = "tvUpSpd",
+            .upTime = "tvUpTime",
+            .isUp = "tvIsUp",
+            .upTimer = "tvUpTimer",
+            .isOnCd = "tvIsOnCd",
+            .cdTimer = "tvCdTimer",
+            .stamp = "tvDateTime",
+        },
+    .firstCost = 500,
+    .costGrowth = 200,
+    .rankStepRaisesPower = true,
+    .cooldown = 36 * 3600,  // seconds
+};
 constexpr const char* kRewardedPlacement = "rewardedVideo";
 }  // namespace
 

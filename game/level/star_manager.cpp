@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <climits>
-#include <initializer_list>
+#include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -35,22 +35,18 @@ NL_COMPONENT(StarManager) {
 
 namespace {
 constexpr int kPageEntries = 9;  // world select: world 1 page 1 .. world 3 page 3
-constexpr int kEntryLockChild = 2;
-constexpr int kStarHolderChild = 2;  // of a level button: its three star marks
 
-// The object reached from `from` through child indices, or null where one is missing.
-GameObject* childAt(GameObject* from, std::initializer_list<int> path) {
-    for (int i : path) {
-        if (!from || i < 0 || static_cast<size_t>(i) >= from->childCount()) return nullptr;
-        from = from->child(static_cast<size_t>(i));
-    }
-    return from;
+// The object at `path` below `from`, or null where either is missing.
+GameObject* partAt(GameObject* from, const std::string& path) {
+    return from ? from->findChild(path) : nullptr;
 }
 
-Text* textAt(GameObject* from, std::initializer_list<int> path) {
-    GameObject* o = childAt(from, path);
+Text* textAt(GameObject* from, const std::string& path) {
+    GameObject* o = partAt(from, path);
     return o ? o->getComponent<Text>() : nullptr;
 }
+
+std::string n(int i) { return std::to_string(i); }
 
 void show(const Ref<GameObject>& o, bool shown) {
     if (GameObject* g = o.get()) g->setActive(shown);
@@ -71,12 +67,14 @@ void StarManager::FindLinks() {
     m_linked = true;
     levelManager = engine().service<LevelManager>();
 
-    // The page texts: Background / World w / Page p / StarCount / its text.
+    // The page texts: Background / World w / Page p / StarCount / Text.
     GameObject* screen = &object();
     std::vector<Ref<Text>>* texts[] = {&starsTextWorld1, &starsTextWorld2, &starsTextWorld3};
     for (int w = 0; w < 3; ++w) {
         texts[w]->clear();
-        for (int p = 0; p < 3; ++p) texts[w]->push_back(textAt(screen, {0, w, p, 2, 0}));
+        for (int p = 0; p < 3; ++p)
+            texts[w]->push_back(textAt(
+                screen, "Background/World" + n(w + 1) + "/Page" + n(p + 1) + "/StarCount/Text"));
     }
 
     GameObject* hud = engine().find("HUD");
@@ -85,16 +83,17 @@ void StarManager::FindLinks() {
     if (!worldSelect)
         Log::line(
             "StarManager: no HUD/WorldSelectScreen; the star total and world locks are not shown.");
-    totalStarsText = textAt(worldSelect, {2, 0});
+    totalStarsText = textAt(worldSelect, "TotalStars/Text");
 
-    // The page entries sit in WorldsScrollView / Viewport / WorldsSet; each has its lock as
-    // child 2.
+    // The page entries sit in WorldsScrollView / Viewport / WorldsSet, named after their world
+    // and page ("World2Page1"); each has its "Lock".
     m_pageEntries.clear();
     std::vector<GameObject*> locks;
     for (int i = 0; i < kPageEntries; ++i) {
-        GameObject* entry = childAt(worldSelect, {1, 0, 0, i});
+        GameObject* entry = partAt(worldSelect, "WorldsScrollView/Viewport/WorldsSet/World" +
+                                                    n(i / 3 + 1) + "Page" + n(i % 3 + 1));
         m_pageEntries.push_back(entry);
-        locks.push_back(childAt(entry, {kEntryLockChild}));
+        locks.push_back(partAt(entry, "Lock"));
     }
     lockedWorld1 = {locks[1], locks[2]};
     lockedWorld2 = {locks[3], locks[4], locks[5]};
@@ -106,11 +105,10 @@ void StarManager::FindLinks() {
 // The quota printed on the world's first lock overlay. A world whose quota cannot be read stays
 // closed rather than opening for free.
 int StarManager::ReadQuota(int entry, int world) {
-    GameObject* lock =
-        static_cast<size_t>(entry) < m_pageEntries.size()
-            ? childAt(m_pageEntries[static_cast<size_t>(entry)].get(), {kEntryLockChild})
-            : nullptr;
-    Text* text = textAt(lock, {0, 0});
+    GameObject* lock = static_cast<size_t>(entry) < m_pageEntries.size()
+                           ? partAt(m_pageEntries[static_cast<size_t>(entry)].get(), "Lock")
+                           : nullptr;
+    Text* text = textAt(lock, "Need/Number");
     int value = 0;
     if (text) {
         const std::string& s = text->text;
@@ -143,12 +141,12 @@ void StarManager::SetStarsForCompletedLevels() {
             const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
             const size_t page = k % LevelManager::kPagesPerWorld;
             GameObject* button =
-                childAt(lm->levelPages[k].get(), {0, static_cast<int>(i - k * perPage)});
+                partAt(lm->levelPages[k].get(), "Levels/Level" + n(static_cast<int>(i) + 1));
             lm->levelButtons[i] = button;
             const int stars = StarsForScore(savedScore);
-            GameObject* marks = childAt(button, {kStarHolderChild});
+            GameObject* marks = partAt(button, "Stars");
             for (int s = 0; s < stars; ++s)
-                if (GameObject* mark = childAt(marks, {s})) mark->setActive(true);
+                if (GameObject* mark = partAt(marks, "Star" + n(s + 1))) mark->setActive(true);
             std::vector<int>& counts = StarsOfWorld(world);
             if (counts.size() < LevelManager::kPagesPerWorld)
                 counts.resize(LevelManager::kPagesPerWorld, 0);
@@ -208,7 +206,7 @@ void StarManager::RefreshPageEntries() {
     for (auto& ref : m_pageEntries) {
         GameObject* entry = ref.get();
         if (!entry) continue;
-        GameObject* lock = childAt(entry, {kEntryLockChild});
+        GameObject* lock = partAt(entry, "Lock");
         if (Button* b = entry->getComponent<Button>())
             b->interactable = !(lock && lock->activeSelf());
     }

@@ -5,6 +5,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/parts.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
@@ -21,6 +22,8 @@ NL_COMPONENT(Coin) {
         .field("alpha", &Coin::alpha);
 }
 
+void Coin::onCreate() { m_picture = needPart(object(), "Coin", "Picture"); }
+
 void Coin::onBegin() {
     gameManager = engine().service<GameManager>();
     audioManager = engine().service<AudioManager>();
@@ -31,7 +34,7 @@ void Coin::onBegin() {
 
 void Coin::onZoneEnter(const Collision& c) {
     if (!c.other->compareTag("Player") || (player && player->isDead)) return;
-    GameObject* picture = object().childCount() > 0 ? object().child(0) : nullptr;
+    GameObject* picture = m_picture.get();
     // The picture is what can be taken: a second collider of the cat touching in the same step
     // finds it gone.
     if (!picture || !picture->activeSelf()) return;
@@ -62,9 +65,7 @@ void Coin::ShowFloatingText() {
     }
     floatingText->setPosition(object().position());
     if (floatingTextMovement) {
-        floatingTextMovement->SetSpeed(kRiseSpeed);
-        floatingTextMovement->SetDistanceY(kRiseDistance);
-        floatingTextMovement->Move();
+        floatingTextMovement->MoveBy(kRiseSpeed, {0, kRiseDistance});
     }
 }
 

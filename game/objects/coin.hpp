@@ -14,10 +14,11 @@ class Player;
 class Text;
 
 // A coin worth 1 ("bronze"), 2 ("silver") or 3 ("gold"). Touching it adds its value to the
-// level's tally, plays its sound, hides its picture (child 0) and sends the shared "+N" text of
+// level's tally, plays its sound, hides its "Picture" and sends the shared "+N" text of
 // the HUD rising and fading from where it lay.
 class Coin : public Component {
   public:
+    void onCreate() override;
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -47,6 +48,7 @@ class Coin : public Component {
 
     Text* floatingLabel();
 
+    Ref<GameObject> m_picture;  // the part that can be taken
     Ref<Text> m_floatingLabel;  // the shared text's Text, found once
     Ref<GameManager> gameManager;
     Ref<AudioManager> audioManager;

@@ -3,6 +3,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/parts.hpp"
 #include "engine/input/input.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/player/player.hpp"
@@ -23,8 +24,8 @@ NL_COMPONENT(DoorSwitch) {
 
 void DoorSwitch::onBegin() {
     if (GameObject* cat = engine().find("Player")) player = cat->getComponent<Player>();
-    onSwitch = object().childCount() > 0 ? object().child(0) : nullptr;
-    offSwitch = object().childCount() > 1 ? object().child(1) : nullptr;
+    onSwitch = needPart(object(), "DoorSwitch", "On");
+    offSwitch = needPart(object(), "DoorSwitch", "Off");
     if (maxDeactivateTimer != 0) {
         deactivateTimer = maxDeactivateTimer;
         isTimedSwitch = true;

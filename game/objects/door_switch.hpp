@@ -23,8 +23,8 @@ public:
     void HandleSwitch();
     void DeactivateSwitch();
 
-    Ref<GameObject> onSwitch;   // child 0: the picture of the switch turned on
-    Ref<GameObject> offSwitch;  // child 1: turned off
+    Ref<GameObject> onSwitch;   // part "On": the picture of the switch turned on
+    Ref<GameObject> offSwitch;  // part "Off": turned off
     bool isTimedSwitch = false;
     bool isActive = false;
     float maxDeactivateTimer = 0.0f;  // seconds a timed switch stays on; 0 = not timed

@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/parts.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/level/score_tracker.hpp"
 
@@ -17,7 +18,7 @@ NL_COMPONENT(ElectricFence) {
 void ElectricFence::onBegin() {
     audioManager = engine().service<AudioManager>();
     if (GameObject* hud = engine().find("HUD")) time = hud->getComponent<ScoreTracker>();
-    electricity = object().childCount() > 0 ? object().child(0) : nullptr;
+    electricity = needPart(object(), "ElectricFence", "Electricity");
 }
 
 void ElectricFence::onFrame() {

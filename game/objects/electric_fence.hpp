@@ -18,7 +18,7 @@ class ElectricFence : public Component {
     void onFrame() override;
 
     Ref<ScoreTracker> time;       // the level clock: the ScoreTracker of "HUD"
-    Ref<GameObject> electricity;  // child 0
+    Ref<GameObject> electricity;  // part "Electricity", the sparks
     std::string sfxElectricity;
     bool playOnce = false;  // the sound has been played for the current spark phase
 

@@ -31,10 +31,7 @@ void FallingSpikes::onBegin() {
     startPosition = object().localPosition();
     resetPosition = startPosition + Vec3{0, kResetHeight, 0};
     moveObject = object().getComponent<MoveObject>();
-    if (moveObject) {
-        moveObject->SetSpeed(moveSpeed);
-        moveObject->SetDistanceY(moveVertical);
-    }
+    if (moveObject) moveObject->Aim(moveSpeed, {0, moveVertical});
 }
 
 void FallingSpikes::OnCat(const Collision& c) {

@@ -39,6 +39,12 @@ void LaunchPad::onBegin() {
     m_retractTimer = m_maxRetractTimer;
     animator = object().getComponent<Animator>();
     const Vec3 s = m_startPosition;
+    m_way = m_moveUp      ? Way::Up
+            : m_moveDown  ? Way::Down
+            : m_moveLeft  ? Way::Left
+            : m_moveRight ? Way::Right
+                          : Way::None;
+    m_invert = m_way == Way::Down || m_way == Way::Left;
     if (m_invert) {
         m_targetPositionHorizontal = {s.x - m_moveDistance, s.y, s.z};
         m_targetPositionVertical = {s.x, s.y - m_moveDistance, s.z};
@@ -116,27 +122,34 @@ void LaunchPad::onPhysicsStep() {
     }
     m_retractTimer -= dt;
     const Vec3 at = object().position();
-    if (m_moveUp) {
-        m_velocity = {0, 1};
-        const bool rising = m_rb2d && m_rb2d->velocity().y > 0;
-        const bool beforeTarget = at.y < m_targetPositionVertical.y;
-        Accelerate(beforeTarget);
-        // The pad stops dead at its height and the cat on it flies on.
-        if (rising && !beforeTarget)
-            if (Player* cat = m_rider.get()) cat->Launched();
-        SetTriggered(true);
-    } else if (m_moveDown) {
-        m_velocity = {0, 1};
-        Accelerate(at.y > m_targetPositionVertical.y);
-    } else if (m_moveLeft) {
-        m_velocity = {1, 0};
-        CarrySideways(at.x > m_targetPositionHorizontal.x);
-    } else if (m_moveRight) {
-        m_velocity = {1, 0};
-        CarrySideways(at.x < m_targetPositionHorizontal.x);
-    } else {
-        object().setPosition(Vec3(m_startPosition.xy(), object().position().z));
-        SetTriggered(false);
+    switch (m_way) {
+        case Way::Up: {
+            m_velocity = {0, 1};
+            const bool rising = m_rb2d && m_rb2d->velocity().y > 0;
+            const bool beforeTarget = at.y < m_targetPositionVertical.y;
+            Accelerate(beforeTarget);
+            // The pad stops dead at its height and the cat on it flies on.
+            if (rising && !beforeTarget)
+                if (Player* cat = m_rider.get()) cat->Launched();
+            SetTriggered(true);
+            break;
+        }
+        case Way::Down:
+            m_velocity = {0, 1};
+            Accelerate(at.y > m_targetPositionVertical.y);
+            break;
+        case Way::Left:
+            m_velocity = {1, 0};
+            CarrySideways(at.x > m_targetPositionHorizontal.x);
+            break;
+        case Way::Right:
+            m_velocity = {1, 0};
+            CarrySideways(at.x < m_targetPositionHorizontal.x);
+            break;
+        case Way::None:
+            object().setPosition(Vec3(m_startPosition.xy(), object().position().z));
+            SetTriggered(false);
+            break;
     }
     if (m_retractTimer <= 0) {
         m_reset = true;

@@ -12,9 +12,13 @@ class Rigidbody;
 
 // A pad that shoots out along one axis when the cat steps on it: it accelerates until it reaches
 // its target, stops dead there (the cat flies on with the speed gained), holds until its retract
-// countdown has run out, then creeps back to its start and becomes ready again. Down and left
-// pads are set with m_invert. A sideways pad carries the cat standing on it and, as it stops,
-// throws it on with the speed gained and a little lift, so the cat flies clear of the pad.
+// countdown has run out, then creeps back to its start and becomes ready again. A sideways pad
+// carries the cat standing on it and, as it stops, throws it on with the speed gained and a
+// little lift, so the cat flies clear of the pad.
+//
+// Scenes give the way with one of m_moveUp, m_moveDown, m_moveLeft, m_moveRight (the first set
+// wins, in that order). The way alone decides the sign: down and left pads run towards minus,
+// which m_invert then shows; a scene's own m_invert is not needed and cannot contradict it.
 class LaunchPad : public Component {
   public:
     void onBegin() override;
@@ -22,6 +26,9 @@ class LaunchPad : public Component {
     void onZoneEnter(const Collision& c) override;
     void onZoneStay(const Collision& c) override;
     void onZoneExit(const Collision& c) override;
+
+    enum class Way { None, Up, Down, Left, Right };
+    Way way() const { return m_way; }
 
     bool m_invert = false;
     bool m_activate = false;  // a launch is requested or running
@@ -48,6 +55,7 @@ class LaunchPad : public Component {
     void SetTriggered(bool value);
     void CarrySideways(bool beforeTarget);
 
+    Way m_way = Way::None;  // from the scene's flags, at onBegin
     Ref<Rigidbody> m_rb2d;
     Ref<Animator> animator;
     Ref<Player> m_rider;  // the cat while it stands in the pad's area

@@ -10,81 +10,25 @@
 namespace nl {
 
 NL_COMPONENT(MoveObject) {
-    r.field("moveSpeed", &MoveObject::moveSpeed)
-        .field("moveAmountX", &MoveObject::moveAmountX)
-        .field("moveAmountY", &MoveObject::moveAmountY)
-        .field("rotationAmount", &MoveObject::rotationAmount)
-        .field("isMoving", &MoveObject::isMoving)
+    reflectMover(r);
+    r.field("rotationAmount", &MoveObject::rotationAmount)
         .field("isRotating", &MoveObject::isRotating)
-        .field("doneMoving", &MoveObject::doneMoving)
         .field("doneRotating", &MoveObject::doneRotating)
-        .field("startMoving", &MoveObject::startMoving)
         .field("startRotating", &MoveObject::startRotating)
-        .method("SetSpeed", &MoveObject::SetSpeed)
-        .method("SetDistanceX", &MoveObject::SetDistanceX)
-        .method("SetDistanceY", &MoveObject::SetDistanceY)
         .method("SetRotation", &MoveObject::SetRotation)
-        .method("Move", &MoveObject::Move)
         .method("Rotate", &MoveObject::Rotate);
 }
 
 void MoveObject::onFrame() {
     if (!isMoving && startMoving) {
         if (moveAmountX != 0 && moveAmountY != 0)
-            startTask(MoveDiagonal(moveAmountX, moveAmountY));
+            startTask(Glide(MoveWay::Straight, MoveSpace::Local));
         else if (moveAmountY != 0)
-            startTask(MoveVertical(moveAmountY));
+            startTask(Glide(MoveWay::AlongY, MoveSpace::Local));
         else if (moveAmountX != 0)
-            startTask(MoveHorizontal(moveAmountX));
+            startTask(Glide(MoveWay::AlongX, MoveSpace::Local));
     }
     if (!isRotating && startRotating) startTask(RotateTask(rotationAmount));
-}
-
-// Each task writes the whole local position from its own record, so an axis it does not move
-// keeps the value it had when the task began.
-StepTask MoveObject::MoveHorizontal(float amount) {
-    startMoving = false;
-    doneMoving = false;
-    isMoving = true;
-    Vec3 current = object().localPosition();
-    const Vec3 target{current.x + amount, current.y, current.z};
-    while (current.x != target.x) {
-        current.x = moveToward(current.x, target.x, time().frameDeltaTime * moveSpeed);
-        object().setLocalPosition(current);
-        co_await nextFrame();
-    }
-    isMoving = false;
-    doneMoving = true;
-}
-
-StepTask MoveObject::MoveVertical(float amount) {
-    startMoving = false;
-    doneMoving = false;
-    isMoving = true;
-    Vec3 current = object().localPosition();
-    const Vec3 target{current.x, current.y + amount, current.z};
-    while (current.y != target.y) {
-        current.y = moveToward(current.y, target.y, time().frameDeltaTime * moveSpeed);
-        object().setLocalPosition(current);
-        co_await nextFrame();
-    }
-    isMoving = false;
-    doneMoving = true;
-}
-
-StepTask MoveObject::MoveDiagonal(float amountX, float amountY) {
-    startMoving = false;
-    doneMoving = false;
-    isMoving = true;
-    Vec3 current = object().localPosition();
-    const Vec3 target{current.x + amountX, current.y + amountY, current.z};
-    while (current != target) {
-        current = moveToward(current, target, time().frameDeltaTime * moveSpeed);
-        object().setLocalPosition(current);
-        co_await nextFrame();
-    }
-    isMoving = false;
-    doneMoving = true;
 }
 
 StepTask MoveObject::RotateTask(float amount) {

@@ -14,10 +14,7 @@ NL_COMPONENT(MovingPlatform) {
 void MovingPlatform::onBegin() {
     moveObject = object().getComponent<MoveObject>();
     if (!moveObject) return;
-    moveObject->SetSpeed(moveSpeed);
-    moveObject->SetDistanceX(moveHorizontal);
-    moveObject->SetDistanceY(moveVertical);
-    moveObject->Move();
+    moveObject->MoveBy(moveSpeed, {moveHorizontal, moveVertical});
 }
 
 void MovingPlatform::onFrame() {

@@ -28,10 +28,7 @@ void MovingTraps::onBegin() {
     }
     moveObject = object().getComponent<MoveObject>();
     if (!moveObject) return;
-    moveObject->SetSpeed(moveSpeed);
-    moveObject->SetDistanceX(moveHorizontal);
-    moveObject->SetDistanceY(moveVertical);
-    moveObject->Move();
+    moveObject->MoveBy(moveSpeed, {moveHorizontal, moveVertical});
 }
 
 void MovingTraps::Reverse(float& setting, bool horizontal) {

@@ -32,11 +32,7 @@ void Spikes::onBegin() {
     if (!isHidden) return;
     startPosition = object().localPosition();
     moveObject = object().getComponent<MoveObject>();
-    if (moveObject) {
-        moveObject->SetSpeed(moveSpeed);
-        moveObject->SetDistanceX(moveHorizontal);
-        moveObject->SetDistanceY(moveVertical);
-    }
+    if (moveObject) moveObject->Aim(moveSpeed, {moveHorizontal, moveVertical});
 }
 
 bool Spikes::CatCanTrigger(const Collision& c) const {
@@ -66,11 +62,7 @@ void Spikes::onZoneStay(const Collision& c) {
 }
 
 void Spikes::ActivateHiddenSpikes() {
-    if (moveObject) {
-        moveObject->SetSpeed(moveSpeed);
-        moveObject->SetDistanceX(moveHorizontal);
-        moveObject->SetDistanceY(moveVertical);
-    }
+    if (moveObject) moveObject->Aim(moveSpeed, {moveHorizontal, moveVertical});
     if (auto* own = object().getComponent<Collider>()) own->setEnabled(true);
     isActive = true;
     isActivated = true;
@@ -98,10 +90,7 @@ void Spikes::onFrame() {
         // A sink-back already asked for is not asked again (and not heard twice) while the mover
         // has yet to pick it up.
         if (moveObject->startMoving) return;
-        moveObject->SetSpeed(moveSpeed / kSinkSlowdown);
-        moveObject->SetDistanceX(-moveHorizontal);
-        moveObject->SetDistanceY(-moveVertical);
-        moveObject->Move();
+        moveObject->MoveBy(moveSpeed / kSinkSlowdown, {-moveHorizontal, -moveVertical});
         PlayOnce(sfxSpikesMoving);
         return;
     }

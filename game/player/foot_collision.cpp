@@ -4,6 +4,8 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/player/player.hpp"
 
@@ -14,20 +16,21 @@ bool isGround(const GameObject& other) {
            other.compareTag("Ramp");
 }
 
-int siblingIndex(const GameObject& o) {
-    const GameObject* parent = o.parent();
-    if (!parent) return 0;
-    for (size_t i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i) == &o) return static_cast<int>(i);
-    return 0;
-}
-
 Player* findPlayer(Engine& engine) {
     GameObject* cat = engine.find("Player");
     return cat ? cat->getComponent<Player>() : nullptr;
 }
 
 namespace {
+// Each side's scene name, its partner's field named after the partner's side, as scene files
+// and dumps have always named them.
+template <class Foot>
+void reflectFoot(Reflector<Foot>& r, const char* partnerField) {
+    r.field("player", static_cast<Ref<Player> Foot::*>(&FootCollision::player))
+        .field(partnerField, static_cast<Ref<FootCollision> Foot::*>(&FootCollision::partner))
+        .field("isGrounded", static_cast<bool Foot::*>(&FootCollision::isGrounded));
+}
+
 // The upward speed of what the foot stands on, where the cat stands: a swing's seat (which also
 // turns about its hinge) or a launch pad rises and sinks with the cat on it.
 float groundRise(const GameObject& other, Vec2 feet) {
@@ -52,6 +55,43 @@ void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other)
         if ((partnerGrounded || atRest) && !player->isHit) player->SetGrounded();
     }
     if (other.compareTag("Ramp") && !player->isHit) player->SetGrounded();
+}
+
+NL_COMPONENT(LeftFootCollision) { reflectFoot(r, "rightFoot"); }
+NL_COMPONENT(RightFootCollision) { reflectFoot(r, "leftFoot"); }
+
+void FootCollision::onBegin() {
+    player = findPlayer(engine());
+    partner = nullptr;
+    if (const GameObject* parent = object().parent())
+        for (const auto& sibling : parent->children())
+            if (auto* foot = sibling->getComponent<FootCollision>(); foot && foot->side != side)
+                partner = foot;
+    if (!partner)
+        Log::line(std::string(side == FootSide::Left ? "LeftFootCollision" : "RightFootCollision") +
+                  " on \"" + object().path() + "\": no foot of the other side beside it");
+}
+
+void FootCollision::onZoneEnter(const Collision& c) {
+    if (!isGround(*c.other) || !player) return;
+    if (side == FootSide::Left) {
+        // A hurt cat landing on its left foot stays hurt, and this foot stays up.
+        if (!player->isHit) isGrounded = true;
+    } else if (player->isHit) {
+        // The right foot touching ground ends the hurt state; its own flag waits for the next
+        // entry.
+        player->isHit = false;
+    } else {
+        isGrounded = true;
+    }
+}
+
+void FootCollision::onZoneStay(const Collision& c) {
+    groundOnStay(player, partner && partner->isGrounded, *c.other);
+}
+
+void FootCollision::onZoneExit(const Collision& c) {
+    if (isGround(*c.other)) isGrounded = false;
 }
 
 }  // namespace nl

@@ -1,8 +1,9 @@
 #pragma once
-// What the cat's two feet share: what counts as ground, and the rules by which a foot that stays
-// on ground grounds the cat. The feet are small trigger areas under the cat, twins that differ
-// in which neighbour they look for and in how a hurt cat lands on them.
+// The cat's two feet: small trigger areas under the cat, one FootCollision on each side. What
+// counts as ground, the rules by which a foot that stays on ground grounds the cat, and the one
+// way the sides differ: how a hurt cat lands on them.
 #include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
 
 namespace nl {
 
@@ -18,13 +19,40 @@ constexpr float kRestOnMovingGround = 0.05f;
 
 // Ground is anything tagged "Platform", "MovingPlatform" or "Ramp".
 bool isGround(const GameObject& other);
-// This object's place among its parent's children.
-int siblingIndex(const GameObject& o);
 // The Player of the scene object "Player", or null.
 Player* findPlayer(Engine& engine);
 // On a platform the cat is grounded when the other foot is down too or it is at vertical rest on
 // it (moving with a moving seat);
 // on a ramp one foot is enough. A hurt cat is never grounded by its feet.
 void groundOnStay(Player* player, bool partnerGrounded, const GameObject& other);
+
+enum class FootSide { Left, Right };
+
+// One foot. Its partner is the foot of the other side among its siblings, wherever it sits
+// among them. Scenes name a foot by its side: "LeftFootCollision", "RightFootCollision".
+class FootCollision : public Component {
+  public:
+    explicit FootCollision(FootSide side) : side(side) {}
+
+    void onBegin() override;
+    void onZoneEnter(const Collision& c) override;
+    void onZoneStay(const Collision& c) override;
+    void onZoneExit(const Collision& c) override;
+
+    const FootSide side;
+    Ref<Player> player;
+    Ref<FootCollision> partner;  // the other foot
+    bool isGrounded = false;     // this foot touches ground
+};
+
+class LeftFootCollision final : public FootCollision {
+  public:
+    LeftFootCollision() : FootCollision(FootSide::Left) {}
+};
+
+class RightFootCollision final : public FootCollision {
+  public:
+    RightFootCollision() : FootCollision(FootSide::Right) {}
+};
 
 }  // namespace nl

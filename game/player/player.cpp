@@ -88,8 +88,8 @@ void Player::onBegin() {
     if (bodyCollider) gripFriction = bodyCollider->friction;
     feet.clear();
     if (GameObject* f = object().findChild("Feet"))
-        for (size_t i = 0; i < f->childCount(); ++i)
-            if (auto* foot = f->child(i)->getComponent<Collider>()) feet.push_back(foot);
+        for (const auto& part : f->children())
+            if (auto* foot = part->getComponent<Collider>()) feet.push_back(foot);
     HUD = engine().find("HUD");
     // The actions normally sit on the cat itself; a scene may name others.
     if (!action) action = object().getComponent<PlayerMovement>();
@@ -333,8 +333,7 @@ void Player::InitPlayerCanvas() {
 void Player::InitLayerMasks() {
     masksContainer = engine().find("Masks");
     if (!masksContainer) return;
-    for (size_t i = 0; i < masksContainer->childCount(); ++i)
-        masks.push_back(masksContainer->child(i));
+    for (const auto& mask : masksContainer->children()) masks.push_back(mask.get());
 }
 
 void Player::PrintEvent(std::string s) {

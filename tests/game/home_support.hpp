@@ -69,7 +69,7 @@ inline nlohmann::json homeObjectJson(const std::string& name, const std::string&
             {"children", {window}}};
 }
 
-// A shop slot: children 0..6 as the shop reads them.
+// A shop slot: its parts named as the shop reads them.
 inline nlohmann::json slotJson(const std::string& name, const std::string& type, int price,
                                int amount = 0, bool gemsOnly = false) {
     using nlohmann::json;
@@ -78,13 +78,14 @@ inline nlohmann::json slotJson(const std::string& name, const std::string& type,
     };
     json comp = {{"type", type}};
     if (gemsOnly) comp["fields"] = {{"gemsOnly", true}};
-    json children = {{{"name", "Picture"}},
-                     {{"name", "Buy"}},
-                     {{"name", "Locked"}},
-                     text("Price", std::to_string(price)),
-                     {{"name", "Select"}},
-                     {{"name", "Selected"}},
-                     text("Name", type == "ItemCharacter" ? name : std::to_string(amount))};
+    json children = {
+        {{"name", "Picture"}},
+        {{"name", "Buy"}},
+        {{"name", "Locked"}},
+        text("Price", std::to_string(price)),
+        {{"name", "Select"}},
+        {{"name", "Selected"}},
+        type == "ItemCharacter" ? text("Name", name) : text("Amount", std::to_string(amount))};
     return {{"name", name}, {"components", {comp}}, {"children", children}};
 }
 

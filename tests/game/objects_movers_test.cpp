@@ -58,6 +58,26 @@ TEST_F(MoversTest, MoveObjectLandsExactlyAndReportsDoneOneFrameLater) {
     }
 }
 
+// Aiming sets the speed and both distances at once: a distance left over from an earlier move
+// never bends the next one, and only MoveBy (or Move) starts it.
+TEST_F(MoversTest, AnAimedMoveForgetsTheLastMovesDistances) {
+    GameObject* o = engine.createObject("Mover");
+    o->setLocalPosition({1, 2, 0});
+    auto* m = o->addComponent<MoveObject>();
+    m->MoveBy(16, {-1, 0});
+    run(3);
+    ASSERT_EQ(o->localPosition(), Vec3(0, 2, 0));
+    ASSERT_TRUE(m->isDoneMoving());
+
+    m->Aim(16, {0, 2});
+    run(2);
+    EXPECT_EQ(o->localPosition(), Vec3(0, 2, 0)) << "aimed, not started";
+    m->MoveBy(32, {0, 2});
+    run(4);
+    EXPECT_EQ(o->localPosition(), Vec3(0, 4, 0)) << "straight up, at the new speed";
+    EXPECT_TRUE(m->isDoneMoving());
+}
+
 // A diagonal mover (a lift that rides up and across) keeps to the straight line and lands on
 // both axes in the same frame, so the platform turning back at its ends sees one finished move.
 TEST_F(MoversTest, MoveObjectGoesDiagonallyAlongTheLine) {

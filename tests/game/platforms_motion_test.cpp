@@ -247,6 +247,40 @@ TEST_F(PlatformsTest, ADropPadFallsItsDepthUnderTheCatAndCreepsBackUp) {
     EXPECT_NEAR(cat->position().x, 10.0f, 0.05f);
 }
 
+// A pad's way alone decides where it runs: left and down pads run towards minus whether or not
+// the scene also sets m_invert, and an m_invert on an up or right pad cannot turn it round.
+TEST_F(PlatformsTest, ALaunchPadRunsTheWayItIsSetWhateverItsInvertSays) {
+    struct Case {
+        const char* fields;
+        LaunchPad::Way way;
+        Vec2 offset;  // its target from its start
+    } cases[] = {
+        {R"("m_moveSpeed": 30)", LaunchPad::Way::Up, {0, 1.5f}},
+        {R"("m_moveUp": false, "m_moveLeft": true, "m_invert": true)",
+         LaunchPad::Way::Left,
+         {-1.5f, 0}},
+        {R"("m_moveUp": false, "m_moveLeft": true)", LaunchPad::Way::Left, {-1.5f, 0}},
+        {R"("m_moveUp": false, "m_moveDown": true)", LaunchPad::Way::Down, {0, -1.5f}},
+        {R"("m_moveUp": false, "m_moveRight": true, "m_invert": true)",
+         LaunchPad::Way::Right,
+         {1.5f, 0}},
+        {R"("m_invert": true)", LaunchPad::Way::Up, {0, 1.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        load(R"({"prefab": "LaunchPad", "name": "Pad", "position": [20, 0.5],
+                 "components": [{"type": "LaunchPad", "fields": {"m_moveDistance": 1.5, )" +
+             std::string(c.fields) + "}}]}");
+        const LaunchPad* pad = engine.find("Pad")->getComponent<LaunchPad>();
+        EXPECT_EQ(pad->way(), c.way);
+        const bool vertical = c.offset.x == 0;
+        const Vec3 target =
+            vertical ? pad->m_targetPositionVertical : pad->m_targetPositionHorizontal;
+        EXPECT_EQ(target.xy() - pad->m_startPosition.xy(), c.offset);
+        EXPECT_EQ(pad->m_invert, c.offset.x < 0 || c.offset.y < 0);
+    }
+}
+
 // A sideways pad at x 10 with the cat on it: it carries the cat 1.2 units and throws it on.
 struct Throw {
     float landed = 0;            // how far from the pad's start the feet first touched ground again

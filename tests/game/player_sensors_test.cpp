@@ -1,8 +1,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/player/left_foot_collision.hpp"
-#include "game/player/right_foot_collision.hpp"
+#include "game/player/foot_collision.hpp"
 #include "level_run_support.hpp"
 
 namespace nl {
@@ -26,8 +25,8 @@ class FeetTest : public test::LevelRunTest {
         left = comp<LeftFootCollision>("Player/Feet/LeftFoot");
         right = comp<RightFootCollision>("Player/Feet/RightFoot");
         ASSERT_TRUE(left && right);
-        ASSERT_EQ(left->rightFoot.get(), right);
-        ASSERT_EQ(right->leftFoot.get(), left);
+        ASSERT_EQ(left->partner.get(), right);
+        ASSERT_EQ(right->partner.get(), left);
     }
     // Puts the cat at rest somewhere, in the air.
     void placeCat(Vec2 at) {

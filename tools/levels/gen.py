@@ -104,13 +104,12 @@ class Draft:
         self.extra.append((x0, x1, y - 0.5, y, PLATFORM))
 
     def pad(self, x, y, way, speed, distance, lift=None):
-        """A launch pad that pushes right, left or down (an up pad is the prefab as it stands).
+        """A launch pad that pushes right, left or down (an up pad is the prefab as it stands); its
+        way alone gives the direction it runs in.
         Its properties go in the order Tiled saves them (by component), so a map re-saved by
         Tiled converts to the same scene."""
         props = {"Animator.controller": "launch_pad_down" if way == "down" else "launch_pad_side",
                  "LaunchPad.m_moveUp": False, "LaunchPad.m_move" + way.capitalize(): True}
-        if way != "right":
-            props["LaunchPad.m_invert"] = True  # left and down run towards minus
         props.update({"LaunchPad.m_moveSpeed": speed, "LaunchPad.m_moveDistance": distance})
         if lift is not None:
             props["LaunchPad.m_throwLift"] = lift
