@@ -28,7 +28,7 @@ if(Python3_FOUND)
   add_custom_target(level_maps ALL DEPENDS ${NL_LEVEL_STAMP})
   # Broken maps and command lines: one error line each, never a traceback; a mutation fuzzer run.
   add_test(NAME LevelMapConverter.BrokenMapsAndMutations
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/convert_test.py)
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/levels/convert_test.py)
   # No two levels open alike, and few share a run of ground with another.
   add_test(NAME LevelMaps.OpeningsAndRunsNotRepeated
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/repeats.py --max-openings 0

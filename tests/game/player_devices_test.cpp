@@ -14,8 +14,8 @@
 #include "engine/physics/physics.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/game_manager.hpp"
-#include "game/player/hint_system_canvas.hpp"
-#include "game/player/level1_tut.hpp"
+#include "game/guide/hint_system_canvas.hpp"
+#include "game/guide/level1_tut.hpp"
 #include "game/player/player.hpp"
 #include "support.hpp"
 

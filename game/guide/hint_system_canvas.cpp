@@ -1,4 +1,4 @@
-#include "game/player/hint_system_canvas.hpp"
+#include "game/guide/hint_system_canvas.hpp"
 
 #include "engine/core/engine.hpp"
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/player/pointer_listener.hpp"
+#include "game/controls/pointer_listener.hpp"
 
 namespace nl::test {
 

@@ -20,10 +20,10 @@
 #include "game/home/shop.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/objects/coin.hpp"
-#include "game/player/hint_system_canvas.hpp"
-#include "game/player/piece_hint.hpp"
-#include "game/player/pointer_listener.hpp"
-#include "layout_check.hpp"
+#include "game/guide/hint_system_canvas.hpp"
+#include "game/guide/piece_hint.hpp"
+#include "game/controls/pointer_listener.hpp"
+#include "screens_layout_check.hpp"
 #include "support.hpp"
 
 namespace nl {

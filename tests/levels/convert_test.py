@@ -11,7 +11,7 @@ import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "levels")
 TOOL = os.path.join(HERE, "convert.py")
 sys.path.insert(0, HERE)
 import fuzz_convert  # noqa: E402

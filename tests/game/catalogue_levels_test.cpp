@@ -4,7 +4,7 @@
 #include "engine/core/log.hpp"
 #include "game/catalogue/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
-#include "progression_support.hpp"
+#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

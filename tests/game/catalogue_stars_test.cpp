@@ -4,7 +4,7 @@
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/ads_manager.hpp"
-#include "progression_support.hpp"
+#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

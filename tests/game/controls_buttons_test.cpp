@@ -3,7 +3,7 @@
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
-#include "game/player/pointer_listener.hpp"
+#include "game/controls/pointer_listener.hpp"
 #include "level_run_support.hpp"
 
 namespace nl {

@@ -44,7 +44,7 @@ import os
 import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PREFABS = os.path.join(ROOT, "assets", "prefabs")
 
 WORLDS = 3

@@ -1,4 +1,4 @@
-#include "game/player/pointer_listener.hpp"
+#include "game/controls/pointer_listener.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"

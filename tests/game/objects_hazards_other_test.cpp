@@ -6,7 +6,7 @@
 #include "game/objects/falling_spikes.hpp"
 #include "game/objects/flying_ball.hpp"
 #include "game/player/trap_stats.hpp"
-#include "hazards_support.hpp"
+#include "objects_hazards_support.hpp"
 
 namespace nl {
 namespace {

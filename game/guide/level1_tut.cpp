@@ -1,4 +1,4 @@
-#include "game/player/level1_tut.hpp"
+#include "game/guide/level1_tut.hpp"
 
 #include <optional>
 
@@ -7,7 +7,7 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/save_keys.hpp"
-#include "game/player/hint_system_canvas.hpp"
+#include "game/guide/hint_system_canvas.hpp"
 
 namespace nl {
 

@@ -9,7 +9,7 @@
 #include "game/objects/rotate.hpp"
 #include "game/objects/spikes.hpp"
 #include "game/player/player_movement.hpp"
-#include "hazards_support.hpp"
+#include "objects_hazards_support.hpp"
 
 namespace nl {
 namespace {

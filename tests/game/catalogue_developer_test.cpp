@@ -2,7 +2,7 @@
 
 #include "engine/core/log.hpp"
 #include "game/home/developer_options.hpp"
-#include "progression_support.hpp"
+#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/objects/spike_press.hpp"
 #include "game/objects/spikes.hpp"
 #include "game/objects/trap_catcher.hpp"
-#include "hazards_support.hpp"
+#include "objects_hazards_support.hpp"
 
 namespace nl {
 namespace {

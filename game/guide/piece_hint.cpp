@@ -1,4 +1,4 @@
-#include "game/player/piece_hint.hpp"
+#include "game/guide/piece_hint.hpp"
 
 #include <algorithm>
 
