@@ -13,7 +13,7 @@
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/ghost_race.hpp"
-#include "game/level/number_text.hpp"
+#include "engine/core/number_text.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/player.hpp"
 #include "game/stats/player_canvas.hpp"

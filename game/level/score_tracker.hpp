@@ -8,6 +8,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "game/objects/level_clock.hpp"
 
 namespace nl {
 
@@ -16,13 +17,15 @@ class GameManager;
 class Player;
 class Text;
 
-class ScoreTracker : public Component {
+class ScoreTracker : public Component, public LevelClock {
   public:
     void onCreate() override;
     void onBegin() override;
     void onFrame() override;
 
     int GetTime() const;   // the clock in whole seconds
+    int clockSeconds() const override { return GetTime(); }
+    float timeLimit() const override { return maxTime; }
     int GetScore() const;  // the score, rounded down
     void LevelComplete();
     void LevelOver();

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "game/player/level_exit.hpp"
 
 namespace nl {
 
@@ -11,8 +12,9 @@ class Player;
 // A door that follows the level's switch: open while the switch is on and the cat alive. In a
 // level without a switch it stands open from the start. The exit door's isActive lets the cat
 // finish the level.
-class Door : public Component {
+class Door : public Component, public LevelExit {
 public:
+    bool exitOpen() const override { return isActive; }
     void onBegin() override;
     void onFrame() override;
 

@@ -4,7 +4,7 @@
 #include "engine/core/game_object.hpp"
 #include "engine/core/parts.hpp"
 #include "game/flow/audio_manager.hpp"
-#include "game/level/score_tracker.hpp"
+#include "game/objects/level_clock.hpp"
 
 namespace nl {
 
@@ -17,17 +17,18 @@ NL_COMPONENT(ElectricFence) {
 
 void ElectricFence::onBegin() {
     audioManager = engine().service<AudioManager>();
-    if (GameObject* hud = engine().find("HUD")) time = hud->getComponent<ScoreTracker>();
+    if (GameObject* hud = engine().find("HUD")) time = hud->getComponentByType("ScoreTracker");
     electricity = needPart(object(), "ElectricFence", "Electricity");
 }
 
 void ElectricFence::onFrame() {
-    if (!time || !electricity) return;
-    const int s = time->GetTime();
+    const auto* clock = dynamic_cast<const LevelClock*>(time.get());
+    if (!clock || !electricity) return;
+    const int s = clock->clockSeconds();
     if (s % kSparkEvery != 0) {
         electricity->setActive(false);
         playOnce = false;
-    } else if (time->maxTime == static_cast<float>(s) || playOnce) {
+    } else if (clock->timeLimit() == static_cast<float>(s) || playOnce) {
         // the level's last second stays dark; a spark phase sounds once
     } else {
         electricity->setActive(true);

@@ -7,17 +7,16 @@
 namespace nl {
 
 class AudioManager;
-class ScoreTracker;
 
 // A fence that sparks in step with the level clock: on in the clock seconds that are multiples
 // of 3 (one sound each time), dark in the two seconds between, and dark in the last second of
-// the level's time. Child 0 holds the sparks and their hurting body.
+// the level's time. Its part "Electricity" holds the sparks and their hurting body.
 class ElectricFence : public Component {
   public:
     void onBegin() override;
     void onFrame() override;
 
-    Ref<ScoreTracker> time;       // the level clock: the ScoreTracker of "HUD"
+    Ref<Component> time;          // the level clock (a LevelClock): the ScoreTracker of "HUD"
     Ref<GameObject> electricity;  // part "Electricity", the sparks
     std::string sfxElectricity;
     bool playOnce = false;  // the sound has been played for the current spark phase

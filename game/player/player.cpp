@@ -5,14 +5,14 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/focus.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
-#include "game/level/number_text.hpp"
-#include "game/objects/door.hpp"
+#include "game/player/level_exit.hpp"
 #include "game/player/player_movement.hpp"
 #include "game/stats/player_canvas.hpp"
 
@@ -104,7 +104,7 @@ void Player::onBegin() {
     SetGrounded();
     if (gameManager) gameManager->isLevelComplete = false;
 
-    if (GameObject* door = engine().find("ExitDoor/Door")) exitDoor = door->getComponent<Door>();
+    if (GameObject* door = engine().find("ExitDoor/Door")) exitDoor = door->getComponentByType("Door");
     respawnPos = engine().find("Respawn");
     damageTaken = 0;
     invulnerableTimer = maxInvulnerableTimer;
@@ -236,7 +236,7 @@ void Player::onZoneEnter(const Collision& c) {
             damageTaken += h;
         }
     } else if (other.compareTag("Exit")) {
-        if (!isDead && exitDoor && exitDoor->isActive) ExitLevel();
+        if (!isDead && exitOpen()) ExitLevel();
     }
 }
 
@@ -279,6 +279,11 @@ void Player::SetGrounded() {
 // Only a ride turns the cat (it is the child of what it rides); on its own it stands straight.
 void Player::StandUpright() {
     if (!object().parent() && object().localRotation() != 0.0f) object().setLocalRotation(0);
+}
+
+bool Player::exitOpen() const {
+    const auto* exit = dynamic_cast<const LevelExit*>(exitDoor.get());
+    return exit && exit->exitOpen();
 }
 
 bool Player::FeetOnGround() const {

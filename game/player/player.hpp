@@ -19,7 +19,6 @@ class Animator;
 class AudioManager;
 class CircleCollider;
 class Collider;
-class Door;
 class GameManager;
 class Input;
 class PlayerCanvas;
@@ -82,6 +81,7 @@ class Player : public Component {
     bool IsUnderfoot(const Collision& c) const;
     // Whether either foot touches ground right now.
     bool FeetOnGround() const;
+    bool exitOpen() const;  // the level's exit stands open
     // Stands the cat up straight unless it rides something that may turn.
     void StandUpright();
     // The body shape's grip on the ground: on, except while a slide glides.
@@ -124,7 +124,7 @@ class Player : public Component {
     Ref<GameObject> playerCanvasGO;
     Template playerCanvasTemplate;  // per scene: the statistics object made when none exists
     Ref<GameObject> HUD;
-    Ref<Door> exitDoor;
+    Ref<Component> exitDoor;  // the level's exit (a LevelExit)
     Ref<GameObject> respawnPos;
     Ref<PlayerMovement> action;  // per scene
     Ref<GameObject> masksContainer;

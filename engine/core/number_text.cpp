@@ -1,4 +1,4 @@
-#include "game/level/number_text.hpp"
+#include "engine/core/number_text.hpp"
 
 #include <charconv>
 
