@@ -142,6 +142,9 @@ PhysicsWorld::Impl::~Impl() {
             if (c->m_attached) c->object().unwatch();
             c->m_run = nullptr;
             c->m_fixtures.clear();
+            c->m_zoneProxies.clear();
+            c->m_moverProxies.clear();
+            c->m_zoneQueries.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
             c->m_id = 0;
@@ -245,6 +248,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     PhysicsBody* pb = rb.m_info;
     if (!pb) return;
+    ++staticVersion;
     std::vector<Collider*> attached = pb->colliders;
     for (Collider* c : attached) detach(*c);
     for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -264,6 +268,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
 void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
     if (pb.enabled == enabled) return;
     pb.enabled = enabled;
+    ++staticVersion;
     if (!enabled) {
         wakeTouching(pb.body);
         for (b2Fixture* f = pb.body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -308,6 +313,7 @@ void PhysicsWorld::Impl::applyChangedSettings(PhysicsBody& pb) {
     b2Body* b = pb.body;
     if (rb.bodyType != pb.type) {
         pb.type = rb.bodyType;
+        ++staticVersion;
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
         wakeTouching(b);
         b->SetType(toBox2d(rb.bodyType));
@@ -374,12 +380,20 @@ void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
     pb.rooted = pb.object->parent() == nullptr;
 }
 
+// Zones of static and kinematic bodies go in zoneTree, the solid shapes of kinematic bodies in
+// moverTree: what a moving zone or solid can be paired with besides the static solids.
 void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     PhysicsBody* pb = c.m_attached;
-    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
+    if (!pb || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
+    const b2Transform& xf = pb->body->GetTransform();
+    if (!c.isTrigger) {
+        if (pb->body->GetType() != b2_kinematicBody || !c.m_moverProxies.empty()) return;
+        for (b2Fixture* f : c.m_fixtures)
+            if (!f->IsSensor()) c.m_moverProxies.push_back(moverTree.CreateProxy(boundsOf(f, xf), f));
+        return;
+    }
     if (!c.m_zoneProxies.empty()) return;
-    for (b2Fixture* f : c.m_fixtures)
-        c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
+    for (b2Fixture* f : c.m_fixtures) c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, xf), f));
     ++zoneTreeVersion;
 }
 
@@ -387,6 +401,8 @@ void PhysicsWorld::Impl::removeZoneProxies(Collider& c) {
     if (!c.m_zoneProxies.empty()) ++zoneTreeVersion;
     for (int32_t id : c.m_zoneProxies) zoneTree.DestroyProxy(id);
     c.m_zoneProxies.clear();
+    for (int32_t id : c.m_moverProxies) moverTree.DestroyProxy(id);
+    c.m_moverProxies.clear();
 }
 
 void PhysicsWorld::Impl::refreshZoneProxies(PhysicsBody& pb) {
@@ -459,6 +475,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
+    ++staticVersion;
     c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
@@ -487,6 +504,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
         float left, right, bottom, top;
     };
     std::vector<Block> blocks;
+    ++staticVersion;
     for (auto& owned : bodies) {
         PhysicsBody* pb = owned.get();
         if (!pb || !pb->merged || pb->own->m_typeName != &box || pb->own->m_run) continue;
@@ -562,6 +580,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
 
 // One block of a run changes: every block gets its own fixture back.
 void PhysicsWorld::Impl::endRun(BlockRun& run) {
+    ++staticVersion;
     for (Collider* c : run.members) c->m_run = nullptr;
     b2Body* body = sharedBody();
     Collider* first = run.members.front();
@@ -581,6 +600,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     if (c.m_run) endRun(*c.m_run);
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
+    ++staticVersion;
     removeZoneProxies(c);
     for (b2Fixture* f : c.m_fixtures) {
         dropZonePairs(f);
@@ -916,8 +936,10 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     // Game code often puts a mover where it already is. A static or kinematic body (its centre
     // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
     // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
-    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle)
+    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle) {
+        if (b->GetType() == b2_staticBody) ++staticVersion;
         b->SetTransform(to, angle);
+    }
     if (b->GetType() == b2_staticBody)
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
@@ -991,11 +1013,16 @@ void PhysicsWorld::Impl::writeBack() {
 void PhysicsWorld::Impl::updateZonePairs() {
     if (movedSources.empty()) return;
     for (PhysicsBody* s : movedSources)
-        for (Collider* c : s->colliders)
+        for (Collider* c : s->colliders) {
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
                 zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
                                    boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                                    b2Vec2_zero);
+            for (int32_t id : c->m_moverProxies) {
+                auto* f = static_cast<b2Fixture*>(moverTree.GetUserData(id));
+                moverTree.MoveProxy(id, boundsOf(f, s->body->GetTransform()), b2Vec2_zero);
+            }
+        }
     // The pairs of bodies that stood still stay as they are; those of the moved ones are looked
     // for again and compared with what they were.
     freshPairs.clear();
@@ -1005,7 +1032,17 @@ void PhysicsWorld::Impl::updateZonePairs() {
     const size_t kept = freshPairs.size();
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
+        // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
+        auto cacheOf = [](b2Fixture* f) -> Collider::ZoneQuery& {
+            Collider* owner = colliderOf(f);
+            size_t i = 0;
+            while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
+            if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
+                owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
+            return owner->m_zoneQueries[i];
+        };
         auto look = [&](b2Fixture* f) {
+            b2AABB box;  // f's box now
             auto consider = [&](b2Fixture* g) {
                 b2Body* gb = g->GetBody();
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
@@ -1013,6 +1050,12 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
                 PhysicsBody* gi = entryOf(g);
                 if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
+                // Box2D's box of g (after the step it holds g where it is now) apart from f's
+                // by more than the slop: the exact test could only say no.
+                b2AABB near = g->GetAABB(0);
+                near.lowerBound -= b2Vec2(b2_linearSlop, b2_linearSlop);
+                near.upperBound += b2Vec2(b2_linearSlop, b2_linearSlop);
+                if (!b2TestOverlap(near, box)) return true;
                 if (!ShouldCollide(f, g)) return true;
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
                                    gb->GetTransform()))
@@ -1020,18 +1063,48 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
+            auto inTree = [&](b2DynamicTree& tree) {
+                struct Each {
+                    b2DynamicTree& tree;
+                    decltype(consider)& fn;
+                    bool QueryCallback(int32 id) {
+                        return fn(static_cast<b2Fixture*>(tree.GetUserData(id)));
+                    }
+                } q{tree, consider};
+                tree.Query(&q, box);
+            };
             if (f->IsSensor()) {
-                query(world, boundsOf(f, sb->GetTransform()), consider);  // it sees solids too
+                // A zone sees zones and solids of static and kinematic bodies: the zones and the
+                // kinematic solids from their own small indexes, the static solids from a list
+                // kept while the zone stays inside a margin around where it was made and no
+                // static shape has changed. Box2D's tree would give every tile on the way.
+                box = boundsOf(f, sb->GetTransform());
+                inTree(zoneTree);
+                inTree(moverTree);
+                if (sb->GetType() == b2_staticBody) return;  // static with static: never
+                Collider::ZoneQuery& zq = cacheOf(f);
+                b2AABB around;
+                around.lowerBound = {zq.lower.x, zq.lower.y};
+                around.upperBound = {zq.upper.x, zq.upper.y};
+                if (zq.version != staticVersion || !around.Contains(box)) {
+                    zq.version = staticVersion;
+                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
+                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                    zq.solids.clear();
+                    query(world, around, [&](b2Fixture* g) {
+                        if (!g->IsSensor() && g->GetBody()->GetType() == b2_staticBody)
+                            zq.solids.push_back(g);
+                        return true;
+                    });
+                }
+                for (b2Fixture* g : zq.solids) consider(g);
             } else {
                 // The zones near a solid mover, kept while it stays inside a margin around where
                 // they were looked up and the zones stand still: the same zones, in the order
                 // the tree gives them, without walking the tree every step.
-                Collider* owner = colliderOf(f);
-                size_t i = 0;
-                while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
-                if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
-                    owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
-                Collider::ZoneQuery& zq = owner->m_zoneQueries[i];
+                Collider::ZoneQuery& zq = cacheOf(f);
                 b2AABB around;
                 around.lowerBound = {zq.lower.x, zq.lower.y};
                 around.upperBound = {zq.upper.x, zq.upper.y};
@@ -1039,7 +1112,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 // whether the zones looked up still cover it; the exact box is only needed when
                 // there are zones near.
                 bool proxied = sb->IsEnabled() && f->GetShape()->GetChildCount() == 1;
-                b2AABB box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
+                box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
                 bool exact = !proxied;
                 if (zq.version != zoneTreeVersion || !around.Contains(box)) {
                     zq.version = zoneTreeVersion;
