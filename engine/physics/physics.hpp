@@ -146,7 +146,8 @@ class Collider : public Component {
     size_t m_slot = 0;
     uint64_t m_placement = 0;            // parent chain and scale its shapes were built for
     std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
-    std::vector<int32_t> m_moverProxies;  // in the world's index of kinematic solid shapes
+    // In the world's index of kinematic solid shapes.
+    std::vector<int32_t> m_moverProxies;
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
     uint32_t m_listenHooks = 0;          // the event hooks of the components there

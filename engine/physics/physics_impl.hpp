@@ -211,7 +211,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // The solid shapes of kinematic bodies, for moving zones to look up beside zoneTree and the
     // static shapes near them (kept while staticVersion stands: Box2D's tree holds every tile).
     b2DynamicTree moverTree;
-    uint64_t staticVersion = 1;  // counts changes that may add, free or move a static shape
+    uint64_t staticVersion = 1;              // counts changes that may add, free or move one
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

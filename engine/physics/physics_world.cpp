@@ -389,11 +389,13 @@ void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     if (!c.isTrigger) {
         if (pb->body->GetType() != b2_kinematicBody || !c.m_moverProxies.empty()) return;
         for (b2Fixture* f : c.m_fixtures)
-            if (!f->IsSensor()) c.m_moverProxies.push_back(moverTree.CreateProxy(boundsOf(f, xf), f));
+            if (!f->IsSensor())
+                c.m_moverProxies.push_back(moverTree.CreateProxy(boundsOf(f, xf), f));
         return;
     }
     if (!c.m_zoneProxies.empty()) return;
-    for (b2Fixture* f : c.m_fixtures) c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, xf), f));
+    for (b2Fixture* f : c.m_fixtures)
+        c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, xf), f));
     ++zoneTreeVersion;
 }
 
@@ -1015,9 +1017,9 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (PhysicsBody* s : movedSources)
         for (Collider* c : s->colliders) {
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
-                zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
-                                   boundsOf(c->m_fixtures[i], s->body->GetTransform()),
-                                   b2Vec2_zero);
+                zoneTreeVersion += zoneTree.MoveProxy(
+                    c->m_zoneProxies[i], boundsOf(c->m_fixtures[i], s->body->GetTransform()),
+                    b2Vec2_zero);
             for (int32_t id : c->m_moverProxies) {
                 auto* f = static_cast<b2Fixture*>(moverTree.GetUserData(id));
                 moverTree.MoveProxy(id, boundsOf(f, s->body->GetTransform()), b2Vec2_zero);
