@@ -208,10 +208,18 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     // holds every tile, this one only what such a mover can report against.
     b2DynamicTree zoneTree;
     uint64_t zoneTreeVersion = 1;            // counts changes to zoneTree
-    // The solid shapes of kinematic bodies, for moving zones to look up beside zoneTree and the
-    // static shapes near them (kept while staticVersion stands: Box2D's tree holds every tile).
-    b2DynamicTree moverTree;
-    uint64_t staticVersion = 1;              // counts changes that may add, free or move one
+    // What a moving zone can pair with: the kinematic shapes, and the static ones near it (kept
+    // while staticVersion stands: Box2D's tree holds every tile).
+    uint64_t shapesVersion = 1;  // counts shapes and bodies made, freed, switched, retyped
+    uint64_t staticVersion = 1;  // the same and static bodies moved
+    uint64_t kinematicListVersion = 0;
+    std::vector<b2Fixture*> kinematicList;
+    const std::vector<b2Fixture*>& kinematicShapes();
+    std::vector<std::pair<float, b2Fixture*>> kinematicByLeft;  // by left edge, this step
+    uint64_t kinematicByLeftVersion = 0;
+    float kinematicWidth = 0;      // the widest of them
+    bool kinematicSorted = false;  // kinematicByLeft is of this step
+    void sortKinematicShapes();
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

@@ -143,7 +143,6 @@ PhysicsWorld::Impl::~Impl() {
             c->m_run = nullptr;
             c->m_fixtures.clear();
             c->m_zoneProxies.clear();
-            c->m_moverProxies.clear();
             c->m_zoneQueries.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
@@ -248,7 +247,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     PhysicsBody* pb = rb.m_info;
     if (!pb) return;
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     std::vector<Collider*> attached = pb->colliders;
     for (Collider* c : attached) detach(*c);
     for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -268,7 +267,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
 void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
     if (pb.enabled == enabled) return;
     pb.enabled = enabled;
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     if (!enabled) {
         wakeTouching(pb.body);
         for (b2Fixture* f = pb.body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -313,7 +312,7 @@ void PhysicsWorld::Impl::applyChangedSettings(PhysicsBody& pb) {
     b2Body* b = pb.body;
     if (rb.bodyType != pb.type) {
         pb.type = rb.bodyType;
-        ++staticVersion;
+        ++staticVersion, ++shapesVersion;
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
         wakeTouching(b);
         b->SetType(toBox2d(rb.bodyType));
@@ -380,22 +379,12 @@ void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
     pb.rooted = pb.object->parent() == nullptr;
 }
 
-// Zones of static and kinematic bodies go in zoneTree, the solid shapes of kinematic bodies in
-// moverTree: what a moving zone or solid can be paired with besides the static solids.
 void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     PhysicsBody* pb = c.m_attached;
-    if (!pb || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
-    const b2Transform& xf = pb->body->GetTransform();
-    if (!c.isTrigger) {
-        if (pb->body->GetType() != b2_kinematicBody || !c.m_moverProxies.empty()) return;
-        for (b2Fixture* f : c.m_fixtures)
-            if (!f->IsSensor())
-                c.m_moverProxies.push_back(moverTree.CreateProxy(boundsOf(f, xf), f));
-        return;
-    }
+    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
     if (!c.m_zoneProxies.empty()) return;
     for (b2Fixture* f : c.m_fixtures)
-        c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, xf), f));
+        c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
     ++zoneTreeVersion;
 }
 
@@ -403,8 +392,6 @@ void PhysicsWorld::Impl::removeZoneProxies(Collider& c) {
     if (!c.m_zoneProxies.empty()) ++zoneTreeVersion;
     for (int32_t id : c.m_zoneProxies) zoneTree.DestroyProxy(id);
     c.m_zoneProxies.clear();
-    for (int32_t id : c.m_moverProxies) moverTree.DestroyProxy(id);
-    c.m_moverProxies.clear();
 }
 
 void PhysicsWorld::Impl::refreshZoneProxies(PhysicsBody& pb) {
@@ -477,7 +464,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
@@ -506,7 +493,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
         float left, right, bottom, top;
     };
     std::vector<Block> blocks;
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     for (auto& owned : bodies) {
         PhysicsBody* pb = owned.get();
         if (!pb || !pb->merged || pb->own->m_typeName != &box || pb->own->m_run) continue;
@@ -582,7 +569,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
 
 // One block of a run changes: every block gets its own fixture back.
 void PhysicsWorld::Impl::endRun(BlockRun& run) {
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     for (Collider* c : run.members) c->m_run = nullptr;
     b2Body* body = sharedBody();
     Collider* first = run.members.front();
@@ -602,7 +589,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     if (c.m_run) endRun(*c.m_run);
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
-    ++staticVersion;
+    ++staticVersion, ++shapesVersion;
     removeZoneProxies(c);
     for (b2Fixture* f : c.m_fixtures) {
         dropZonePairs(f);
@@ -1009,22 +996,51 @@ void PhysicsWorld::Impl::writeBack() {
     movedSources.clear();
 }
 
+// The shapes of the enabled kinematic bodies (a level's movers: a few dozen), made again when
+// a shape or body comes, goes, switches or changes type.
+const std::vector<b2Fixture*>& PhysicsWorld::Impl::kinematicShapes() {
+    if (kinematicListVersion == shapesVersion) return kinematicList;
+    kinematicListVersion = shapesVersion;
+    kinematicList.clear();
+    for (PhysicsBody* pb : rigid)
+        if (pb->enabled && pb->body->GetType() == b2_kinematicBody)
+            for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext())
+                kinematicList.push_back(f);
+    return kinematicList;
+}
+
+// The kinematic shapes by the left edges of Box2D's boxes of them after this step. The order
+// of the last step is nearly right (movers go a little a step), so it is mended in place.
+void PhysicsWorld::Impl::sortKinematicShapes() {
+    kinematicSorted = true;
+    const std::vector<b2Fixture*>& list = kinematicShapes();
+    if (kinematicByLeft.size() != list.size() || kinematicByLeftVersion != kinematicListVersion) {
+        kinematicByLeftVersion = kinematicListVersion;
+        kinematicByLeft.clear();
+        for (b2Fixture* f : list) kinematicByLeft.emplace_back(0.0f, f);
+    }
+    kinematicWidth = 0;
+    for (auto& [left, f] : kinematicByLeft) {
+        const b2AABB& box = f->GetAABB(0);
+        left = box.lowerBound.x;
+        kinematicWidth = std::max(kinematicWidth, box.upperBound.x - box.lowerBound.x);
+    }
+    for (size_t i = 1; i < kinematicByLeft.size(); ++i)
+        for (size_t j = i; j > 0 && kinematicByLeft[j].first < kinematicByLeft[j - 1].first; --j)
+            std::swap(kinematicByLeft[j], kinematicByLeft[j - 1]);
+}
+
 // Box2D reports nothing between two bodies when neither is dynamic. Zones still see those
 // overlaps (a kinematic mover through a static zone, a kinematic zone past a static wall): the
 // bodies that moved look for them after each step.
 void PhysicsWorld::Impl::updateZonePairs() {
     if (movedSources.empty()) return;
     for (PhysicsBody* s : movedSources)
-        for (Collider* c : s->colliders) {
+        for (Collider* c : s->colliders)
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
                 zoneTreeVersion += zoneTree.MoveProxy(
                     c->m_zoneProxies[i], boundsOf(c->m_fixtures[i], s->body->GetTransform()),
                     b2Vec2_zero);
-            for (int32_t id : c->m_moverProxies) {
-                auto* f = static_cast<b2Fixture*>(moverTree.GetUserData(id));
-                moverTree.MoveProxy(id, boundsOf(f, s->body->GetTransform()), b2Vec2_zero);
-            }
-        }
     // The pairs of bodies that stood still stay as they are; those of the moved ones are looked
     // for again and compared with what they were.
     freshPairs.clear();
@@ -1032,6 +1048,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (const FixturePair& p : zonePairs)
         (entryOf(p.a)->moved || entryOf(p.b)->moved ? oldPairs : freshPairs).push_back(p);
     const size_t kept = freshPairs.size();
+    kinematicSorted = false;
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
         // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
@@ -1050,14 +1067,14 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
                 if (!f->IsSensor() && !g->IsSensor()) return true;
                 if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
-                PhysicsBody* gi = entryOf(g);
-                if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
                 // Box2D's box of g (after the step it holds g where it is now) apart from f's
                 // by more than the slop: the exact test could only say no.
                 b2AABB near = g->GetAABB(0);
                 near.lowerBound -= b2Vec2(b2_linearSlop, b2_linearSlop);
                 near.upperBound += b2Vec2(b2_linearSlop, b2_linearSlop);
                 if (!b2TestOverlap(near, box)) return true;
+                PhysicsBody* gi = entryOf(g);
+                if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
                 if (!ShouldCollide(f, g)) return true;
                 if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, sb->GetTransform(),
                                    gb->GetTransform()))
@@ -1065,24 +1082,21 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
-            auto inTree = [&](b2DynamicTree& tree) {
-                struct Each {
-                    b2DynamicTree& tree;
-                    decltype(consider)& fn;
-                    bool QueryCallback(int32 id) {
-                        return fn(static_cast<b2Fixture*>(tree.GetUserData(id)));
-                    }
-                } q{tree, consider};
-                tree.Query(&q, box);
-            };
             if (f->IsSensor()) {
-                // A zone sees zones and solids of static and kinematic bodies: the zones and the
-                // kinematic solids from their own small indexes, the static solids from a list
-                // kept while the zone stays inside a margin around where it was made and no
-                // static shape has changed. Box2D's tree would give every tile on the way.
+                // A zone sees zones and solids of static and kinematic bodies: the kinematic
+                // ones from the short list of them, the static ones from a list kept while the
+                // zone stays inside a margin around where it was made and no static shape has
+                // changed. Box2D's tree would give every tile on the way, every step.
                 box = boundsOf(f, sb->GetTransform());
-                inTree(zoneTree);
-                inTree(moverTree);
+                if (!kinematicSorted) sortKinematicShapes();
+                // Those whose box may reach f's: sorted by their left edges, no wider than
+                // kinematicWidth.
+                const float from = box.lowerBound.x - kinematicWidth - b2_linearSlop;
+                const float to = box.upperBound.x + b2_linearSlop;
+                auto at = std::lower_bound(
+                    kinematicByLeft.begin(), kinematicByLeft.end(), from,
+                    [](const std::pair<float, b2Fixture*>& e, float x) { return e.first < x; });
+                for (; at != kinematicByLeft.end() && at->first <= to; ++at) consider(at->second);
                 if (sb->GetType() == b2_staticBody) return;  // static with static: never
                 Collider::ZoneQuery& zq = cacheOf(f);
                 b2AABB around;
@@ -1096,8 +1110,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                     zq.upper = {around.upperBound.x, around.upperBound.y};
                     zq.solids.clear();
                     query(world, around, [&](b2Fixture* g) {
-                        if (!g->IsSensor() && g->GetBody()->GetType() == b2_staticBody)
-                            zq.solids.push_back(g);
+                        if (g->GetBody()->GetType() == b2_staticBody) zq.solids.push_back(g);
                         return true;
                     });
                 }

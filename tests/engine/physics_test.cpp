@@ -179,7 +179,7 @@ TEST_F(PhysicsTest, ZonesReportEnterStayExitWithTheOtherSideForDynamicAndKinemat
 // changes there (a wall put, shown or freed in its way, a solid mover coming at it) is seen at
 // the next step.
 TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
-    enum Change { Put, Shown, Freed, Comes };
+    enum Change { Put, Shown, Freed, Comes, Turned };
     struct Case {
         const char* name;
         const char* wallBody;  // the wall's Rigidbody type, "" for none (a static collider)
@@ -191,6 +191,7 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
         {"a wall freed before it gets there", "", Freed, false},
         {"a static body put in its way", "Static", Put, true},
         {"a solid mover coming at it", "Kinematic", Comes, true},
+        {"a static body turned kinematic and sent at it", "Static", Turned, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +228,9 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
                 frames(1);
                 engine.destroy(wall);
                 break;
+            case Turned:
+                get<Rigidbody>("Wall")->bodyType = BodyType::Kinematic;
+                [[fallthrough]];
             case Comes:
                 wall->setPosition({3, 0, 0});
                 frames(1);
@@ -234,12 +238,12 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
                 break;
         }
         // The next step (for the mover, once it is there) hears the Enter.
-        if (c.change == Comes)
+        if ((c.change == Comes || c.change == Turned))
             while (heard("zone").empty() && obj("Wall")->position().x > 0) frames(1);
         else
             frames(1);
         EXPECT_EQ(heard("zone"), c.entered ? Strings{"zoneEnter Wall"} : Strings{});
-        if (c.change == Comes) {
+        if ((c.change == Comes || c.change == Turned)) {
             // just as the two boxes meet (half widths 0.25 and 0.2; the wall comes 0.1 a step)
             EXPECT_NEAR(obj("Wall")->position().x - obj("Zone")->position().x, 0.45f, 0.11f);
         }
