@@ -145,7 +145,7 @@ class Collider : public Component {
     uint32_t m_id = 0;                  // creation order in its world; orders event delivery
     size_t m_slot = 0;
     uint64_t m_placement = 0;            // parent chain and scale its shapes were built for
-    std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
+    std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of static bodies)
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
     uint32_t m_listenHooks = 0;          // the event hooks of the components there

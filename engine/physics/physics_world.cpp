@@ -381,7 +381,7 @@ void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
 
 void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     PhysicsBody* pb = c.m_attached;
-    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
+    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() != b2_staticBody) return;
     if (!c.m_zoneProxies.empty()) return;
     for (b2Fixture* f : c.m_fixtures)
         c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
@@ -791,7 +791,8 @@ void PhysicsWorld::Impl::syncBodies() {
     for (GameObject* o : changedObjects) gatherChanged(*o);
     changedObjects.clear();
     if (!childColliders.empty()) {
-        std::vector<Collider*> list = childColliders;
+        std::vector<Collider*>& list = colliderScratch;  // walked by copy: detach edits it
+        list.assign(childColliders.begin(), childColliders.end());
         for (Collider* c : list) {
             bool check = c->m_check;
             c->m_check = false;
@@ -864,7 +865,8 @@ void PhysicsWorld::Impl::syncBodies() {
                 continue;
             }
         } else if (chain != pb->syncedChain) {
-            std::vector<Collider*> list = pb->colliders;
+            std::vector<Collider*>& list = colliderScratch;  // (kept: no allocation a step)
+            list.assign(pb->colliders.begin(), pb->colliders.end());
             for (Collider* c : list)
                 if (&c->object() == pb->object && placementOf(*c) != c->m_placement) {
                     detach(*c);
@@ -1082,21 +1084,24 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
-            if (f->IsSensor()) {
-                // A zone sees zones and solids of static and kinematic bodies: the kinematic
-                // ones from the short list of them, the static ones from a list kept while the
-                // zone stays inside a margin around where it was made and no static shape has
-                // changed. Box2D's tree would give every tile on the way, every step.
-                box = boundsOf(f, sb->GetTransform());
+            // The kinematic shapes whose box may reach f's: sorted by their left edges, none
+            // wider than kinematicWidth.
+            auto nearKinematic = [&] {
                 if (!kinematicSorted) sortKinematicShapes();
-                // Those whose box may reach f's: sorted by their left edges, no wider than
-                // kinematicWidth.
                 const float from = box.lowerBound.x - kinematicWidth - b2_linearSlop;
                 const float to = box.upperBound.x + b2_linearSlop;
                 auto at = std::lower_bound(
                     kinematicByLeft.begin(), kinematicByLeft.end(), from,
                     [](const std::pair<float, b2Fixture*>& e, float x) { return e.first < x; });
                 for (; at != kinematicByLeft.end() && at->first <= to; ++at) consider(at->second);
+            };
+            if (f->IsSensor()) {
+                // A zone sees zones and solids of static and kinematic bodies: the kinematic
+                // ones from the short list of them, the static ones from a list kept while the
+                // zone stays inside a margin around where it was made and no static shape has
+                // changed. Box2D's tree would give every tile on the way, every step.
+                box = boundsOf(f, sb->GetTransform());
+                nearKinematic();
                 if (sb->GetType() == b2_staticBody) return;  // static with static: never
                 Collider::ZoneQuery& zq = cacheOf(f);
                 b2AABB around;
@@ -1116,9 +1121,9 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 }
                 for (b2Fixture* g : zq.solids) consider(g);
             } else {
-                // The zones near a solid mover, kept while it stays inside a margin around where
-                // they were looked up and the zones stand still: the same zones, in the order
-                // the tree gives them, without walking the tree every step.
+                // A solid sees zones: the static ones near it kept while it stays inside a margin
+                // around where they were looked up and they stand still, without walking the
+                // tree every step; the kinematic ones from their list.
                 Collider::ZoneQuery& zq = cacheOf(f);
                 b2AABB around;
                 around.lowerBound = {zq.lower.x, zq.lower.y};
@@ -1149,6 +1154,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 for (int32_t id : zq.near)
                     if (b2TestOverlap(zoneTree.GetFatAABB(id), box))
                         consider(static_cast<b2Fixture*>(zoneTree.GetUserData(id)));
+                nearKinematic();
             }
         };
         if (s->merged) {
