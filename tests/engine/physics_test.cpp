@@ -182,15 +182,17 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
     enum Change { Put, Shown, Freed, Comes, Turned };
     struct Case {
         const char* name;
-        const char* wallBody;  // the wall's Rigidbody type, "" for none (a static collider)
-        Change change;         // after 10 frames, the zone's centre near x = 0.08
-        bool entered;          // the zone then hears the wall
+        const char* wallBody;    // the wall's Rigidbody type, "" for none (a static collider)
+        Change change;           // after 10 frames, the zone's centre near x = 0.08
+        bool entered;            // the zone then hears the wall
+        bool wallFirst = false;  // made before the zone: the pair is found from the wall's side
     } cases[] = {
         {"a wall put in its way", "", Put, true},
         {"a wall shown in its way", "", Shown, true},
         {"a wall freed before it gets there", "", Freed, false},
         {"a static body put in its way", "Static", Put, true},
         {"a solid mover coming at it", "Kinematic", Comes, true},
+        {"a solid mover made first coming at it", "Kinematic", Comes, true, true},
         {"a static body turned kinematic and sent at it", "Static", Turned, true},
     };
     for (const Case& c : cases) {
@@ -200,15 +202,18 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
                                ? std::string(R"({"type": "Rigidbody", "fields": {"bodyType": ")") +
                                      c.wallBody + R"(", "gravityScale": 0}},)"
                                : "";
-        // The zone comes first: a mover made later finds the pair from its own side.
-        load(R"({"objects": [
+        // Of two movers the one made first finds the pair.
+        const std::string zoneJson = R"(
             {"name": "Zone", "components": [
                 {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
                 {"type": "BoxCollider", "fields": {"size": [0.5, 0.5], "isTrigger": true}},
-                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]})";
+        const std::string wallJson = R"(
             {"name": "Wall", "position": [50, 0], "components": [)" +
-             body + R"(
-                {"type": "BoxCollider", "fields": {"size": [0.4, 2]}}]}]})");
+                                     body + R"(
+                {"type": "BoxCollider", "fields": {"size": [0.4, 2]}}]})";
+        load(R"({"objects": [)" +
+             (c.wallFirst ? wallJson + "," + zoneJson : zoneJson + "," + wallJson) + "]}");
         get<Rigidbody>("Zone")->setVelocity({0.5f, 0});
         frames(10);
         ASSERT_TRUE(heard("zone").empty());
