@@ -145,17 +145,19 @@ class Collider : public Component {
     uint32_t m_id = 0;                  // creation order in its world; orders event delivery
     size_t m_slot = 0;
     uint64_t m_placement = 0;            // parent chain and scale its shapes were built for
-    std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of unmoving kinds)
+    std::vector<int32_t> m_zoneProxies;  // in the world's zone index (zones of static bodies)
     uint64_t m_listenStamp = 0;          // component lists last looked at for listeners
     long long m_listenCheckedAt = -1;    // delivery of that look
     uint32_t m_listenHooks = 0;          // the event hooks of the components there
     bool m_check = false;                // on a child: its placement may have changed
     bool m_ownStatic = false;            // moved after a merge: keeps a static body of its own
     // Per fixture of a moving solid: the zones near it and the box they were looked up for.
+    // Per fixture of a moving zone: the static shapes near it, likewise.
     struct ZoneQuery {
-        uint64_t version = 0;  // of the zone index then
+        uint64_t version = 0;  // of the zone index (or of the static shapes) then
         Vec2 lower, upper;     // the box they were looked up for
         std::vector<int32_t> near;
+        std::vector<b2Fixture*> solids;
     };
     std::vector<ZoneQuery> m_zoneQueries;
     struct BlockRun* m_run = nullptr;  // merged with touching blocks into one fixture

@@ -185,6 +185,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<Collider*> childColliders;                // on a child of their body's object
     std::vector<PhysicsBody*> movedStatics;               // collider-only bodies moved or reshaped
     std::vector<PhysicsBody*> checking, toSync, merging;  // bodies syncBodies looks at
+    std::vector<Collider*> colliderScratch;               // syncBodies' copy of a list it edits
     // The static body at the origin that merged colliders put their fixtures on, and its entry
     // (never moved, never in `bodies`).
     PhysicsBody sharedStatic;
@@ -204,10 +205,23 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
     std::vector<std::pair<uintptr_t, uintptr_t>> freshKeys, oldKeys;  // for comparing pairs
-    // Zones on static and kinematic bodies, for kinematic movers to look up: Box2D's own tree
-    // holds every tile, this one only what such a mover can report against.
+    // Zones on static bodies, for moving solids to look up: Box2D's own tree holds every tile,
+    // this one only what such a mover can report against. The zones (and solids) of kinematic
+    // bodies move every step; movers find them in kinematicByLeft.
     b2DynamicTree zoneTree;
     uint64_t zoneTreeVersion = 1;            // counts changes to zoneTree
+    // A moving zone finds the static shapes near it in Box2D's tree, and keeps them while
+    // staticVersion stands (Box2D's tree holds every tile).
+    uint64_t shapesVersion = 1;  // counts shapes and bodies made, freed, switched, retyped
+    uint64_t staticVersion = 1;  // the same and static bodies moved
+    uint64_t kinematicListVersion = 0;
+    std::vector<b2Fixture*> kinematicList;
+    const std::vector<b2Fixture*>& kinematicShapes();
+    std::vector<std::pair<float, b2Fixture*>> kinematicByLeft;  // by left edge, this step
+    uint64_t kinematicByLeftVersion = 0;
+    float kinematicWidth = 0;      // the widest of them
+    bool kinematicSorted = false;  // kinematicByLeft is of this step
+    void sortKinematicShapes();
     std::vector<uint64_t> delivering;        // the dirty keys of the delivery under way
     std::vector<PhysicsBody*> movedSources;  // non-dynamic bodies that moved in this step
     long long deliveries = 0;

@@ -137,6 +137,8 @@ PhysicsWorld::Impl::~Impl() {
             if (c->m_attached) c->object().unwatch();
             c->m_run = nullptr;
             c->m_fixtures.clear();
+            c->m_zoneProxies.clear();
+            c->m_zoneQueries.clear();
             c->m_attached = nullptr;
             c->m_ownBody = nullptr;
             c->m_id = 0;
@@ -240,6 +242,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
 void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     PhysicsBody* pb = rb.m_info;
     if (!pb) return;
+    ++staticVersion, ++shapesVersion;
     std::vector<Collider*> attached = pb->colliders;
     for (Collider* c : attached) detach(*c);
     for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -259,6 +262,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
 void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
     if (pb.enabled == enabled) return;
     pb.enabled = enabled;
+    ++staticVersion, ++shapesVersion;
     if (!enabled) {
         wakeTouching(pb.body);
         for (b2Fixture* f = pb.body->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
@@ -303,6 +307,7 @@ void PhysicsWorld::Impl::applyChangedSettings(PhysicsBody& pb) {
     b2Body* b = pb.body;
     if (rb.bodyType != pb.type) {
         pb.type = rb.bodyType;
+        ++staticVersion, ++shapesVersion;
         for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) dropZonePairs(f);
         wakeTouching(b);
         b->SetType(toBox2d(rb.bodyType));
@@ -371,7 +376,7 @@ void PhysicsWorld::Impl::noteSynced(PhysicsBody& pb) {
 
 void PhysicsWorld::Impl::addZoneProxies(Collider& c) {
     PhysicsBody* pb = c.m_attached;
-    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() == b2_dynamicBody) return;
+    if (!pb || !c.isTrigger || !pb->enabled || pb->body->GetType() != b2_staticBody) return;
     if (!c.m_zoneProxies.empty()) return;
     for (b2Fixture* f : c.m_fixtures)
         c.m_zoneProxies.push_back(zoneTree.CreateProxy(boundsOf(f, pb->body->GetTransform()), f));
@@ -454,6 +459,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
         c.m_ownBody = pb->body;
     }
     c.m_attached = pb;
+    ++staticVersion, ++shapesVersion;
     c.object().watch();
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
@@ -482,6 +488,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
         float left, right, bottom, top;
     };
     std::vector<Block> blocks;
+    ++staticVersion, ++shapesVersion;
     for (auto& owned : bodies) {
         PhysicsBody* pb = owned.get();
         if (!pb || !pb->merged || pb->own->m_typeName != &box || pb->own->m_run) continue;
@@ -557,6 +564,7 @@ void PhysicsWorld::Impl::mergeBlockRuns() {
 
 // One block of a run changes: every block gets its own fixture back.
 void PhysicsWorld::Impl::endRun(BlockRun& run) {
+    ++staticVersion, ++shapesVersion;
     for (Collider* c : run.members) c->m_run = nullptr;
     b2Body* body = sharedBody();
     Collider* first = run.members.front();
@@ -576,6 +584,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     if (c.m_run) endRun(*c.m_run);
     PhysicsBody* pb = c.m_attached;
     if (!pb) return;
+    ++staticVersion, ++shapesVersion;
     removeZoneProxies(c);
     for (b2Fixture* f : c.m_fixtures) {
         dropZonePairs(f);
@@ -777,7 +786,8 @@ void PhysicsWorld::Impl::syncBodies() {
     for (GameObject* o : changedObjects) gatherChanged(*o);
     changedObjects.clear();
     if (!childColliders.empty()) {
-        std::vector<Collider*> list = childColliders;
+        std::vector<Collider*>& list = colliderScratch;  // walked by copy: detach edits it
+        list.assign(childColliders.begin(), childColliders.end());
         for (Collider* c : list) {
             bool check = c->m_check;
             c->m_check = false;
@@ -850,7 +860,8 @@ void PhysicsWorld::Impl::syncBodies() {
                 continue;
             }
         } else if (chain != pb->syncedChain) {
-            std::vector<Collider*> list = pb->colliders;
+            std::vector<Collider*>& list = colliderScratch;  // (kept: no allocation a step)
+            list.assign(pb->colliders.begin(), pb->colliders.end());
             for (Collider* c : list)
                 if (&c->object() == pb->object && placementOf(*c) != c->m_placement) {
                     detach(*c);
@@ -911,8 +922,10 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     // Game code often puts a mover where it already is. A static or kinematic body (its centre
     // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
     // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
-    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle)
+    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle) {
+        if (b->GetType() == b2_staticBody) ++staticVersion;
         b->SetTransform(to, angle);
+    }
     if (b->GetType() == b2_staticBody)
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
@@ -980,6 +993,40 @@ void PhysicsWorld::Impl::writeBack() {
     movedSources.clear();
 }
 
+// The shapes of the enabled kinematic bodies (a level's movers: a few dozen), made again when
+// a shape or body comes, goes, switches or changes type.
+const std::vector<b2Fixture*>& PhysicsWorld::Impl::kinematicShapes() {
+    if (kinematicListVersion == shapesVersion) return kinematicList;
+    kinematicListVersion = shapesVersion;
+    kinematicList.clear();
+    for (PhysicsBody* pb : rigid)
+        if (pb->enabled && pb->body->GetType() == b2_kinematicBody)
+            for (b2Fixture* f = pb->body->GetFixtureList(); f; f = f->GetNext())
+                kinematicList.push_back(f);
+    return kinematicList;
+}
+
+// The kinematic shapes by the left edges of Box2D's boxes of them after this step. The order
+// of the last step is nearly right (movers go a little a step), so it is mended in place.
+void PhysicsWorld::Impl::sortKinematicShapes() {
+    kinematicSorted = true;
+    const std::vector<b2Fixture*>& list = kinematicShapes();
+    if (kinematicByLeft.size() != list.size() || kinematicByLeftVersion != kinematicListVersion) {
+        kinematicByLeftVersion = kinematicListVersion;
+        kinematicByLeft.clear();
+        for (b2Fixture* f : list) kinematicByLeft.emplace_back(0.0f, f);
+    }
+    kinematicWidth = 0;
+    for (auto& [left, f] : kinematicByLeft) {
+        const b2AABB& box = f->GetAABB(0);
+        left = box.lowerBound.x;
+        kinematicWidth = std::max(kinematicWidth, box.upperBound.x - box.lowerBound.x);
+    }
+    for (size_t i = 1; i < kinematicByLeft.size(); ++i)
+        for (size_t j = i; j > 0 && kinematicByLeft[j].first < kinematicByLeft[j - 1].first; --j)
+            std::swap(kinematicByLeft[j], kinematicByLeft[j - 1]);
+}
+
 // Box2D reports nothing between two bodies when neither is dynamic. Zones still see those
 // overlaps (a kinematic mover through a static zone, a kinematic zone past a static wall): the
 // bodies that moved look for them after each step.
@@ -988,9 +1035,9 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (PhysicsBody* s : movedSources)
         for (Collider* c : s->colliders)
             for (size_t i = 0; i < c->m_zoneProxies.size(); ++i)
-                zoneTreeVersion += zoneTree.MoveProxy(c->m_zoneProxies[i],
-                                   boundsOf(c->m_fixtures[i], s->body->GetTransform()),
-                                   b2Vec2_zero);
+                zoneTreeVersion += zoneTree.MoveProxy(
+                    c->m_zoneProxies[i], boundsOf(c->m_fixtures[i], s->body->GetTransform()),
+                    b2Vec2_zero);
     // The pairs of bodies that stood still stay as they are; those of the moved ones are looked
     // for again and compared with what they were.
     freshPairs.clear();
@@ -998,14 +1045,31 @@ void PhysicsWorld::Impl::updateZonePairs() {
     for (const FixturePair& p : zonePairs)
         (entryOf(p.a)->moved || entryOf(p.b)->moved ? oldPairs : freshPairs).push_back(p);
     const size_t kept = freshPairs.size();
+    kinematicSorted = false;
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
+        // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
+        auto cacheOf = [](b2Fixture* f) -> Collider::ZoneQuery& {
+            Collider* owner = colliderOf(f);
+            size_t i = 0;
+            while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
+            if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
+                owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
+            return owner->m_zoneQueries[i];
+        };
         auto look = [&](b2Fixture* f) {
+            b2AABB box;  // f's box now
             auto consider = [&](b2Fixture* g) {
                 b2Body* gb = g->GetBody();
                 if (gb == sb || gb->GetType() == b2_dynamicBody || !gb->IsEnabled()) return true;
                 if (!f->IsSensor() && !g->IsSensor()) return true;
                 if (sb->GetType() == b2_staticBody && gb->GetType() == b2_staticBody) return true;
+                // Box2D's box of g (after the step it holds g where it is now) apart from f's
+                // by more than the slop: the exact test could only say no.
+                b2AABB near = g->GetAABB(0);
+                near.lowerBound -= b2Vec2(b2_linearSlop, b2_linearSlop);
+                near.upperBound += b2Vec2(b2_linearSlop, b2_linearSlop);
+                if (!b2TestOverlap(near, box)) return true;
                 PhysicsBody* gi = entryOf(g);
                 if (gi->moved && gi->slot < s->slot) return true;  // found from the other side
                 if (!ShouldCollide(f, g)) return true;
@@ -1015,18 +1079,47 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 freshPairs.push_back({f, g});
                 return true;
             };
+            // The kinematic shapes whose box may reach f's: sorted by their left edges, none
+            // wider than kinematicWidth.
+            auto nearKinematic = [&] {
+                if (!kinematicSorted) sortKinematicShapes();
+                const float from = box.lowerBound.x - kinematicWidth - b2_linearSlop;
+                const float to = box.upperBound.x + b2_linearSlop;
+                auto at = std::lower_bound(
+                    kinematicByLeft.begin(), kinematicByLeft.end(), from,
+                    [](const std::pair<float, b2Fixture*>& e, float x) { return e.first < x; });
+                for (; at != kinematicByLeft.end() && at->first <= to; ++at) consider(at->second);
+            };
             if (f->IsSensor()) {
-                query(world, boundsOf(f, sb->GetTransform()), consider);  // it sees solids too
+                // A zone sees zones and solids of static and kinematic bodies: the kinematic
+                // ones from the short list of them, the static ones from a list kept while the
+                // zone stays inside a margin around where it was made and no static shape has
+                // changed. Box2D's tree would give every tile on the way, every step.
+                box = boundsOf(f, sb->GetTransform());
+                nearKinematic();
+                if (sb->GetType() == b2_staticBody) return;  // static with static: never
+                Collider::ZoneQuery& zq = cacheOf(f);
+                b2AABB around;
+                around.lowerBound = {zq.lower.x, zq.lower.y};
+                around.upperBound = {zq.upper.x, zq.upper.y};
+                if (zq.version != staticVersion || !around.Contains(box)) {
+                    zq.version = staticVersion;
+                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
+                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                    zq.solids.clear();
+                    query(world, around, [&](b2Fixture* g) {
+                        if (g->GetBody()->GetType() == b2_staticBody) zq.solids.push_back(g);
+                        return true;
+                    });
+                }
+                for (b2Fixture* g : zq.solids) consider(g);
             } else {
-                // The zones near a solid mover, kept while it stays inside a margin around where
-                // they were looked up and the zones stand still: the same zones, in the order
-                // the tree gives them, without walking the tree every step.
-                Collider* owner = colliderOf(f);
-                size_t i = 0;
-                while (i < owner->m_fixtures.size() && owner->m_fixtures[i] != f) ++i;
-                if (owner->m_zoneQueries.size() != owner->m_fixtures.size())
-                    owner->m_zoneQueries.assign(owner->m_fixtures.size(), {});
-                Collider::ZoneQuery& zq = owner->m_zoneQueries[i];
+                // A solid sees zones: the static ones near it kept while it stays inside a margin
+                // around where they were looked up and they stand still, without walking the
+                // tree every step; the kinematic ones from their list.
+                Collider::ZoneQuery& zq = cacheOf(f);
                 b2AABB around;
                 around.lowerBound = {zq.lower.x, zq.lower.y};
                 around.upperBound = {zq.upper.x, zq.upper.y};
@@ -1034,7 +1127,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 // whether the zones looked up still cover it; the exact box is only needed when
                 // there are zones near.
                 bool proxied = sb->IsEnabled() && f->GetShape()->GetChildCount() == 1;
-                b2AABB box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
+                box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
                 bool exact = !proxied;
                 if (zq.version != zoneTreeVersion || !around.Contains(box)) {
                     zq.version = zoneTreeVersion;
@@ -1056,6 +1149,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 for (int32_t id : zq.near)
                     if (b2TestOverlap(zoneTree.GetFatAABB(id), box))
                         consider(static_cast<b2Fixture*>(zoneTree.GetUserData(id)));
+                nearKinematic();
             }
         };
         if (s->merged) {

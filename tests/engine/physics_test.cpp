@@ -175,6 +175,88 @@ TEST_F(PhysicsTest, ZonesReportEnterStayExitWithTheOtherSideForDynamicAndKinemat
     }
 }
 
+// A zone on a slow kinematic mover keeps what lies near its way between look-ups; whatever
+// changes there (a wall put, shown or freed in its way, a solid mover coming at it) is seen at
+// the next step.
+TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
+    enum Change { Put, Shown, Freed, Comes, Turned };
+    struct Case {
+        const char* name;
+        const char* wallBody;    // the wall's Rigidbody type, "" for none (a static collider)
+        Change change;           // after 10 frames, the zone's centre near x = 0.08
+        bool entered;            // the zone then hears the wall
+        bool wallFirst = false;  // made before the zone: the pair is found from the wall's side
+    } cases[] = {
+        {"a wall put in its way", "", Put, true},
+        {"a wall shown in its way", "", Shown, true},
+        {"a wall freed before it gets there", "", Freed, false},
+        {"a static body put in its way", "Static", Put, true},
+        {"a solid mover coming at it", "Kinematic", Comes, true},
+        {"a solid mover made first coming at it", "Kinematic", Comes, true, true},
+        {"a static body turned kinematic and sent at it", "Static", Turned, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsProbe::events.clear();
+        std::string body = *c.wallBody
+                               ? std::string(R"({"type": "Rigidbody", "fields": {"bodyType": ")") +
+                                     c.wallBody + R"(", "gravityScale": 0}},)"
+                               : "";
+        // Of two movers the one made first finds the pair.
+        const std::string zoneJson = R"(
+            {"name": "Zone", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [0.5, 0.5], "isTrigger": true}},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]})";
+        const std::string wallJson = R"(
+            {"name": "Wall", "position": [50, 0], "components": [)" +
+                                     body + R"(
+                {"type": "BoxCollider", "fields": {"size": [0.4, 2]}}]})";
+        load(R"({"objects": [)" +
+             (c.wallFirst ? wallJson + "," + zoneJson : zoneJson + "," + wallJson) + "]}");
+        get<Rigidbody>("Zone")->setVelocity({0.5f, 0});
+        frames(10);
+        ASSERT_TRUE(heard("zone").empty());
+        GameObject* wall = obj("Wall");
+        switch (c.change) {
+            case Put:
+                wall->setPosition({0.5f, 0, 0});
+                break;
+            case Shown:
+                wall->setPosition({0.5f, 0, 0});
+                wall->setActive(false);
+                frames(1);
+                wall->setActive(true);
+                break;
+            case Freed:
+                wall->setPosition({1.5f, 0, 0});
+                frames(1);
+                engine.destroy(wall);
+                break;
+            case Turned:
+                get<Rigidbody>("Wall")->bodyType = BodyType::Kinematic;
+                [[fallthrough]];
+            case Comes:
+                wall->setPosition({3, 0, 0});
+                frames(1);
+                get<Rigidbody>("Wall")->setVelocity({-6, 0});
+                break;
+        }
+        // The next step (for the mover, once it is there) hears the Enter.
+        if ((c.change == Comes || c.change == Turned))
+            while (heard("zone").empty() && obj("Wall")->position().x > 0) frames(1);
+        else
+            frames(1);
+        EXPECT_EQ(heard("zone"), c.entered ? Strings{"zoneEnter Wall"} : Strings{});
+        if ((c.change == Comes || c.change == Turned)) {
+            // just as the two boxes meet (half widths 0.25 and 0.2; the wall comes 0.1 a step)
+            EXPECT_NEAR(obj("Wall")->position().x - obj("Zone")->position().x, 0.45f, 0.11f);
+        }
+        frames(200);
+        EXPECT_EQ(count("zone zoneEnter Wall"), c.entered ? 1 : 0);
+    }
+}
+
 TEST_F(PhysicsTest, SwitchingACircleOffMidOverlapEndsItWithAnExit) {
     struct Case {
         bool hideObject;  // else the collider is disabled
