@@ -147,6 +147,10 @@ public:
     // A file inside an asset folder, or nullopt when the name would leave it ("../x", "a/b").
     static std::optional<std::string> assetPath(const std::string& folder, const std::string& name,
                                                 const std::string& ext);
+    // Scenes that live outside the asset folder (a game's own level packs): `find` gives the file
+    // of a scene name it knows, nullopt for every other name, which then comes from scenes/.
+    using SceneFinder = std::function<std::optional<std::string>(const std::string& name)>;
+    static void setSceneFinder(SceneFinder find);
 
     // Shown objects of the scene and kept ones, by name ("HUD") or path ("ExitDoor/Door").
     GameObject* find(const std::string& nameOrPath) const;

@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/catalogue/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/score_tracker.hpp"
@@ -28,6 +29,7 @@ NL_COMPONENT(LevelManager) {
         .field("lockedLevelScript", &LevelManager::lockedLevelScript)
         .field("starManager", &LevelManager::starManager);
     r.method("UnlockLevel", &LevelManager::UnlockLevel)
+        .method("CompleteScene", &LevelManager::CompleteScene)
         .method("ShowLevelSelect", &LevelManager::ShowLevelSelect)
         .method("ShowPage", &LevelManager::ShowPage)
         .method("HidePages", &LevelManager::HidePages)
@@ -38,8 +40,6 @@ namespace {
 constexpr const char* kHome = "Main";
 constexpr const char* kLevelSelectScreen = "LevelSelectScreen";
 constexpr const char* kWorldSelectScreen = "WorldSelectScreen";
-const char* const kWorldKeys[] = {keys::kWorld1PlayerLevel, keys::kWorld2PlayerLevel,
-                                  keys::kWorld3PlayerLevel};
 constexpr const char* kDefaultCharacter = "Beta";
 
 constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
@@ -185,12 +185,28 @@ int& LevelManager::CountOfWorld(int world) {
 }
 
 void LevelManager::UnlockLevel(int levelName) {
-    if (levelName < 1 || levelName > kLevelCount) {
+    const CatalogueLevel* level = LevelCatalogue::get().numbered(levelName);
+    if (!level) {
         Log::line("LevelManager: level " + std::to_string(levelName) +
-                  " is not a level scene (1 to " + std::to_string(kLevelCount) +
-                  "); nothing saved.");
+                  " is not a level scene (1 to " +
+                  std::to_string(LevelCatalogue::get().numberedCount()) + "); nothing saved.");
         return;
     }
+    Complete(*level);
+}
+
+void LevelManager::CompleteScene(std::string scene) {
+    const CatalogueLevel* level = LevelCatalogue::get().find(scene);
+    if (!level) {
+        Log::line("LevelManager: \"" + scene + "\" is not a level scene of the catalogue (" +
+                  LevelCatalogue::kFile + " or a level pack); nothing saved.");
+        return;
+    }
+    Complete(*level);
+}
+
+void LevelManager::Complete(const CatalogueLevel& level) {
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
     SaveStore& store = engine().store();
     // A level played before the home was ever visited: the counts start where a first run
     // starts them, so that winning level 1 opens level 2.
@@ -200,26 +216,28 @@ void LevelManager::UnlockLevel(int levelName) {
         GameObject* hud = engine().find("HUD");
         scoreTracker = hud ? hud->getComponent<ScoreTracker>() : nullptr;
     }
-    const std::string key = keys::levelScoreKey(levelName);
+    const std::string key = catalogue.scoreKey(level);
     if (scoreTracker) {
         const int score = scoreTracker->GetScore();
         const int best = store.getInt(key);
         if (best == 0 || best < score) store.setInt(key, score);
     } else {
         Log::line("LevelManager: no ScoreTracker on this scene's HUD; the score of level " +
-                  std::to_string(levelName) + " was not saved.");
+                  level.scene + " was not saved.");
     }
 
     // The in-memory counts are only refreshed at home; a skip (or a run that never went home)
     // may have moved the stored count on since. Never judge against, or store, less progress
-    // than the store already holds.
-    const int world = (levelName - 1) / kLevelsPerWorld + 1;
-    const int position = levelName - (world - 1) * kLevelsPerWorld;
-    int& count = CountOfWorld(world);
-    count = std::max(count, store.getInt(kWorldKeys[world - 1]));
-    if (position >= count) {
+    // than the store already holds. A pack opens its first level without being earned.
+    const CatalogueWorld* world = catalogue.worldOf(level);
+    if (!world) return;
+    const bool pack = !world->pack.empty();
+    int kept = 0;
+    int& count = level.world <= kWorlds ? CountOfWorld(level.world) : kept;
+    count = std::max({count, store.getInt(world->unlockKey), pack ? 1 : 0});
+    if (level.position >= count) {
         count += 1;
-        store.setInt(kWorldKeys[world - 1], count);
+        store.setInt(world->unlockKey, count);
     }
     playOnceMain = false;
 }

@@ -2,6 +2,7 @@
 // LevelManager: the level catalogue, kept for the whole run. It holds how many levels of each
 // world are open, saves each level's best score when the level is completed, writes the
 // first-run defaults, and sets up the level select every time the home scene is entered.
+#include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -9,6 +10,7 @@
 
 namespace nl {
 
+struct CatalogueLevel;
 class GameObject;
 class LockedLevels;
 class SaveStore;
@@ -17,19 +19,23 @@ class StarManager;
 
 class LevelManager : public Component {
   public:
+    // The level select's shape: three world panels of 45 buttons on three pages. Which level a
+    // button plays, and every rule of progress, come from the LevelCatalogue.
     static constexpr int kWorlds = 3;
     static constexpr int kLevelsPerWorld = 45;
     static constexpr int kPagesPerWorld = 3;
-    static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // scenes "1".."135"
+    static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // buttons of the level select
 
     static LevelManager* Instance() { return m_instance; }
     // Writes those first-run values that the store lacks (unlock counts, sound, gold, the
     // default character). For whoever meets a store without them outside the home.
     static void WriteMissingFirstRunDefaults(SaveStore& store);
 
-    // A level (its scene number, 1..135) was completed: keeps the better score and opens the
+    // A numbered level (its scene number) was completed: keeps the better score and opens the
     // next level of its world when this was the world's last open one.
     void UnlockLevel(int levelName);
+    // The same for any level of the catalogue by its scene name ("48", "<pack>:<map>").
+    void CompleteScene(std::string scene);
 
     // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33):
     // hides every world panel, shows the level-select screen, the world's panel and its page.
@@ -65,6 +71,7 @@ class LevelManager : public Component {
 
   private:
     void SetUpLevelSelect();
+    void Complete(const CatalogueLevel& level);
     void WriteFirstRunDefaults();
     void CopyStoredCounts();
     int& CountOfWorld(int world);

@@ -1,7 +1,8 @@
 #pragma once
-// LockedLevels: on the level-select screen. Collects the 135 level buttons into the catalogue
-// and shows which levels are open: an open level has its lock overlay (child 1) hidden, its
-// star holder (child 2) shown, and only an open level's button can be pressed.
+// LockedLevels: on the level-select screen. Collects the level buttons ("Level<N>" under each
+// page's "Levels") into the level manager in the order of the LevelCatalogue's worlds, and
+// shows which levels are open: an open level has its "Lock" overlay hidden, its "Stars" shown,
+// and only an open level's button can be pressed.
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
 
@@ -11,8 +12,9 @@ class LevelManager;
 
 class LockedLevels : public Component {
   public:
-    static constexpr int kLockChild = 1;
-    static constexpr int kStarHolderChild = 2;
+    static constexpr const char* kLevelsRow = "Levels";
+    static constexpr const char* kLock = "Lock";
+    static constexpr const char* kStarHolder = "Stars";
 
     void FindLevels();
     // Reads the unlock counts from the store. Never locks a button again.

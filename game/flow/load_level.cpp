@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/catalogue/level_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
@@ -54,7 +55,6 @@ NL_COMPONENT(LoadLevel) {
 
 namespace {
 constexpr const char* kHome = "Main";
-constexpr int kWorldSize = 45;  // levels per world
 
 // Objects of the level's HUD that the skip dialogue falls back to when the scene has no
 // ScoreTracker naming them.
@@ -135,7 +135,16 @@ void LoadLevel::onBegin() {
         scoreTracker = HUD->getComponentByType("ScoreTracker");
 
         const std::string& scene = engine().activeSceneName();
-        if (auto n = parseWhole<float>(scene)) {
+        const LevelCatalogue& catalogue = LevelCatalogue::get();
+        if (const CatalogueLevel* level = catalogue.find(scene)) {
+            currentLevel = static_cast<float>(level->number);
+            currentLevelName = scene;
+            m_nextScene = catalogue.nextScene(*level);
+            // The number after a numbered level, as it has always read (the last one's too);
+            // the catalogue says where the road goes.
+            nextLevelName = level->number > 0 ? shortest(currentLevel + 1) : m_nextScene;
+        } else if (auto n = parseWhole<float>(scene)) {
+            // A numbered scene the catalogue does not list plays on to the number after it.
             currentLevel = *n;
             currentLevelName = shortest(currentLevel);
             nextLevelName = shortest(currentLevel + 1);
@@ -209,6 +218,10 @@ void LoadLevel::LoadMainMenu() { requestLoad(kHome); }
 void LoadLevel::LoadNewLevel(std::string levelName) { requestLoad(levelName); }
 
 void LoadLevel::LoadNextLevel() {
+    if (!m_nextScene.empty()) {
+        requestLoad(m_nextScene);
+        return;
+    }
     // After the last level there is no next one: the road leads home.
     if (currentLevel >= static_cast<float>(kLastLevel)) {
         requestLoad(kHome);
@@ -305,16 +318,13 @@ void LoadLevel::SkipLevel() {
         return;
     }
     if (!store.has(keys::kWorld1PlayerLevel)) LevelManager::WriteMissingFirstRunDefaults(store);
-    auto n = parseWhole<int>(engine().activeSceneName()).value_or(0);
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
     // The last level of each world opens nothing: the next world opens by its stars.
-    const char* world = nullptr;
-    if (n >= 1 && n < kWorldSize)
-        world = keys::kWorld1PlayerLevel;
-    else if (n > kWorldSize && n < 2 * kWorldSize)
-        world = keys::kWorld2PlayerLevel;
-    else if (n > 2 * kWorldSize && n < kLastLevel)
-        world = keys::kWorld3PlayerLevel;
-    if (world) store.setInt(world, store.getInt(world) + 1);
+    if (level && level->position < catalogue.worldSize(level->world)) {
+        const std::string& world = catalogue.worldOf(*level)->unlockKey;
+        store.setInt(world, store.getInt(world) + 1);
+    }
     store.setInt(keys::kSkip, store.getInt(keys::kSkip) - 1);
     LoadNextLevel();
 }

@@ -19,7 +19,9 @@ class PlayerCanvas;
 
 class LoadLevel : public Component {
   public:
-    static constexpr int kLastLevel = 135;  // the last level scene; its "next" is home
+    // A numbered scene outside the catalogue from here on goes home after it; the catalogue's
+    // levels go where LevelCatalogue::nextScene says.
+    static constexpr int kLastLevel = 135;
 
     // Scene loads. Each leaves the game running: time scale 1, isPaused false.
     void LoadMainMenu();
@@ -82,6 +84,7 @@ class LoadLevel : public Component {
     bool muteMenuOpen() const;
     void keepScreenAwakeDuringPlay();
     std::optional<bool> m_screenMaySleep;  // as last set in this scene
+    std::string m_nextScene;  // a catalogue level's next scene ("Main" after its world's last)
 
     Ref<AudioManager> audioManager;
     // The home options' loudness bars (their fill is the loudness), when the scene has them.

@@ -5,6 +5,7 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/ghost_run.hpp"
 
@@ -18,11 +19,12 @@ NL_COMPONENT(RunLink) {
 // anyone never skips a world's stars or a level's unlock.
 bool RunLink::IsOpen(int level) const {
     const SaveStore& store = engine().store();
+    const CatalogueLevel* l = LevelCatalogue::get().numbered(level);
     const std::string key = keys::worldKeyOfLevel(level);
-    if (key.empty()) return false;
+    if (!l || key.empty()) return false;
     // A save that never went home opens the first level, as its first visit home would.
-    const int count = store.has(key) ? store.getInt(key) : (level <= 45 ? 1 : 0);
-    return (level - 1) % 45 + 1 <= count;
+    const int count = store.has(key) ? store.getInt(key) : (l->world == 1 ? 1 : 0);
+    return l->position <= count;
 }
 
 void RunLink::onFrame() {
@@ -37,10 +39,14 @@ void RunLink::onFrame() {
         engine().loadScene(std::to_string(level));
         return;
     }
-    if (run) {
+    // A run of a level this game does not have is no run it can read.
+    if (run && !LevelCatalogue::get().numbered(run->level)) {
+        said = kUnreadable;
+    } else if (run) {
         const int n = run->level;
-        const std::string name =
-            std::to_string((n - 1) / 45 + 1) + " - " + std::to_string((n - 1) % 45 + 1);
+        const CatalogueLevel* l = LevelCatalogue::get().numbered(n);
+        const std::string name = l ? std::to_string(l->world) + " - " + std::to_string(l->position)
+                                   : std::to_string(n);
         said = run->version != levelVersion(n)
                    ? "This run was made on another version of level " + name
                    : "Level " + name + " is not open yet";

@@ -98,6 +98,7 @@ class ScoreTracker : public Component {
     float MaxHealth() const;
     int Lives() const;
     int SceneNumber() const;
+    int m_style = 0;  // the shipped world whose coin worth and experience the level plays by
 
     Ref<GameManager> gameManager;
     Ref<GameObject> levelManager;  // the kept "LevelManager", when the catalogue exists

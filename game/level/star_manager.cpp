@@ -9,6 +9,7 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/ads_manager.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/catalogue/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
@@ -131,16 +132,20 @@ void StarManager::SetStarsForCompletedLevels() {
     if (!m_linked) FindLinks();
     LevelManager* lm = levelManager ? levelManager.get() : LevelManager::Instance();
     const SaveStore& store = engine().store();
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
     if (lm && lm->levelsPerPage > 0) {
         const size_t perPage = static_cast<size_t>(lm->levelsPerPage);
         const size_t count = perPage * lm->levelPages.size();
         if (lm->levelButtons.size() < count) lm->levelButtons.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            savedScore = store.getInt(keys::levelScoreKey(static_cast<int>(i) + 1));
             // Every world's buttons show their stars and every page counts them, so that the
             // quotas count the stars of all open worlds.
             const size_t k = i / perPage;
             const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
+            const size_t perWorld = perPage * LevelManager::kPagesPerWorld;
+            const CatalogueLevel* level =
+                catalogue.at(world, static_cast<int>(i % perWorld) + 1);
+            savedScore = level ? store.getInt(catalogue.scoreKey(*level)) : 0;
             const size_t page = k % LevelManager::kPagesPerWorld;
             GameObject* button =
                 childAt(lm->levelPages[k].get(), {0, static_cast<int>(i - k * perPage)});
