@@ -9,23 +9,31 @@
 #include <unistd.h>
 #endif
 
+#include "engine/app/map_note.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 
 namespace nl {
 
+namespace {
+// Says why in the log and in the window; the level that runs stays.
+bool refuse(Engine& engine, const std::vector<std::string>& lines, bool logged = false) {
+    if (!logged)
+        for (const std::string& l : lines) Log::line(l);
+    showMapNote(engine, lines);
+    return false;
+}
+}  // namespace
+
 bool reloadMap(Engine& engine, const std::string& map) {
     namespace fs = std::filesystem;
     const std::string scene = fs::path(map).stem().string();
-    if (!Engine::assetPath("scenes", scene, ".json")) {
-        Log::line("The map " + map +
-                  " is not named as a level scene (levels/maps/N.tmj); nothing reloaded.");
-        return false;
-    }
+    if (!Engine::assetPath("scenes", scene, ".json"))
+        return refuse(engine, {"The map " + map +
+                               " is not named as a level scene (levels/maps/N.tmj); nothing "
+                               "reloaded."});
 #ifdef __EMSCRIPTEN__
-    (void)engine;
-    Log::line("Reloading a level from its map needs the desktop build.");
-    return false;
+    return refuse(engine, {"Reloading a level from its map needs the desktop build."});
 #else
     const std::string tool =
         (fs::path(NL_ASSET_DIR).parent_path() / "tools" / "levels" / "convert.py").string();
@@ -33,11 +41,9 @@ bool reloadMap(Engine& engine, const std::string& map) {
     // The converter gets its arguments as they are, never through a shell.
     std::vector<std::string> args = {"python3", tool, map, "--out", out};
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        Log::line("The level converter cannot be started; \"" + engine.activeSceneName() +
-                  "\" stays.");
-        return false;
-    }
+    if (pipe(pipeFds) != 0)
+        return refuse(engine, {"The level converter cannot be started; \"" +
+                               engine.activeSceneName() + "\" stays."});
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], 2);
@@ -58,14 +64,23 @@ bool reloadMap(Engine& engine, const std::string& map) {
     close(pipeFds[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::istringstream lines(said);
-        for (std::string line; std::getline(lines, line);) Log::line(line);
-        Log::line("The map " + map + " did not convert; \"" + engine.activeSceneName() +
-                  "\" stays.");
-        return false;
+        std::vector<std::string> lines;
+        std::istringstream text(said);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        lines.push_back("The map " + map + " did not convert; \"" + engine.activeSceneName() +
+                        "\" stays.");
+        return refuse(engine, lines);
     }
     Log::line("Level \"" + scene + "\" converted again from " + map + ".");
-    engine.loadScene(scene);
+    // Loaded at once, between frames, so that a scene the game refuses is said here too; the
+    // level that runs then stays.
+    const size_t before = Log::lines().size();
+    if (!engine.loadSceneNow(scene)) {
+        const auto& said = Log::lines();
+        if (before < said.size()) return refuse(engine, {said.back()}, true);
+        return refuse(engine, {"Level \"" + scene + "\" cannot be loaded."});
+    }
+    clearMapNote(engine);
     return true;
 #endif
 }
