@@ -124,6 +124,13 @@ public:
     const std::string& shareSaid() const { return m_shareSaid; }
     unsigned shareSaidCount() const { return m_shareSaidCount; }
 
+    // ---- the text the player copied in another app (the system clipboard). The desktop window
+    // sets the reader; without one (headless, tests) the clipboard reads as empty.
+    void setClipboardReader(std::function<std::string()> reader) {
+        m_clipboardReader = std::move(reader);
+    }
+    std::string clipboardText() const { return m_clipboardReader ? m_clipboardReader() : ""; }
+
     // ---- scenes
     const std::string& activeSceneName() const { return m_sceneName; }
     const SceneSettings& sceneSettings() const { return m_settings; }
@@ -276,6 +283,7 @@ private:
     std::string m_sceneName;
     std::map<std::string, std::string, std::less<>> m_launchValues;
     std::function<void(const std::string& code)> m_linkSharer;
+    std::function<std::string()> m_clipboardReader;
     std::string m_shareSaid;
     unsigned m_shareSaidCount = 0;
     SceneSettings m_settings;

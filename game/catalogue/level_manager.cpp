@@ -40,6 +40,8 @@ namespace {
 constexpr const char* kHome = "Main";
 constexpr const char* kLevelSelectScreen = "LevelSelectScreen";
 constexpr const char* kWorldSelectScreen = "WorldSelectScreen";
+constexpr const char* kPasteRunButton = "PasteRunButton";
+constexpr const char* kPasteRunNote = "PasteRunNote";
 constexpr const char* kDefaultCharacter = "Beta";
 
 constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
@@ -112,6 +114,11 @@ void LevelManager::SetUpLevelSelect() {
 
     // Both screens start shown so that they can be found by name; they open from the computer.
     show(levelSelectScreen, false);
+    // A run code is pasted on the desktop; the page opens a run sent as a link by itself.
+    if (levelSelectScreen) {
+        show(levelSelectScreen->findChild(kPasteRunButton), !engine().canShareLinks());
+        show(levelSelectScreen->findChild(kPasteRunNote), false);
+    }
     show(HUD ? HUD->findChild(kWorldSelectScreen) : nullptr, false);
 
     mainMenu =
@@ -251,6 +258,7 @@ void LevelManager::ShowLevelSelect(int worldNumber) {
     }
     for (auto& w : worlds) show(w.get(), false);
     show(levelSelectScreen.get(), true);
+    if (levelSelectScreen) show(levelSelectScreen->findChild(kPasteRunNote), false);
     if (static_cast<size_t>(world) <= worlds.size()) show(worlds[world - 1].get(), true);
     HidePages();
     ShowPage(worldNumber % 10);

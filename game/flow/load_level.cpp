@@ -12,6 +12,7 @@
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/level/run_link.hpp"
 #include "game/stats/player_canvas.hpp"
 
 namespace nl {
@@ -49,6 +50,7 @@ NL_COMPONENT(LoadLevel) {
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
         .method("ShowLevelSelect", &LoadLevel::ShowLevelSelect)
+        .method("PasteRun", &LoadLevel::PasteRun)
         .method("ShowPage", &LoadLevel::ShowPage)
         .method("HidePages", &LoadLevel::HidePages);
 }
@@ -61,6 +63,7 @@ constexpr const char* kHome = "Main";
 constexpr const char* kLevelOverScreenPath = "LevelOverScreen";
 constexpr const char* kSkipConfirmationPath = "SkipLevelConfirmation";
 constexpr const char* kSkipTextPath = "SkipLevelConfirmation/SkipLevelText";
+constexpr const char* kPasteRunNotePath = "LevelSelectScreen/PasteRunNote";
 
 std::string shortest(float v) {
     char buf[32];
@@ -331,6 +334,22 @@ void LoadLevel::SkipLevel() {
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
     if (LevelManager* catalogue = LevelManager::Instance()) catalogue->ShowLevelSelect(worldNumber);
+}
+
+void LoadLevel::PasteRun() {
+    const std::string code = RunLink::CodeIn(engine().clipboardText());
+    const RunLink::Verdict v = RunLink::Judge(engine(), code);
+    if (v.level > 0) {
+        Log::line("LoadLevel: racing the pasted run of level " + std::to_string(v.level) + ".");
+        // The level's race reads the run where --run leaves it.
+        engine().setLaunchValue("run", code);
+        requestLoad(std::to_string(v.level));
+        return;
+    }
+    Log::line("LoadLevel: " + v.said + "; the pasted run is not raced.");
+    GameObject* note = HUD ? HUD->findChild(kPasteRunNotePath) : nullptr;
+    if (Text* t = note ? note->getComponent<Text>() : nullptr) t->text = v.said;
+    if (note) note->setActive(true);
 }
 
 void LoadLevel::ShowPage(int pageNumber) {

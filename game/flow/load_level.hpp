@@ -48,6 +48,10 @@ class LoadLevel : public Component {
 
     // The level select of "Main": the catalogue holds the pages, so these hand over to it.
     void ShowLevelSelect(int worldNumber);
+    // "Paste run": the run code (or link) the player copied starts its level with the run as
+    // the ghost, as --run CODE does; a code that cannot be raced is said on the level select
+    // ("This run can't be read") and nothing else happens.
+    void PasteRun();
     void ShowPage(int pageNumber);
     void HidePages();
 
