@@ -42,6 +42,11 @@ constexpr const char* kLevelSelectScreen = "LevelSelectScreen";
 constexpr const char* kWorldSelectScreen = "WorldSelectScreen";
 constexpr const char* kPasteRunButton = "PasteRunButton";
 constexpr const char* kPasteRunNote = "PasteRunNote";
+constexpr const char* kMoreLevelsButton = "MoreLevelsButton";
+
+void setText(GameObject* o, const std::string& text) {
+    if (Text* t = o ? o->getComponent<Text>() : nullptr) t->text = text;
+}
 constexpr const char* kDefaultCharacter = "Beta";
 
 constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
@@ -142,6 +147,7 @@ void LevelManager::SetUpLevelSelect() {
     // visit already, and judge the next completion against it.
     if (lockedLevelScript) lockedLevelScript->CheckUnlockedLevels();
     CopyStoredCounts();
+    SetUpExtraPages();
     MarkPageTabs();
     playOnceMain = true;
 }
@@ -251,13 +257,24 @@ void LevelManager::Complete(const CatalogueLevel& level) {
 
 void LevelManager::ShowLevelSelect(int worldNumber) {
     const int world = worldNumber / 10;
-    if (world < 1 || world > kWorlds || worldNumber % 10 < 1 || worldNumber % 10 > kPagesPerWorld) {
+    const int panels = kWorlds + static_cast<int>(m_extraPanels.size());
+    if (world < 1 || world > panels || worldNumber % 10 < 1 || worldNumber % 10 > kPagesPerWorld) {
         Log::line("LevelManager: ShowLevelSelect(" + std::to_string(worldNumber) +
                   ") names no page; use 10 x world + page, 11 to 33.");
         return;
     }
     for (auto& w : worlds) show(w.get(), false);
+    for (auto& w : m_extraPanels) show(w.get(), false);
     show(levelSelectScreen.get(), true);
+    if (world > kWorlds) {
+        GameObject* panel = m_extraPanels[static_cast<size_t>(world - kWorlds - 1)].get();
+        show(panel, true);
+        show(levelSelectScreen ? levelSelectScreen->findChild(kMoreLevelsButton) : nullptr, false);
+        HidePages();
+        ShowPage(worldNumber % 10);
+        return;
+    }
+    show(levelSelectScreen ? levelSelectScreen->findChild(kMoreLevelsButton) : nullptr, true);
     if (levelSelectScreen) show(levelSelectScreen->findChild(kPasteRunNote), false);
     if (static_cast<size_t>(world) <= worlds.size()) show(worlds[world - 1].get(), true);
     HidePages();
@@ -266,6 +283,13 @@ void LevelManager::ShowLevelSelect(int worldNumber) {
 
 void LevelManager::ShowPage(int pageNumber) {
     if (pageNumber < 1 || pageNumber > kPagesPerWorld) return;
+    if (GameObject* panel = ShownExtraPanel()) {
+        // An extras panel holds as many pages as it has levels for; the others stay hidden.
+        GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(pageNumber));
+        if (tab && tab->activeSelf()) show(panel->findChild("Page" + std::to_string(pageNumber)), true);
+        MarkPageTabs();
+        return;
+    }
     for (size_t w = 0; w < worlds.size(); ++w) {
         GameObject* panel = worlds[w].get();
         if (!panel || !panel->activeSelf()) continue;
@@ -278,7 +302,104 @@ void LevelManager::ShowPage(int pageNumber) {
 
 void LevelManager::HidePages() {
     for (auto& p : levelPages) show(p.get(), false);
+    for (auto& panel : m_extraPanels)
+        for (int p = 1; p <= kPagesPerWorld; ++p)
+            show(panel ? panel->findChild("Page" + std::to_string(p)) : nullptr, false);
     MarkPageTabs();
+}
+
+GameObject* LevelManager::ShownExtraPanel() const {
+    for (const auto& panel : m_extraPanels)
+        if (panel && panel->activeSelf()) return panel.get();
+    return nullptr;
+}
+
+void LevelManager::SetUpExtraPages() {
+    m_extraPanels.clear();
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    struct Page {
+        int world, first;
+    };
+    std::vector<Page> pages;
+    const int perPage = std::max(levelsPerPage, 1);
+    for (int w = 1; w <= static_cast<int>(catalogue.worlds().size()); ++w) {
+        // The shipped panels show the first 45 levels of the first three numbered worlds.
+        const bool shipped = w <= kWorlds && w <= catalogue.numberedWorlds();
+        for (int p = shipped ? kLevelsPerWorld + 1 : 1; p <= catalogue.worldSize(w); p += perPage)
+            pages.push_back({w, p});
+    }
+    if (pages.empty() || worlds.empty() || !worlds[0] || !levelSelectScreen) return;
+    GameObject* model = worlds[0].get();
+    for (size_t first = 0; first < pages.size(); first += kPagesPerWorld) {
+        GameObject* panel = engine().instantiate(*model, model->parent());
+        if (!panel) return;
+        panel->setName("Extras" + std::to_string(m_extraPanels.size() + 1));
+        panel->setActive(false);
+        setText(panel->findChild("Title"), "More levels");
+        for (int p = 1; p <= kPagesPerWorld; ++p) {
+            GameObject* page = panel->findChild("Page" + std::to_string(p));
+            GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(p));
+            const size_t index = first + static_cast<size_t>(p - 1);
+            show(page, false);
+            show(tab, index < pages.size());
+            if (page && index < pages.size()) FillExtraPage(*page, pages[index].world, pages[index].first);
+        }
+        m_extraPanels.push_back(panel);
+    }
+    // The way in: a button like "Paste run", at the bottom left, clear of the tabs.
+    GameObject* paste = levelSelectScreen->findChild(kPasteRunButton);
+    GameObject* more = paste ? engine().instantiate(*paste, levelSelectScreen.get()) : nullptr;
+    if (!more) return;
+    more->setName(kMoreLevelsButton);
+    more->setActive(true);
+    if (UiRect* r = more->getComponent<UiRect>()) {
+        r->anchorMin = r->anchorMax = {0, 1};
+        r->offset = {134, -56};
+        r->size = {220, 72};
+    }
+    setText(more->findChild("Label"), "More levels");
+    if (Button* b = more->getComponent<Button>())
+        b->onClick = {Callback{"LevelManager", "LevelManager", "ShowLevelSelect",
+                               Arg{10 * (kWorlds + 1) + 1}, nullptr}};
+}
+
+// One page of an extras panel: the levels of `world` from its place `first` on, each button
+// loading its scene, open, locked and starred as the save says.
+void LevelManager::FillExtraPage(GameObject& page, int world, int first) {
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueWorld& w = catalogue.worlds()[static_cast<size_t>(world - 1)];
+    const SaveStore& store = engine().store();
+    const bool pack = !w.pack.empty();
+    setText(page.findChild("Title"), pack ? w.pack : world <= kWorlds
+                                                         ? "World " + std::to_string(world) + ", more"
+                                                         : "World " + std::to_string(world));
+    const int open = std::max(store.getInt(w.unlockKey), pack ? 1 : 0);
+    GameObject* row = page.findChild(LockedLevels::kLevelsRow);
+    int stars = 0, slots = 0;
+    for (size_t s = 0; row && s < row->children().size(); ++s) {
+        GameObject* button = row->children()[s].get();
+        const CatalogueLevel* level = catalogue.at(world, first + static_cast<int>(s));
+        show(button, level != nullptr);
+        if (!level) continue;
+        ++slots;
+        button->setName(level->number > 0 ? "Level" + std::to_string(level->number)
+                                          : "Level" + std::to_string(level->position));
+        setText(button->findChild("Face/Number"), std::to_string(level->number > 0 ? level->number
+                                                                                   : level->position));
+        const bool isOpen = level->position <= open;
+        show(button->findChild(LockedLevels::kLock), !isOpen);
+        GameObject* marks = button->findChild(LockedLevels::kStarHolder);
+        show(marks, isOpen);
+        const int earned = StarManager::StarsForScore(store.getInt(catalogue.scoreKey(*level)));
+        stars += earned;
+        for (int k = 1; k <= 3; ++k)
+            show(marks ? marks->findChild("Star" + std::to_string(k)) : nullptr, k <= earned);
+        if (Button* b = button->getComponent<Button>()) {
+            b->interactable = isOpen;
+            b->onClick = {Callback{"HUD", "LoadLevel", "LoadNewLevel", Arg{level->scene}, nullptr}};
+        }
+    }
+    setText(page.findChild("StarCount/Text"), std::to_string(stars) + "/" + std::to_string(3 * slots));
 }
 
 void LevelManager::MarkPageTabs() {
@@ -305,6 +426,18 @@ void LevelManager::MarkPageTabs() {
             const bool current = page->activeSelf();
             show(tab->findChild("Current"), current);
             // The shown page's tab stands up out of the row, on its mark.
+            if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = current ? -kTabRaise : 0.0f;
+        }
+    }
+    for (auto& ref : m_extraPanels) {
+        GameObject* panel = ref.get();
+        for (int p = 1; panel && p <= kPagesPerWorld; ++p) {
+            GameObject* page = panel->findChild("Page" + std::to_string(p));
+            GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(p));
+            if (!page || !tab) continue;
+            show(tab->findChild("Lock"), false);  // its page says which levels are open
+            const bool current = page->activeSelf();
+            show(tab->findChild("Current"), current);
             if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = current ? -kTabRaise : 0.0f;
         }
     }

@@ -37,8 +37,9 @@ class LevelManager : public Component {
     // The same for any level of the catalogue by its scene name ("48", "<pack>:<map>").
     void CompleteScene(std::string scene);
 
-    // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33):
-    // hides every world panel, shows the level-select screen, the world's panel and its page.
+    // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33; 41 on
+    // for the pages of levels beyond the shipped panels): hides every world panel, shows the
+    // level-select screen, the world's panel and its page.
     void ShowLevelSelect(int worldNumber);
     // Shows page 1..3 of whichever world panel is shown; other pages stay as they are.
     void ShowPage(int pageNumber);
@@ -72,6 +73,14 @@ class LevelManager : public Component {
   private:
     void SetUpLevelSelect();
     void Complete(const CatalogueLevel& level);
+    // Levels the shipped panels have no button for (a 46th level of a world, a world of one's
+    // own, a level pack) get pages of their own: panels "Extras<k>" made like world 1's, reached
+    // by "More levels" on the level select and by ShowLevelSelect(10 x (3 + k) + page).
+    void SetUpExtraPages();
+    void FillExtraPage(GameObject& page, int world, int first);
+    GameObject* ShownExtraPanel() const;
+
+    std::vector<Ref<GameObject>> m_extraPanels;
     void WriteFirstRunDefaults();
     void CopyStoredCounts();
     int& CountOfWorld(int world);

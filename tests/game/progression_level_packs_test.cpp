@@ -194,3 +194,98 @@ TEST(LevelCatalogue, PlainNames) {
 
 }  // namespace
 }  // namespace nl
+
+namespace nl {
+namespace {
+
+// The level select: the shipped panels as they are, and pages of their own for the levels they
+// have no button for, reached by "More levels".
+TEST_F(LevelPackTest, TheLevelSelectShowsLevel136AndThePackOnPagesOfTheirOwn) {
+    store().setInt("World1PlayerLevel", 47);
+    store().setInt("Level136Score", 700);
+    store().setInt("Pack.garden.1.Score", 400);
+    load("Main");
+    const std::string extras = "HUD/LevelSelectScreen/Background/Extras1";
+    ASSERT_NE(at(extras), nullptr);
+    EXPECT_EQ(at("HUD/LevelSelectScreen/Background/Extras2"), nullptr);
+    EXPECT_FALSE(at(extras)->activeSelf());
+    GameObject* more = at("HUD/LevelSelectScreen/MoreLevelsButton");
+    ASSERT_NE(more, nullptr);
+    const auto& way = more->getComponent<Button>()->onClick;
+    ASSERT_EQ(way.size(), 1u);
+    EXPECT_EQ(way[0].method, "ShowLevelSelect");
+    EXPECT_EQ(std::get<int>(way[0].arg), 41);
+
+    struct Slot {
+        std::string page, button;
+        std::string scene;  // empty: no level in this slot, the button is hidden
+        bool open;
+        int stars;
+    } slots[] = {
+        {"Page1", "Level136", "136", true, 3},
+        {"Page2", "Level1", "garden:1", true, 2},
+        {"Page2", "Level2", "garden:2", false, 0},
+    };
+    for (const Slot& s : slots) {
+        SCOPED_TRACE(s.page + "/" + s.button);
+        GameObject* b = at(extras + "/" + s.page + "/Levels/" + s.button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->activeSelf());
+        const auto& calls = b->getComponent<Button>()->onClick;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].method, "LoadNewLevel");
+        EXPECT_EQ(std::get<std::string>(calls[0].arg), s.scene);
+        EXPECT_EQ(b->getComponent<Button>()->interactable, s.open);
+        EXPECT_EQ(b->findChild("Lock")->activeSelf(), !s.open);
+        int shown = 0;
+        for (auto& m : b->findChild("Stars")->children()) shown += m->activeSelf() ? 1 : 0;
+        EXPECT_EQ(shown, s.stars);
+    }
+    auto text = [&](const std::string& path) {
+        return at(extras + "/" + path)->getComponent<Text>()->text;
+    };
+    EXPECT_EQ(text("Title"), "More levels");
+    EXPECT_EQ(text("Page1/Title"), "World 1, more");
+    EXPECT_EQ(text("Page2/Title"), "garden");
+    EXPECT_EQ(text("Page1/StarCount/Text"), "3/3");
+    EXPECT_EQ(text("Page2/StarCount/Text"), "2/6");
+    EXPECT_EQ(text("Page1/Levels/Level136/Face/Number"), "136");
+    // Only the slots with a level show; a page without levels has no tab.
+    int shownSlots = 0;
+    for (auto& b : at(extras + "/Page2/Levels")->children()) shownSlots += b->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shownSlots, 2);
+    EXPECT_FALSE(at(extras + "/Tabs/Tab3")->activeSelf());
+
+    // Paging: "More levels" opens the first page; the tabs change it.
+    lm().ShowLevelSelect(41);
+    EXPECT_TRUE(at(extras)->activeSelf());
+    EXPECT_TRUE(at(extras + "/Page1")->activeSelf());
+    EXPECT_FALSE(at(extras + "/Page2")->activeSelf());
+    EXPECT_FALSE(at("HUD/LevelSelectScreen/Background/World1")->activeSelf());
+    EXPECT_FALSE(more->activeSelf());
+    EXPECT_TRUE(at(extras + "/Tabs/Tab1/Current")->activeSelf());
+    lm().HidePages();
+    lm().ShowPage(2);
+    EXPECT_TRUE(at(extras + "/Page2")->activeSelf());
+    EXPECT_FALSE(at(extras + "/Page1")->activeSelf());
+    EXPECT_TRUE(at(extras + "/Tabs/Tab2/Current")->activeSelf());
+    lm().ShowPage(3);  // no such page here
+    EXPECT_FALSE(at(extras + "/Page3")->activeSelf());
+    lm().ShowLevelSelect(42);
+    EXPECT_TRUE(at(extras + "/Page2")->activeSelf());
+    lm().ShowLevelSelect(51);  // no second extras panel
+    EXPECT_TRUE(Log::contains("ShowLevelSelect(51) names no page"));
+    // Back on a shipped world, the way in is there again.
+    lm().ShowLevelSelect(11);
+    EXPECT_FALSE(at(extras)->activeSelf());
+    EXPECT_TRUE(more->activeSelf());
+}
+
+TEST_F(ProgressionTest, TheShippedLevelSelectHasNoExtraPages) {
+    load("Main");
+    EXPECT_EQ(at("HUD/LevelSelectScreen/Background/Extras1"), nullptr);
+    EXPECT_EQ(at("HUD/LevelSelectScreen/MoreLevelsButton"), nullptr);
+}
+
+}  // namespace
+}  // namespace nl
