@@ -286,7 +286,8 @@ void LevelManager::ShowPage(int pageNumber) {
     if (GameObject* panel = ShownExtraPanel()) {
         // An extras panel holds as many pages as it has levels for; the others stay hidden.
         GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(pageNumber));
-        if (tab && tab->activeSelf()) show(panel->findChild("Page" + std::to_string(pageNumber)), true);
+        if (tab && tab->activeSelf())
+            show(panel->findChild("Page" + std::to_string(pageNumber)), true);
         MarkPageTabs();
         return;
     }
@@ -342,7 +343,8 @@ void LevelManager::SetUpExtraPages() {
             const size_t index = first + static_cast<size_t>(p - 1);
             show(page, false);
             show(tab, index < pages.size());
-            if (page && index < pages.size()) FillExtraPage(*page, pages[index].world, pages[index].first);
+            if (page && index < pages.size())
+                FillExtraPage(*page, pages[index].world, pages[index].first);
         }
         m_extraPanels.push_back(panel);
     }
@@ -370,9 +372,10 @@ void LevelManager::FillExtraPage(GameObject& page, int world, int first) {
     const CatalogueWorld& w = catalogue.worlds()[static_cast<size_t>(world - 1)];
     const SaveStore& store = engine().store();
     const bool pack = !w.pack.empty();
-    setText(page.findChild("Title"), pack ? w.pack : world <= kWorlds
-                                                         ? "World " + std::to_string(world) + ", more"
-                                                         : "World " + std::to_string(world));
+    setText(page.findChild("Title"), pack ? w.pack
+                                     : world <= kWorlds
+                                         ? "World " + std::to_string(world) + ", more"
+                                         : "World " + std::to_string(world));
     const int open = std::max(store.getInt(w.unlockKey), pack ? 1 : 0);
     GameObject* row = page.findChild(LockedLevels::kLevelsRow);
     int stars = 0, slots = 0;
@@ -384,8 +387,8 @@ void LevelManager::FillExtraPage(GameObject& page, int world, int first) {
         ++slots;
         button->setName(level->number > 0 ? "Level" + std::to_string(level->number)
                                           : "Level" + std::to_string(level->position));
-        setText(button->findChild("Face/Number"), std::to_string(level->number > 0 ? level->number
-                                                                                   : level->position));
+        setText(button->findChild("Face/Number"),
+                std::to_string(level->number > 0 ? level->number : level->position));
         const bool isOpen = level->position <= open;
         show(button->findChild(LockedLevels::kLock), !isOpen);
         GameObject* marks = button->findChild(LockedLevels::kStarHolder);
@@ -399,7 +402,8 @@ void LevelManager::FillExtraPage(GameObject& page, int world, int first) {
             b->onClick = {Callback{"HUD", "LoadLevel", "LoadNewLevel", Arg{level->scene}, nullptr}};
         }
     }
-    setText(page.findChild("StarCount/Text"), std::to_string(stars) + "/" + std::to_string(3 * slots));
+    setText(page.findChild("StarCount/Text"),
+            std::to_string(stars) + "/" + std::to_string(3 * slots));
 }
 
 void LevelManager::MarkPageTabs() {
@@ -436,9 +440,9 @@ void LevelManager::MarkPageTabs() {
             GameObject* tab = panel->findChild("Tabs/Tab" + std::to_string(p));
             if (!page || !tab) continue;
             show(tab->findChild("Lock"), false);  // its page says which levels are open
-            const bool current = page->activeSelf();
-            show(tab->findChild("Current"), current);
-            if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = current ? -kTabRaise : 0.0f;
+            const bool shownPage = page->activeSelf();
+            show(tab->findChild("Current"), shownPage);
+            if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = shownPage ? -kTabRaise : 0.0f;
         }
     }
 }

@@ -36,8 +36,8 @@ void LockedLevels::FindLevels() {
         const size_t k = i / perPage;
         GameObject* page = k < lm->levelPages.size() ? lm->levelPages[k].get() : nullptr;
         GameObject* row = page ? page->findChild(kLevelsRow) : nullptr;
-        const CatalogueLevel* level = catalogue.at(static_cast<int>(i / perWorld) + 1,
-                                                   static_cast<int>(i % perWorld) + 1);
+        const CatalogueLevel* level =
+            catalogue.at(static_cast<int>(i / perWorld) + 1, static_cast<int>(i % perWorld) + 1);
         lm->levelButtons[i] =
             row && level ? row->findChild("Level" + std::to_string(level->number)) : nullptr;
     }
@@ -51,8 +51,9 @@ void LockedLevels::CheckUnlockedLevels() {
     const int worlds = std::min(LevelManager::kWorlds, catalogue.numberedWorlds());
     for (int w = 1; w <= worlds; ++w) {
         // A finished world counts its size + 1; a panel has only 45 buttons.
-        const int open = std::min(store.getInt(catalogue.worlds()[static_cast<size_t>(w - 1)].unlockKey),
-                                  LevelManager::kLevelsPerWorld);
+        const int open =
+            std::min(store.getInt(catalogue.worlds()[static_cast<size_t>(w - 1)].unlockKey),
+                     LevelManager::kLevelsPerWorld);
         for (int p = 1; p <= open; ++p) {
             const size_t index =
                 static_cast<size_t>((w - 1) * LevelManager::kLevelsPerWorld + p - 1);
@@ -68,7 +69,8 @@ void LockedLevels::CheckUnlockedLevels() {
         GameObject* button = ref.get();
         if (!button) continue;
         const GameObject* lock = button->findChild(kLock);
-        if (Button* b = button->getComponent<Button>()) b->interactable = !(lock && lock->activeSelf());
+        if (Button* b = button->getComponent<Button>())
+            b->interactable = !(lock && lock->activeSelf());
     }
 }
 

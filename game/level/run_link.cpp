@@ -38,8 +38,8 @@ std::string RunLink::CodeIn(const std::string& pasted) {
 
 RunLink::Verdict RunLink::Judge(Engine& engine, const std::string& code) {
     Verdict v;
-    const auto run = code.size() <= GhostRun::kMaxCodeChars ? GhostRun::fromCode(code)
-                                                            : std::nullopt;
+    const auto run =
+        code.size() <= GhostRun::kMaxCodeChars ? GhostRun::fromCode(code) : std::nullopt;
     if (run && LevelCatalogue::get().numbered(run->level) &&
         run->version == levelVersion(run->level) && IsOpen(engine, run->level)) {
         v.level = run->level;
@@ -51,8 +51,8 @@ RunLink::Verdict RunLink::Judge(Engine& engine, const std::string& code) {
     } else {
         const int n = run->level;
         const CatalogueLevel* l = LevelCatalogue::get().numbered(n);
-        const std::string name = l ? std::to_string(l->world) + " - " + std::to_string(l->position)
-                                   : std::to_string(n);
+        const std::string name =
+            l ? std::to_string(l->world) + " - " + std::to_string(l->position) : std::to_string(n);
         v.said = run->version != levelVersion(n)
                      ? "This run was made on another version of level " + name
                      : "Level " + name + " is not open yet";

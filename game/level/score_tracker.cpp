@@ -118,9 +118,9 @@ void ScoreTracker::onBegin() {
     if (level) worldNumber = level->world;
     m_style = world ? world->style : worldNumber;
     coinExpValue *= m_style;
-    setText(levelNumberText, (world && !world->pack.empty() ? world->pack
-                                                             : std::to_string(worldNumber)) +
-                                 " - " + std::to_string(levelNumber));
+    setText(levelNumberText,
+            (world && !world->pack.empty() ? world->pack : std::to_string(worldNumber)) + " - " +
+                std::to_string(levelNumber));
     time = 0;
     triggerOnce = false;
     CountCoinsInLevel();

@@ -8,9 +8,9 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/flow/ads_manager.hpp"
 #include "game/catalogue/level_catalogue.hpp"
 #include "game/catalogue/level_manager.hpp"
+#include "game/flow/ads_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {
@@ -143,8 +143,7 @@ void StarManager::SetStarsForCompletedLevels() {
             const size_t k = i / perPage;
             const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
             const size_t perWorld = perPage * LevelManager::kPagesPerWorld;
-            const CatalogueLevel* level =
-                catalogue.at(world, static_cast<int>(i % perWorld) + 1);
+            const CatalogueLevel* level = catalogue.at(world, static_cast<int>(i % perWorld) + 1);
             savedScore = level ? store.getInt(catalogue.scoreKey(*level)) : 0;
             const size_t page = k % LevelManager::kPagesPerWorld;
             GameObject* button =

@@ -1,11 +1,12 @@
 // F5 in the window: a map that cannot be played leaves the running level as it is and says why
 // in the window; a map that plays takes the note away.
+#include "engine/app/map_reload.hpp"
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "engine/app/map_note.hpp"
-#include "engine/app/map_reload.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"

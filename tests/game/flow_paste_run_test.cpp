@@ -49,8 +49,8 @@ class PasteRunTest : public ::testing::Test {
 };
 
 TEST_F(PasteRunTest, APastedCodeOrLinkStartsItsLevelWithTheRunAsTheGhost) {
-    for (const std::string& shape : {std::string("%"), std::string("  %\n"),
-                                     std::string("https://example.org/play/#run=%")}) {
+    for (const std::string& shape :
+         {std::string("%"), std::string("  %\n"), std::string("https://example.org/play/#run=%")}) {
         SCOPED_TRACE(shape);
         ASSERT_TRUE(engine.loadSceneNow("Main"));
         engine.frame(0.02f);
