@@ -34,7 +34,8 @@ class LevelCatalogue {
     static constexpr const char* kPacksFolder = "packs";
 
     // The catalogue of the current asset folder, read at first use and again when the asset
-    // folder changes. A missing or broken file gives the shipped three worlds of 45, said once.
+    // folder changes. A broken file gives the shipped three worlds of 45, said once; a folder
+    // without the file (a test's, a tool's) holds them too.
     static const LevelCatalogue& get();
     // Reads the asset folder again (after its files changed).
     static void reload();
