@@ -147,6 +147,7 @@ void LevelManager::SetUpLevelSelect() {
     // visit already, and judge the next completion against it.
     if (lockedLevelScript) lockedLevelScript->CheckUnlockedLevels();
     CopyStoredCounts();
+    OpenWorldsAfterDoneOnes(engine().store());
     SetUpExtraPages();
     MarkPageTabs();
     playOnceMain = true;
@@ -252,7 +253,18 @@ void LevelManager::Complete(const CatalogueLevel& level) {
         count += 1;
         store.setInt(world->unlockKey, count);
     }
+    OpenWorldsAfterDoneOnes(store);
     playOnceMain = false;
+}
+
+void LevelManager::OpenWorldsAfterDoneOnes(SaveStore& store) {
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    for (int w = kWorlds + 1; w <= catalogue.numberedWorlds(); ++w) {
+        const std::string& before = catalogue.worlds()[static_cast<size_t>(w - 2)].unlockKey;
+        const std::string& key = catalogue.worlds()[static_cast<size_t>(w - 1)].unlockKey;
+        if (store.getInt(before) > catalogue.worldSize(w - 1) && store.getInt(key) < 1)
+            store.setInt(key, 1);
+    }
 }
 
 void LevelManager::ShowLevelSelect(int worldNumber) {

@@ -77,6 +77,9 @@ class LevelManager : public Component {
     // own, a level pack) get pages of their own: panels "Extras<k>" made like world 1's, reached
     // by "More levels" on the level select and by ShowLevelSelect(10 x (3 + k) + page).
     void SetUpExtraPages();
+    // A numbered world after the shipped three has no star quota: it opens once the world
+    // before it is done (the save already done when the world was added, too).
+    static void OpenWorldsAfterDoneOnes(SaveStore& store);
     void FillExtraPage(GameObject& page, int world, int first);
     GameObject* ShownExtraPanel() const;
 

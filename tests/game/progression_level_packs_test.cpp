@@ -289,3 +289,40 @@ TEST_F(ProgressionTest, TheShippedLevelSelectHasNoExtraPages) {
 
 }  // namespace
 }  // namespace nl
+
+namespace nl {
+namespace {
+
+// A world of one's own after the third has no star quota: it opens when the world before it is
+// done, on that win or at home for a save that was done before the world was added.
+TEST_F(LevelPackTest, AWorldOfItsOwnOpensWhenTheWorldBeforeItIsDone) {
+    assets.write("levels.json", R"({"worlds": [{"levels": [[1, 45]]}, {"levels": [[46, 90]]},
+        {"levels": [[91, 135]]}, {"levels": [136, 137], "style": 2}]})");
+    LevelCatalogue::reload();
+    ASSERT_EQ(catalogue().numberedWorlds(), 4);
+    EXPECT_EQ(catalogue().worlds()[3].unlockKey, "World4PlayerLevel");
+    EXPECT_EQ(catalogue().nextScene(*catalogue().numbered(135)), "136");
+
+    store().setInt("World3PlayerLevel", 45);
+    complete(134, 300);
+    EXPECT_EQ(store().getInt("World4PlayerLevel"), 0);  // world 3 not done yet
+    complete(135, 300);
+    EXPECT_EQ(store().getInt("World3PlayerLevel"), 46);
+    EXPECT_EQ(store().getInt("World4PlayerLevel"), 1);
+
+    store().remove("World4PlayerLevel");  // a save done before the world came
+    load("Main");
+    EXPECT_EQ(store().getInt("World4PlayerLevel"), 1);
+    const std::string page = "HUD/LevelSelectScreen/Background/Extras1/Page1";
+    EXPECT_EQ(at(page + "/Title")->getComponent<Text>()->text, "World 4");
+    EXPECT_TRUE(at(page + "/Levels/Level136")->getComponent<Button>()->interactable);
+    EXPECT_FALSE(at(page + "/Levels/Level137")->getComponent<Button>()->interactable);
+    level(136);
+    load("136");
+    // It plays with the music and coin worth of the world it names as its style.
+    EXPECT_EQ(at("HUD")->getComponent<ScoreTracker>()->worldNumber, 4);
+    EXPECT_EQ(at("HUD")->getComponent<ScoreTracker>()->coinExpValue, 2);
+}
+
+}  // namespace
+}  // namespace nl
