@@ -178,6 +178,21 @@ void LevelCatalogue::addPacks(const std::string& folder) {
             }
             maps.push_back(map);
         }
+        // A scene that is no scene at all is found now, not when the player taps its level.
+        for (const std::string& map : maps) {
+            if (broken) break;
+            std::string text, why;
+            const auto doc = readFile((dir / (map + ".json")).string(), text)
+                                 ? parseJsonText(text, why)
+                                 : std::nullopt;
+            if (!doc || !doc->is_object() || !doc->contains("objects") ||
+                !(*doc)["objects"].is_array()) {
+                Log::line("Level pack \"" + name + "\" skipped: " + map +
+                          ".json is not a level scene (" +
+                          (why.empty() ? "no \"objects\" list" : why) + ").");
+                broken = true;
+            }
+        }
         if (broken) continue;
         if (ec || maps.empty() || maps.size() > kMaxPackLevels) {
             Log::line("Level pack \"" + name + "\" skipped: it holds " +

@@ -170,6 +170,10 @@ TEST_F(LevelPackTest, ABrokenPackIsSkippedWithALineAndTheOthersStay) {
     pack("empty", {});             // nothing to play
     pack("spaces", {"1", "a b"});  // a map name that is no plain name
     pack(std::string(41, 'x'), {"1"});
+    pack("notscenes", {"1"});
+    assets.write("packs/notscenes/1.json", "{\"objects\": ");
+    pack("notscenes2", {"1"});
+    assets.write("packs/notscenes2/1.json", "[1, 2]");
     fs::create_directories(assets.dir() / "packs" / "linked");
     fs::create_symlink(assets.dir() / "scenes" / "Main.json",
                        assets.dir() / "packs" / "linked" / "1.json");
@@ -178,7 +182,9 @@ TEST_F(LevelPackTest, ABrokenPackIsSkippedWithALineAndTheOthersStay) {
     EXPECT_EQ(catalogue().worlds()[3].pack, "garden");
     for (const char* said :
          {"\"my.pack\" skipped", "\"empty\" skipped: it holds 0 level scenes",
-          "\"spaces\" skipped: a b.json", "\"linked\" skipped: 1.json", "xxxxxxxxxx\" skipped"})
+          "\"spaces\" skipped: a b.json", "\"linked\" skipped: 1.json", "xxxxxxxxxx\" skipped",
+          "\"notscenes\" skipped: 1.json is not a level scene",
+          "\"notscenes2\" skipped: 1.json is not a level scene (no \"objects\""})
         EXPECT_TRUE(Log::contains(said)) << said;
     // A scene name that names no pack level never reads a file outside the scenes folder.
     EXPECT_FALSE(engine.loadSceneNow("my.pack:1"));
