@@ -360,7 +360,8 @@ void LevelManager::SetUpExtraPages() {
         }
         m_extraPanels.push_back(panel);
     }
-    // The way in: a button like "Paste run", at the bottom left, clear of the tabs.
+    // The way in: a button like "Paste run", at the bottom left, clear of the tabs and of the
+    // developer button in the corner.
     GameObject* paste = levelSelectScreen->findChild(kPasteRunButton);
     GameObject* more = paste ? engine().instantiate(*paste, levelSelectScreen.get()) : nullptr;
     if (!more) return;
@@ -368,10 +369,12 @@ void LevelManager::SetUpExtraPages() {
     more->setActive(true);
     if (UiRect* r = more->getComponent<UiRect>()) {
         r->anchorMin = r->anchorMax = {0, 1};
-        r->offset = {134, -56};
-        r->size = {220, 72};
+        r->offset = {280, -56};
+        r->size = {260, 72};
     }
-    setText(more->findChild("Label"), "More levels");
+    GameObject* label = more->findChild("Label");
+    setText(label, "More levels");
+    if (UiRect* r = label ? label->getComponent<UiRect>() : nullptr) r->size = {250, 64};
     if (Button* b = more->getComponent<Button>())
         b->onClick = {Callback{"LevelManager", "LevelManager", "ShowLevelSelect",
                                Arg{10 * (kWorlds + 1) + 1}, nullptr}};
