@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/app/map_note.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 
@@ -17,12 +18,12 @@ namespace nl {
 namespace {
 
 // Runs the level converter on `map`, writing its scene into the asset folder. The converter gets
-// its arguments as they are, never through a shell. False (with the converter's lines logged)
-// when the map does not convert or the converter cannot run.
-bool runConverter(const std::string& map) {
+// its arguments as they are, never through a shell. False when the map does not convert or the
+// converter cannot run; what it said is in `lines` (one entry a line).
+bool runConverter(const std::string& map, std::vector<std::string>& lines) {
 #ifdef __EMSCRIPTEN__
     (void)map;
-    Log::line("Converting a level from its map needs the desktop build.");
+    lines.push_back("Converting a level from its map needs the desktop build.");
     return false;
 #else
     namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ bool runConverter(const std::string& map) {
     std::vector<std::string> args = {"python3", tool, map, "--out", out};
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
-        Log::line("The level converter cannot be started.");
+        lines.push_back("The level converter cannot be started.");
         return false;
     }
     pid_t pid = fork();
@@ -55,30 +56,44 @@ bool runConverter(const std::string& map) {
     close(pipeFds[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::istringstream lines(said);
-        for (std::string line; std::getline(lines, line);) Log::line(line);
+        std::istringstream text(said);
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
         if (pid < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
-            Log::line("The level converter (python3 " + tool + ") cannot be run.");
+            lines.push_back("The level converter (python3 " + tool + ") cannot be run.");
         return false;
     }
     return true;
 #endif
 }
 
-bool namesALevel(const std::string& map, const std::string& what) {
+bool namesALevel(const std::string& map) {
     const std::string scene = std::filesystem::path(map).stem().string();
-    if (Engine::assetPath("scenes", scene, ".json")) return true;
-    Log::line("The map " + map + " is not named as a level scene (levels/maps/N.tmj or N.tmx); " +
-              what);
+    return Engine::assetPath("scenes", scene, ".json").has_value();
+}
+
+std::string notALevel(const std::string& map, const std::string& what) {
+    return "The map " + map + " is not named as a level scene (levels/maps/N.tmj or N.tmx); " + what;
+}
+
+// Says why in the log and in the window; the level that runs stays.
+bool refuse(Engine& engine, const std::vector<std::string>& lines, bool logged = false) {
+    if (!logged)
+        for (const std::string& l : lines) Log::line(l);
+    showMapNote(engine, lines);
     return false;
 }
 
 }  // namespace
 
 bool convertMapAtStart(const std::string& map) {
-    if (!namesALevel(map, "nothing converted.")) return false;
+    if (!namesALevel(map)) {
+        Log::line(notALevel(map, "nothing converted."));
+        return false;
+    }
     const std::string scene = std::filesystem::path(map).stem().string();
-    if (!runConverter(map)) {
+    std::vector<std::string> lines;
+    if (!runConverter(map, lines)) {
+        for (const std::string& l : lines) Log::line(l);
         Log::line("The map " + map + " did not convert; level \"" + scene +
                   "\" plays as it was last converted.");
         return false;
@@ -88,15 +103,24 @@ bool convertMapAtStart(const std::string& map) {
 }
 
 bool reloadMap(Engine& engine, const std::string& map) {
-    if (!namesALevel(map, "nothing reloaded.")) return false;
+    if (!namesALevel(map)) return refuse(engine, {notALevel(map, "nothing reloaded.")});
     const std::string scene = std::filesystem::path(map).stem().string();
-    if (!runConverter(map)) {
-        Log::line("The map " + map + " did not convert; \"" + engine.activeSceneName() +
-                  "\" stays.");
-        return false;
+    std::vector<std::string> lines;
+    if (!runConverter(map, lines)) {
+        lines.push_back("The map " + map + " did not convert; \"" + engine.activeSceneName() +
+                        "\" stays.");
+        return refuse(engine, lines);
     }
     Log::line("Level \"" + scene + "\" converted again from " + map + ".");
-    engine.loadScene(scene);
+    // Loaded at once, between frames, so that a scene the game refuses is said here too; the
+    // level that runs then stays.
+    const size_t before = Log::lines().size();
+    if (!engine.loadSceneNow(scene)) {
+        const auto& said = Log::lines();
+        if (before < said.size()) return refuse(engine, {said.back()}, true);
+        return refuse(engine, {"Level \"" + scene + "\" cannot be loaded."});
+    }
+    clearMapNote(engine);
     return true;
 }
 

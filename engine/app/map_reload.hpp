@@ -7,9 +7,10 @@ namespace nl {
 
 class Engine;
 
-// Converts `map` (levels/maps/N.tmj) into the scene N of the asset folder and loads that scene.
-// When the map does not convert, the converter's lines go to the log and the level that runs
-// stays. Returns whether the scene was reloaded.
+// Converts `map` (levels/maps/N.tmj) into the scene N of the asset folder and loads that scene
+// at once. When the map does not convert, or the game refuses its scene, the reason goes to the
+// log and to the note at the top of the window (map_note.hpp), and the level that runs stays.
+// A reload that works takes the note away. Returns whether the scene was reloaded.
 bool reloadMap(Engine& engine, const std::string& map);
 
 // Converts `map` before its level first opens (`--map`), so the level played is the map as it

@@ -1,6 +1,7 @@
 // The window app: an SDL window that shows the game at 60 frames a second and feeds it the
 // keyboard, the mouse and touches, and the operating system's pause and quit notices.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,17 @@ int runWindow(const Options& options) {
                        defaultStorePath()))
         return 2;
     Engine& engine = session.engine();
+    // What the player copied (a run's code, pasted in the level select). SDL hands out its own
+    // copy, freed here; a clipboard far larger than any code is not read in.
+    engine.setClipboardReader([] {
+        constexpr size_t kMaxClipboard = 1 << 20;
+        std::string text;
+        if (char* t = SDL_GetClipboardText()) {
+            if (std::strlen(t) <= kMaxClipboard) text = t;
+            SDL_free(t);
+        }
+        return text;
+    });
     Renderer* renderer = engine.service<Renderer>();
     if (!renderer || !renderer->isOpen()) {
         Log::line("The window app cannot run without a window; use --headless.");

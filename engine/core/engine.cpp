@@ -17,6 +17,12 @@ namespace nl {
 namespace {
 Engine* g_current = nullptr;
 std::string g_assetDir;
+// Set while the program's statics are made (a game registers its finder then), so it is made at
+// its first use, never after a registration.
+Engine::SceneFinder& sceneFinder() {
+    static Engine::SceneFinder find;
+    return find;
+}
 
 template <class F>
 void walk(GameObject& o, const F& fn) {
@@ -81,6 +87,8 @@ std::string Engine::assetDir() {
 
 void Engine::setAssetDir(std::string dir) { g_assetDir = std::move(dir); }
 
+void Engine::setSceneFinder(SceneFinder find) { sceneFinder() = std::move(find); }
+
 std::optional<std::string> Engine::assetPath(const std::string& folder, const std::string& name,
                                              const std::string& ext) {
     // Names come from data (scene files, the store); keep them inside their folder.
@@ -95,7 +103,8 @@ std::optional<std::string> Engine::assetPath(const std::string& folder, const st
 void Engine::loadScene(const std::string& name) { m_pendingLoad = name; }
 
 bool Engine::loadSceneNow(const std::string& name) {
-    auto path = assetPath("scenes", name, ".json");
+    std::optional<std::string> path = sceneFinder() ? sceneFinder()(name) : std::nullopt;
+    if (!path) path = assetPath("scenes", name, ".json");
     std::string text;
     if (!path) {
         Log::line("Scene \"" + name + "\" cannot be loaded: the name is not a scene name; \"" +

@@ -135,6 +135,13 @@ public:
     const std::string& shareSaid() const { return m_shareSaid; }
     unsigned shareSaidCount() const { return m_shareSaidCount; }
 
+    // ---- the text the player copied in another app (the system clipboard). The desktop window
+    // sets the reader; without one (headless, tests) the clipboard reads as empty.
+    void setClipboardReader(std::function<std::string()> reader) {
+        m_clipboardReader = std::move(reader);
+    }
+    std::string clipboardText() const { return m_clipboardReader ? m_clipboardReader() : ""; }
+
     // ---- scenes
     const std::string& activeSceneName() const { return m_sceneName; }
     const SceneSettings& sceneSettings() const { return m_settings; }
@@ -158,6 +165,10 @@ public:
     // A file inside an asset folder, or nullopt when the name would leave it ("../x", "a/b").
     static std::optional<std::string> assetPath(const std::string& folder, const std::string& name,
                                                 const std::string& ext);
+    // Scenes that live outside the asset folder (a game's own level packs): `find` gives the file
+    // of a scene name it knows, nullopt for every other name, which then comes from scenes/.
+    using SceneFinder = std::function<std::optional<std::string>(const std::string& name)>;
+    static void setSceneFinder(SceneFinder find);
 
     // Shown objects of the scene and kept ones, by name ("HUD") or path ("ExitDoor/Door").
     GameObject* find(const std::string& nameOrPath) const;
@@ -290,6 +301,7 @@ private:
     std::string m_sceneName;
     std::map<std::string, std::string, std::less<>> m_launchValues;
     std::function<void(const std::string& code)> m_linkSharer;
+    std::function<std::string()> m_clipboardReader;
     std::string m_shareSaid;
     unsigned m_shareSaidCount = 0;
     SceneSettings m_settings;

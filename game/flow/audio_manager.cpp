@@ -8,6 +8,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {
@@ -40,12 +41,6 @@ float storedVolume(const SaveStore& store, const char* key) {
     return fixed;
 }
 
-// The level number of a level scene, or 0 for a scene not named by a number.
-int sceneNumber(const std::string& name) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), n);
-    return ec == std::errc() && end == name.data() + name.size() ? n : 0;
-}
 }  // namespace
 
 void AudioManager::onCreate() {
@@ -173,8 +168,10 @@ void AudioManager::onFrame() {
         music->Play();
         musicStarted = true;
     }
-    const int n = sceneNumber(scene);
-    const int world = n >= 1 && n <= 135 ? (n - 1) / 45 + 1 : 0;
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.find(scene);
+    const CatalogueWorld* of = level ? catalogue.worldOf(*level) : nullptr;
+    const int world = of ? of->style : 0;
     // A level entered from home, or a level of another world than the music's (the next
     // level after a world's last one): that world's music. Within a world, nothing changes.
     if (scene != "Main" && (playOnce || (world != 0 && world != musicWorld))) {

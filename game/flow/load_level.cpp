@@ -7,10 +7,12 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/catalogue/level_manager.hpp"
+#include "game/catalogue/level_catalogue.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/level/run_link.hpp"
 #include "game/stats/player_canvas.hpp"
 
 namespace nl {
@@ -48,19 +50,20 @@ NL_COMPONENT(LoadLevel) {
         .method("ConfirmSkipLevel", &LoadLevel::ConfirmSkipLevel)
         .method("CloseSkipLevel", &LoadLevel::CloseSkipLevel)
         .method("ShowLevelSelect", &LoadLevel::ShowLevelSelect)
+        .method("PasteRun", &LoadLevel::PasteRun)
         .method("ShowPage", &LoadLevel::ShowPage)
         .method("HidePages", &LoadLevel::HidePages);
 }
 
 namespace {
 constexpr const char* kHome = "Main";
-constexpr int kWorldSize = 45;  // levels per world
 
 // Objects of the level's HUD that the skip dialogue falls back to when the scene has no
 // ScoreTracker naming them.
 constexpr const char* kLevelOverScreenPath = "LevelOverScreen";
 constexpr const char* kSkipConfirmationPath = "SkipLevelConfirmation";
 constexpr const char* kSkipTextPath = "SkipLevelConfirmation/SkipLevelText";
+constexpr const char* kPasteRunNotePath = "LevelSelectScreen/PasteRunNote";
 
 std::string shortest(float v) {
     char buf[32];
@@ -136,7 +139,16 @@ void LoadLevel::onBegin() {
         scoreTracker = HUD->getComponentByType("ScoreTracker");
 
         const std::string& scene = engine().activeSceneName();
-        if (auto n = parseWhole<float>(scene)) {
+        const LevelCatalogue& catalogue = LevelCatalogue::get();
+        if (const CatalogueLevel* level = catalogue.find(scene)) {
+            currentLevel = static_cast<float>(level->number);
+            currentLevelName = scene;
+            m_nextScene = catalogue.nextScene(*level);
+            // The number after a numbered level, as it has always read (the last one's too);
+            // the catalogue says where the road goes.
+            nextLevelName = level->number > 0 ? shortest(currentLevel + 1) : m_nextScene;
+        } else if (auto n = parseWhole<float>(scene)) {
+            // A numbered scene the catalogue does not list plays on to the number after it.
             currentLevel = *n;
             currentLevelName = shortest(currentLevel);
             nextLevelName = shortest(currentLevel + 1);
@@ -210,6 +222,10 @@ void LoadLevel::LoadMainMenu() { requestLoad(kHome); }
 void LoadLevel::LoadNewLevel(std::string levelName) { requestLoad(levelName); }
 
 void LoadLevel::LoadNextLevel() {
+    if (!m_nextScene.empty()) {
+        requestLoad(m_nextScene);
+        return;
+    }
     // After the last level there is no next one: the road leads home.
     if (currentLevel >= static_cast<float>(kLastLevel)) {
         requestLoad(kHome);
@@ -306,22 +322,35 @@ void LoadLevel::SkipLevel() {
         return;
     }
     if (!store.has(keys::kWorld1PlayerLevel)) LevelManager::WriteMissingFirstRunDefaults(store);
-    auto n = parseWhole<int>(engine().activeSceneName()).value_or(0);
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
     // The last level of each world opens nothing: the next world opens by its stars.
-    const char* world = nullptr;
-    if (n >= 1 && n < kWorldSize)
-        world = keys::kWorld1PlayerLevel;
-    else if (n > kWorldSize && n < 2 * kWorldSize)
-        world = keys::kWorld2PlayerLevel;
-    else if (n > 2 * kWorldSize && n < kLastLevel)
-        world = keys::kWorld3PlayerLevel;
-    if (world) store.setInt(world, store.getInt(world) + 1);
+    if (level && level->position < catalogue.worldSize(level->world)) {
+        const std::string& world = catalogue.worldOf(*level)->unlockKey;
+        store.setInt(world, store.getInt(world) + 1);
+    }
     store.setInt(keys::kSkip, store.getInt(keys::kSkip) - 1);
     LoadNextLevel();
 }
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
     if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowLevelSelect(worldNumber);
+}
+
+void LoadLevel::PasteRun() {
+    const std::string code = RunLink::CodeIn(engine().clipboardText());
+    const RunLink::Verdict v = RunLink::Judge(engine(), code);
+    if (v.level > 0) {
+        Log::line("LoadLevel: racing the pasted run of level " + std::to_string(v.level) + ".");
+        // The level's race reads the run where --run leaves it.
+        engine().setLaunchValue("run", code);
+        requestLoad(std::to_string(v.level));
+        return;
+    }
+    Log::line("LoadLevel: " + v.said + "; the pasted run is not raced.");
+    GameObject* note = HUD ? HUD->findChild(kPasteRunNotePath) : nullptr;
+    if (Text* t = note ? note->getComponent<Text>() : nullptr) t->text = v.said;
+    if (note) note->setActive(true);
 }
 
 void LoadLevel::ShowPage(int pageNumber) {

@@ -19,7 +19,9 @@ class PlayerCanvas;
 
 class LoadLevel : public Component {
   public:
-    static constexpr int kLastLevel = 135;  // the last level scene; its "next" is home
+    // A numbered scene outside the catalogue from here on goes home after it; the catalogue's
+    // levels go where LevelCatalogue::nextScene says.
+    static constexpr int kLastLevel = 135;
 
     // Scene loads. Each leaves the game running: time scale 1, isPaused false.
     void LoadMainMenu();
@@ -46,6 +48,10 @@ class LoadLevel : public Component {
 
     // The level select of "Main": the catalogue holds the pages, so these hand over to it.
     void ShowLevelSelect(int worldNumber);
+    // "Paste run": the run code (or link) the player copied starts its level with the run as
+    // the ghost, as --run CODE does; a code that cannot be raced is said on the level select
+    // ("This run can't be read") and nothing else happens.
+    void PasteRun();
     void ShowPage(int pageNumber);
     void HidePages();
 
@@ -82,6 +88,7 @@ class LoadLevel : public Component {
     bool muteMenuOpen() const;
     void keepScreenAwakeDuringPlay();
     std::optional<bool> m_screenMaySleep;  // as last set in this scene
+    std::string m_nextScene;  // a catalogue level's next scene ("Main" after its world's last)
 
     Ref<AudioManager> audioManager;
     // The home options' loudness bars (their fill is the loudness), when the scene has them.

@@ -8,6 +8,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 
 namespace nl::keys {
 
@@ -20,10 +21,10 @@ std::string levelGhostKey(int sceneNumber) {
 }
 
 std::string worldKeyOfLevel(int sceneNumber) {
-    if (sceneNumber >= 1 && sceneNumber <= 45) return kWorld1PlayerLevel;
-    if (sceneNumber >= 46 && sceneNumber <= 90) return kWorld2PlayerLevel;
-    if (sceneNumber >= 91 && sceneNumber <= 135) return kWorld3PlayerLevel;
-    return {};
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.numbered(sceneNumber);
+    const CatalogueWorld* world = level ? catalogue.worldOf(*level) : nullptr;
+    return world ? world->unlockKey : std::string();
 }
 
 namespace {
@@ -60,11 +61,6 @@ const std::map<std::string, Rule, std::less<>>& fixedRules() {
         for (const char* k : {kDateTime, kPlayerDateTime, kLatestDateTime, kActiveChar,
                               kLevel1TutStartTriggered, kLevel1TutJumpSlideTriggered})
             r[k] = stringRule();
-        // 46 once the world's last level is done; 0 while closed (world 1 too, locked by the
-        // developer panel). World 1 falls back open, as a first run opens it.
-        r[kWorld1PlayerLevel] = intRule(0, 46, 1);
-        r[kWorld2PlayerLevel] = intRule(0, 46, 0);
-        r[kWorld3PlayerLevel] = intRule(0, 46, 0);
         r[kSkip] = intRule(0, kIntMax, 0);
         r[kCoins] = intRule(0, kIntMax, 0);
         r[kGems] = intRule(0, kIntMax, 0);
@@ -107,7 +103,8 @@ const std::map<std::string, Rule, std::less<>>& fixedRules() {
     return rules;
 }
 
-// "Level<N><tail>" for a level that exists: N from 1 to 135, written without leading zeros.
+// "Level<N><tail>" for a level that exists: N a numbered level of the catalogue, written without
+// leading zeros.
 bool isLevelKey(std::string_view key, std::string_view kTail) {
     constexpr std::string_view kHead = "Level";
     if (key.size() <= kHead.size() + kTail.size() || key.substr(0, kHead.size()) != kHead ||
@@ -118,7 +115,7 @@ bool isLevelKey(std::string_view key, std::string_view kTail) {
     int n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     return ec == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
-           n >= 1 && n <= 135;
+           LevelCatalogue::get().numbered(n) != nullptr;
 }
 
 }  // namespace
@@ -126,6 +123,17 @@ bool isLevelKey(std::string_view key, std::string_view kTail) {
 std::optional<SaveStore::KeyRule> ruleFor(const std::string& key) {
     const auto& rules = fixedRules();
     if (const auto it = rules.find(key); it != rules.end()) return it->second;
+    // An unlock count: the world's size + 1 once its last level is done; 0 while closed (the
+    // first world too, locked by the developer panel). The first world falls back open, as a
+    // first run opens it; a pack's first level is always open.
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    for (int w = 1; w <= static_cast<int>(catalogue.worlds().size()); ++w)
+        if (key == catalogue.worlds()[static_cast<size_t>(w - 1)].unlockKey) {
+            const bool pack = w > catalogue.numberedWorlds();
+            return intRule(pack ? 1 : 0, catalogue.worldSize(w) + 1, w == 1 || pack ? 1 : 0);
+        }
+    for (const CatalogueLevel& l : catalogue.levels())
+        if (l.number == 0 && key == catalogue.scoreKey(l)) return anyInt();
     // A best score is a score: any int the level's scoring gives.
     if (isLevelKey(key, "Score")) return anyInt();
     // A best run is a run code, text the race reads (and refuses when it cannot).

@@ -29,7 +29,9 @@ inline constexpr const char* kDateTime = "DateTime";  // string, "MM/dd/yyyy HH:
 inline constexpr const char* kPlayerDateTime = "PlayerDateTime";
 
 // Levels and worlds.
-inline constexpr const char* kWorld1PlayerLevel = "World1PlayerLevel";  // int, open levels 1..46
+// int, open levels of the world (LevelCatalogue), its size + 1 once done; a world of its own
+// added to the catalogue counts under "World<W>PlayerLevel" too.
+inline constexpr const char* kWorld1PlayerLevel = "World1PlayerLevel";
 inline constexpr const char* kWorld2PlayerLevel = "World2PlayerLevel";  // int, 0 while closed
 inline constexpr const char* kWorld3PlayerLevel = "World3PlayerLevel";  // int, 0 while closed
 inline constexpr const char* kSkip = "Skip";                            // int, skips owned
@@ -56,11 +58,12 @@ inline constexpr const char* kLatestDateTime = "LatestDateTime";
 // an impossible one falls back to); nullopt for keys it cannot know ahead (the shop's items).
 std::optional<SaveStore::KeyRule> ruleFor(const std::string& key);
 
-// "Level<N>Score", N the level's scene number (1..135), e.g. Level48Score.
+// "Level<N>Score", N a numbered level's scene number, e.g. Level48Score (LevelCatalogue::scoreKey
+// gives any level's key, pack levels too).
 std::string levelScoreKey(int sceneNumber);
 // "Level<N>Ghost": string, the run code of the level's best run (GhostRun::toCode).
 std::string levelGhostKey(int sceneNumber);
-// The unlock-count key of the world that holds level `sceneNumber` (1..135); empty outside.
+// The unlock-count key of the world that holds numbered level `sceneNumber`; empty outside.
 std::string worldKeyOfLevel(int sceneNumber);
 
 }  // namespace nl::keys

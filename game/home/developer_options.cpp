@@ -5,7 +5,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
-#include "game/catalogue/level_manager.hpp"
+#include "game/catalogue/level_catalogue.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {
@@ -23,12 +24,13 @@ NL_COMPONENT(DeveloperOptions) {
 }
 
 namespace {
-std::string worldKey(int world) { return "World" + std::to_string(world) + "PlayerLevel"; }
-
+// Every numbered world's count: `count`, or its size when `count` is below 0.
 void setAllWorlds(SaveStore& store, int count) {
-    for (int i = 1; i <= LevelManager::kWorlds; ++i) {
-        store.setInt(worldKey(i), count);
-        Log::line(worldKey(i) + " == " + std::to_string(store.getInt(worldKey(i))));
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    for (int i = 1; i <= catalogue.numberedWorlds(); ++i) {
+        const std::string& key = catalogue.worlds()[static_cast<size_t>(i - 1)].unlockKey;
+        store.setInt(key, count < 0 ? catalogue.worldSize(i) : count);
+        Log::line(key + " == " + std::to_string(store.getInt(key)));
     }
 }
 }  // namespace
@@ -44,11 +46,13 @@ void clearAllData(SaveStore& store) {
 // data cleared.
 void lockAllLevels(SaveStore& store) {
     setAllWorlds(store, 0);
-    for (int n = 1; n <= LevelManager::kLevelCount; ++n) store.setInt(keys::levelScoreKey(n), 0);
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    for (const CatalogueLevel& level : catalogue.levels())
+        if (level.number > 0) store.setInt(catalogue.scoreKey(level), 0);
     Log::line("All scores cleared.");
 }
 
-void unlockAllLevels(SaveStore& store) { setAllWorlds(store, LevelManager::kLevelsPerWorld); }
+void unlockAllLevels(SaveStore& store) { setAllWorlds(store, -1); }
 
 // Lists world 1 only, up to the level before its unlock count.
 void displayAllScores(const SaveStore& store) {

@@ -10,6 +10,7 @@
 #include "engine/render/render.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/score_tracker.hpp"
@@ -39,7 +40,8 @@ constexpr uint16_t kAnimBits[6] = {GhostRun::kRunning, GhostRun::kSliding, Ghost
 int parseLevel(const std::string& name) {
     char* end = nullptr;
     const long n = std::strtol(name.c_str(), &end, 10);
-    if (name.empty() || *end != '\0' || n < 1 || n > 135) return 0;
+    if (name.empty() || *end != '\0' || !LevelCatalogue::get().numbered(static_cast<int>(n)))
+        return 0;
     return static_cast<int>(n);
 }
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 
 constexpr unsigned char kMagic = 'G';
 constexpr unsigned char kFormat = 1;
-constexpr int kMaxLevel = 135;
+// A run names its level by number; the catalogue says which numbers are levels.
+constexpr int kMaxLevel = 99999;
 // Quantised coordinates stay well inside what a float holds exactly and what any level spans.
 constexpr int64_t kMaxQuanta = int64_t{1} << 24;
 // How far (in position steps, 1/256 unit each) a kept sample may lie from the cat's true track.

@@ -50,7 +50,7 @@ struct GhostRun {
     static constexpr size_t kMaxPackedBytes = 2900;
     static constexpr size_t kMaxCodeChars = (kMaxPackedBytes + 2) / 3 * 4;
 
-    int level = 0;                   // scene number, 1 to 135
+    int level = 0;                   // a numbered level of the LevelCatalogue (its scene number)
     uint32_t version = 0;            // levelVersion() of the scene it was played on
     int score = 0;                   // the score it won
     float endTime = 0;               // level clock when it was won

@@ -13,6 +13,17 @@ namespace nl {
 
 class RunLink : public Component {
   public:
+    // What a code is worth here: the level to race it on (0 when refused) and, refused, the
+    // line that says why. Reads the save, never writes it.
+    struct Verdict {
+        int level = 0;
+        std::string said;
+    };
+    static Verdict Judge(Engine& engine, const std::string& code);
+    // The code in what the player pasted: spaces and line ends around it go, and of a whole
+    // link ("...#run=CODE") the part after "run=" is the code.
+    static std::string CodeIn(const std::string& pasted);
+
     void onFrame() override;
 
     Ref<GameObject> note;  // the line on the start-up screen
@@ -23,7 +34,7 @@ class RunLink : public Component {
     static constexpr float kHoldSeconds = 3.0f;  // more time on the start-up screen to read it
 
   private:
-    bool IsOpen(int level) const;
+    static bool IsOpen(Engine& engine, int level);
     bool m_done = false;
 };
 

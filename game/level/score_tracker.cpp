@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
@@ -109,21 +110,17 @@ void ScoreTracker::onCreate() {
 
 void ScoreTracker::onBegin() {
     FindLinks();
-    const int n = parseSceneNumber(engine().activeSceneName());
-    levelNumber = n;
-    if (n >= 1) {
-        if (n <= 45) {
-            worldNumber = 1;
-        } else if (n <= 90) {
-            worldNumber = 2;
-            levelNumber = n - 45;
-        } else if (n <= 135) {
-            worldNumber = 3;
-            levelNumber = n - 90;
-        }
-    }
-    coinExpValue *= worldNumber;
-    setText(levelNumberText, std::to_string(worldNumber) + " - " + std::to_string(levelNumber));
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
+    const CatalogueWorld* world = level ? catalogue.worldOf(*level) : nullptr;
+    // A scene outside the catalogue keeps the world it was given and its number as the level.
+    levelNumber = level ? level->position : parseSceneNumber(engine().activeSceneName());
+    if (level) worldNumber = level->world;
+    m_style = world ? world->style : worldNumber;
+    coinExpValue *= m_style;
+    setText(levelNumberText,
+            (world && !world->pack.empty() ? world->pack : std::to_string(worldNumber)) + " - " +
+                std::to_string(levelNumber));
     time = 0;
     triggerOnce = false;
     CountCoinsInLevel();
@@ -256,7 +253,7 @@ void ScoreTracker::CompletionScoring() {
     ShowTime();
     const float maxHealth = MaxHealth();
     const float barsLost = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth : 0.0f;
-    score = ScoreOf(time, maxTime, barsLost, c, worldNumber);
+    score = ScoreOf(time, maxTime, barsLost, c, m_style);
     setText(levelLivesText, std::to_string(Lives()));
     if (PlayerCanvas* pc = engine().service<PlayerCanvas>()) pc->AddXP(static_cast<float>(c * coinExpValue));
 }
@@ -290,8 +287,11 @@ void ScoreTracker::LevelComplete() {
     if (audioManager) audioManager->StopSFX();
 
     SaveStore& store = engine().store();
-    const int n = SceneNumber();
-    const std::string key = keys::levelScoreKey(n);
+    const std::string scene = engine().activeSceneName();
+    const CatalogueLevel* level = LevelCatalogue::get().find(scene);
+    // A scene outside the catalogue is judged by the key of its number (never saved to).
+    const std::string key =
+        level ? LevelCatalogue::get().scoreKey(*level) : keys::levelScoreKey(SceneNumber());
     const bool firstCompletion = !store.has(key);
     const int best = store.getInt(key);
 
@@ -318,11 +318,13 @@ void ScoreTracker::LevelComplete() {
     // The level catalogue saves the best score and opens the next level; it may not exist yet
     // in a build or test without it.
     if (!levelManager) levelManager = engine().find("LevelManager");
-    if (levelManager)
-        engine().invoke(levelManager, "LevelManager", "UnlockLevel", Arg{n});
+    if (levelManager && level)
+        engine().invoke(levelManager, "LevelManager", "CompleteScene", Arg{scene});
+    else if (levelManager)
+        engine().invoke(levelManager, "LevelManager", "UnlockLevel", Arg{SceneNumber()});
     else
-        Log::line("ScoreTracker: no LevelManager; level " + std::to_string(n) +
-                  " was not recorded.");
+        Log::line("ScoreTracker: no LevelManager; level " +
+                  (level ? scene : std::to_string(SceneNumber())) + " was not recorded.");
 
     engine().setScreenMaySleep(true);
     triggerOnce = true;
@@ -349,13 +351,14 @@ void ScoreTracker::CalculateScore() {
 
 void ScoreTracker::CheckIfLevelCanBeSkipped() {
     SaveStore& store = engine().store();
-    const char* worldKey = worldNumber == 1   ? keys::kWorld1PlayerLevel
-                           : worldNumber == 2 ? keys::kWorld2PlayerLevel
-                           : worldNumber == 3 ? keys::kWorld3PlayerLevel
-                                              : nullptr;
-    const int w = worldKey ? store.getInt(worldKey) : 0;
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
+    const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
+    const CatalogueWorld* world = level ? catalogue.worldOf(*level) : nullptr;
+    const int w = world ? store.getInt(world->unlockKey) : 0;
     const int k = levelNumber;
-    if (store.getInt(keys::kSkip) >= 1 && k >= w && k != 45) show(skipLevelButton, true);
+    // A world's last level opens nothing to skip to.
+    const int last = level ? catalogue.worldSize(level->world) : LevelCatalogue::kShippedPerWorld;
+    if (store.getInt(keys::kSkip) >= 1 && k >= w && k != last) show(skipLevelButton, true);
     if (k < w) show(nextLevelButton, true);
 }
 

@@ -101,6 +101,7 @@ class ScoreTracker : public Component, public LevelClock {
     float MaxHealth() const;
     int Lives() const;
     int SceneNumber() const;
+    int m_style = 0;  // the shipped world whose coin worth and experience the level plays by
 
     Ref<GameManager> gameManager;
     Ref<GameObject> levelManager;  // the kept "LevelManager", when the catalogue exists

@@ -8,8 +8,9 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/catalogue/level_catalogue.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
-#include "game/catalogue/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
 
 namespace nl {
@@ -129,16 +130,19 @@ void StarManager::SetStarsForCompletedLevels() {
     if (!m_linked) FindLinks();
     LevelManager* lm = levelManager ? levelManager.get() : engine().service<LevelManager>();
     const SaveStore& store = engine().store();
+    const LevelCatalogue& catalogue = LevelCatalogue::get();
     if (lm && lm->levelsPerPage > 0) {
         const size_t perPage = static_cast<size_t>(lm->levelsPerPage);
         const size_t count = perPage * lm->levelPages.size();
         if (lm->levelButtons.size() < count) lm->levelButtons.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            savedScore = store.getInt(keys::levelScoreKey(static_cast<int>(i) + 1));
             // Every world's buttons show their stars and every page counts them, so that the
             // quotas count the stars of all open worlds.
             const size_t k = i / perPage;
             const int world = static_cast<int>(k) / LevelManager::kPagesPerWorld + 1;
+            const size_t perWorld = perPage * LevelManager::kPagesPerWorld;
+            const CatalogueLevel* level = catalogue.at(world, static_cast<int>(i % perWorld) + 1);
+            savedScore = level ? store.getInt(catalogue.scoreKey(*level)) : 0;
             const size_t page = k % LevelManager::kPagesPerWorld;
             GameObject* button =
                 partAt(lm->levelPages[k].get(), "Levels/Level" + n(static_cast<int>(i) + 1));

@@ -4,7 +4,8 @@
 make_seeds.py ROOT OUT writes OUT/scene (whole prefabs and small scenes cut from every shipped
 scene and prefab: one object each), OUT/script (the level routes), OUT/clock (saved and
 command-line date-times), OUT/store (store files in the game's own layout, made here with
-Python's sqlite3) and OUT/run (run codes the game recorded, whole and cut short).
+Python's sqlite3), OUT/run (run codes the game recorded, whole and cut short) and OUT/catalogue
+(the shipped level catalogue and a few of other shapes).
 """
 import hashlib
 import json
@@ -85,6 +86,14 @@ def store_seeds(out):
         put(out, data)
 
 
+def catalogue_seeds(root, out):
+    put(out, (root / "assets/levels.json").read_bytes())
+    for text in ['{"worlds": [{"levels": [[1, 45], 136]}, {"levels": [[46, 90]]}]}',
+                 '{"worlds": [{"levels": [7, 3, [10, 12]], "style": 2}]}',
+                 '{"worlds": [{"levels": [1]}, {"levels": [1]}]}']:
+        put(out, text)
+
+
 def main():
     root, out = Path(sys.argv[1]), Path(sys.argv[2])
     scene_seeds(root, out / "scene")
@@ -92,6 +101,7 @@ def main():
     clock_seeds(out / "clock")
     store_seeds(out / "store")
     run_seeds(root, out / "run")
+    catalogue_seeds(root, out / "catalogue")
 
 
 if __name__ == "__main__":

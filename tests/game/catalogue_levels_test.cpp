@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
-#include "game/catalogue/locked_levels.hpp"
+#include "game/select/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
 #include "catalogue_support.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/catalogue/level_manager.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/level/star_manager.hpp"
 #include "support.hpp"

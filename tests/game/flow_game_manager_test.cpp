@@ -10,7 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
-#include "game/catalogue/level_manager.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"

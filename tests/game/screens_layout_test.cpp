@@ -3,8 +3,12 @@
 // its rectangle, nothing off the screen. Each scene is put through the states a player sees
 // (the home with each window, the shop's tabs, the world and level select; a level playing,
 // paused, won, lost, and asking about a skip).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -331,6 +335,42 @@ TEST_F(Layout, TheHomeAndItsWindowsHoldAtEveryShape) {
         e.store().setInt("Gems", 20);
     });
     EXPECT_TRUE(faults.empty()) << join(faults);
+}
+
+// The level select with levels beyond the shipped panels (a level 136 and a two-map level pack,
+// in a copy of the game's assets): "More levels", its pages, and a pasted code refused.
+TEST_F(Layout, TheExtraPagesAndThePastedRunsLineHoldAtEveryShape) {
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(NL_SOURCE_DIR) / "assets";
+    const fs::path dir = fs::temp_directory_path() / ("nl-layout-packs-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "scenes");
+    fs::create_directories(dir / "packs" / "garden");
+    for (const auto& e : fs::directory_iterator(source))
+        if (e.path().filename() != "scenes" && e.path().filename() != "levels.json")
+            fs::create_directory_symlink(e.path(), dir / e.path().filename());
+    for (const auto& e : fs::directory_iterator(source / "scenes"))
+        fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+    fs::copy_file(source / "scenes" / "4.json", dir / "scenes" / "136.json");
+    fs::copy_file(source / "scenes" / "5.json", dir / "packs" / "garden" / "1.json");
+    fs::copy_file(source / "scenes" / "6.json", dir / "packs" / "garden" / "2.json");
+    std::ofstream(dir / "levels.json")
+        << R"({"worlds": [{"levels": [[1, 45], 136]}, {"levels": [[46, 90]]}, {"levels": [[91, 135]]}]})";
+    Engine::setAssetDir(dir.string());
+
+    const std::vector<State> states = {
+        {"level select", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(11)); }},
+        {"paste refused", [](Engine& e) { call(e, "HUD", "LoadLevel", "PasteRun"); }},
+        {"more levels", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(41)); }},
+        {"pack page", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(42)); }},
+    };
+    auto faults = check("Main", states, [](Engine& e) {
+        e.store().setInt("World1PlayerLevel", 47);
+        e.store().setInt("Pack.garden.1.Score", 400);
+    });
+    EXPECT_TRUE(faults.empty()) << join(faults);
+    Engine::setAssetDir("");
+    fs::remove_all(dir);
 }
 
 // The first level's two hints, window and owl, stand clear of the cat at every shape, and hold

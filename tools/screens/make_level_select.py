@@ -10,34 +10,33 @@ the callbacks that leave the prefabs (level loads, page changes, home) as overri
 part of Main.json is kept as it is.
 
 The level select has 135 buttons, so it is generated rather than edited by hand. The game's
-components find their parts by child index, so the order of children below is part of the
-contract:
+components find their parts by these names (children may come in any order):
 
   LevelSelectScreen (LockedLevels, StarManager)
-    0 Background
-      0..2 World1..World3        a world panel
-        0..2 Page1..Page3        a page
-          0 Levels               its 15 level buttons, in order
-            "Level<n>"           child 0 Face (number, empty star slots)
-                                 child 1 Lock (the lock overlay)
-                                 child 2 Stars (the three star marks, children 0..2)
-          1 Title
-          2 StarCount            child 0: the page's star text ("12/45")
-        3 Title, 4 Tabs          the world's name and its three page tabs, Tab1..Tab3, each
+    Background
+      World1..World3             a world panel
+        Page1..Page3             a page
+          Levels                 its 15 level buttons
+            "Level<n>"           Face (number, empty star slots), Lock (the lock overlay),
+                                 Stars (the three star marks Star1..Star3)
+          Title
+          StarCount              Text: the page's star text ("12/45")
+        Title, Tabs              the world's name and its three page tabs, Tab1..Tab3, each
                                  with Label, Current (the shown page's mark) and Lock
-    1 HomeButton
+    HomeButton
+    PasteRunButton, PasteRunNote "Paste run" (desktop only) and the line that refuses a code
   WorldSelectScreen
-    0 Background                 title and the three world headings
-    1 WorldsScrollView / 0 Viewport / 0 WorldsSet
-        0..8                     page entries, world 1 page 1 .. world 3 page 3;
-                                 child 2 of entries 1..8 is the lock, whose child 0's child 0
-                                 holds the star quota (a decimal integer) on entries 3 and 6;
+    Background                   title and the three world headings
+    WorldsScrollView / Viewport / WorldsSet
+        World<w>Page<p>          page entries, world 1 page 1 .. world 3 page 3; the Lock of
+                                 entries after the first, whose Need/Number holds the star
+                                 quota (a decimal integer) on the first pages of worlds 2 and 3;
                                  each entry's position (world units) is where the figure walks
-        9 PlayerContainerPlayer  0 PlayerLevel, the world-select cat (the HomeCat prefab)
-                                 1 Skins, one hidden skin per character (cat_rig.json), each
-                                   with the eleven parts the home figures copy their looks from
-    2 TotalStars                 child 0: the star total text
-    3 HomeButton
+        PlayerContainerPlayer    PlayerLevel, the world-select cat (the HomeCat prefab), and
+                                 Skins, one hidden skin per character (cat_rig.json), each
+                                 with the eleven parts the home figures copy their looks from
+    TotalStars                   Text: the star total
+    HomeButton
 """
 import json
 import os
@@ -66,6 +65,7 @@ HIDE_PAGES = {"target": "LevelManager", "component": "LevelManager", "method": "
 GO_HOME = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "HomeButton"}
 OPEN_DEVELOPER = {"target": "HUD/MainMenuScreen", "component": "MainMenu", "method": "ShowDevOptions"}
 LOAD_LEVEL = {"target": "HUD", "component": "LoadLevel", "method": "LoadNewLevel"}
+PASTE_RUN = {"target": "HUD", "component": "LoadLevel", "method": "PasteRun"}
 
 CREAM = [1, 0.965, 0.89, 1]
 INK = [0.165, 0.129, 0.22, 1]
@@ -263,6 +263,13 @@ def level_select():
         obj("Background", [rect((0, 0), stretch=True), image(None, [0.106, 0.082, 0.149, 1])],
             [world_panel(w) for w in range(WORLDS)]),
         icon_button("HomeButton", "ui/icon_home", GO_HOME, (88, 72), (64, 56), (0, 0), safe=True),
+        # A friend's run code, copied from a message, raced at once (the game hides it on the
+        # web, where a run arrives as a link); below it the line that says why a code was refused.
+        obj("PasteRunButton", [rect((200, 72), (-124, 56), anchor=(1, 0), safe=True),
+                               image("ui/button_normal", CREAM), button(PASTE_RUN)],
+            [label("Label", "Paste run", 30, (190, 64), color=INK, bold=True)]),
+        obj("PasteRunNote", [rect((560, 44), (-304, 124), anchor=(1, 0), ray=False, safe=True),
+                             text("", 26, CREAM, align="Right")], active=False),
     ])
 
 

@@ -3,6 +3,7 @@
 // world are open, saves each level's best score when the level is completed, writes the
 // first-run defaults, and sets up the level select every time the home scene is entered.
 // A kept service: engine().service<LevelManager>().
+#include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -10,6 +11,7 @@
 
 namespace nl {
 
+struct CatalogueLevel;
 class GameObject;
 class LockedLevels;
 class SaveStore;
@@ -18,21 +20,26 @@ class StarManager;
 
 class LevelManager : public Component {
   public:
+    // The level select's shape: three world panels of 45 buttons on three pages. Which level a
+    // button plays, and every rule of progress, come from the LevelCatalogue.
     static constexpr int kWorlds = 3;
     static constexpr int kLevelsPerWorld = 45;
     static constexpr int kPagesPerWorld = 3;
-    static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // scenes "1".."135"
+    static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // buttons of the level select
 
     // Writes those first-run values that the store lacks (unlock counts, sound, gold, the
     // default character). For whoever meets a store without them outside the home.
     static void WriteMissingFirstRunDefaults(SaveStore& store);
 
-    // A level (its scene number, 1..135) was completed: keeps the better score and opens the
+    // A numbered level (its scene number) was completed: keeps the better score and opens the
     // next level of its world when this was the world's last open one.
     void UnlockLevel(int levelName);
+    // The same for any level of the catalogue by its scene name ("48", "<pack>:<map>").
+    void CompleteScene(std::string scene);
 
-    // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33):
-    // hides every world panel, shows the level-select screen, the world's panel and its page.
+    // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33; 41 on
+    // for the pages of levels beyond the shipped panels): hides every world panel, shows the
+    // level-select screen, the world's panel and its page.
     void ShowLevelSelect(int worldNumber);
     // Shows page 1..3 of whichever world panel is shown; other pages stay as they are.
     void ShowPage(int pageNumber);
@@ -60,6 +67,18 @@ class LevelManager : public Component {
 
   private:
     void SetUpLevelSelect();
+    void Complete(const CatalogueLevel& level);
+    // Levels the shipped panels have no button for (a 46th level of a world, a world of one's
+    // own, a level pack) get pages of their own: panels "Extras<k>" made like world 1's, reached
+    // by "More levels" on the level select and by ShowLevelSelect(10 x (3 + k) + page).
+    void SetUpExtraPages();
+    // A numbered world after the shipped three has no star quota: it opens once the world
+    // before it is done (the save already done when the world was added, too).
+    static void OpenWorldsAfterDoneOnes(SaveStore& store);
+    void FillExtraPage(GameObject& page, int world, int first);
+    GameObject* ShownExtraPanel() const;
+
+    std::vector<Ref<GameObject>> m_extraPanels;
     void WriteFirstRunDefaults();
     void CopyStoredCounts();
     int& CountOfWorld(int world);
