@@ -30,6 +30,7 @@ class GameManager : public Component {
     bool isLevelOver = false;      // the running level is lost (no lives left)
     bool isLevelComplete = false;  // the cat reached the open exit
     int tempCoinCounter = 0;       // coin value taken in the running level, not yet banked
+    int coinPickups = 0;           // coins taken this run; the latest drives the rising "+N"
     int coinCounter = 0;           // coin value banked by completed levels since the app started
     Ref<LoadLevel> loadLevel;      // the scene flow on the current scene's "HUD"
 

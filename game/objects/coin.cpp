@@ -58,7 +58,9 @@ void Coin::ShowFloatingText() {
     if (!floatingText) return;
     // Each pickup starts the text afresh at full strength, so a quick second coin reads too.
     alpha = 1;
-    pickup = ++s_pickups;
+    // The count of pickups is kept with the game (a static would be shared by every game in the
+    // process); without a game manager each coin drives the text alone.
+    pickup = gameManager ? ++gameManager->coinPickups : 1;
     if (Text* text = floatingLabel()) {
         text->color = kTextColor;
         text->outline = kTextOutline;
@@ -81,7 +83,7 @@ Text* Coin::floatingLabel() {
 // The coin taken last drives the shared text: it fades over the rise and is gone when the rise
 // ends. Other coins leave it alone, so a quick second pickup is not dimmed by the first.
 void Coin::onFrame() {
-    if (alpha <= 0 || pickup != s_pickups) return;  // no fade of ours runs
+    if (alpha <= 0 || (gameManager && pickup != gameManager->coinPickups)) return;  // not ours
     Text* text = floatingLabel();
     if (!text || !floatingTextMovement) return;
     // A rise asked for this frame has not begun yet, but it is on its way.

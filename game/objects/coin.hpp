@@ -44,7 +44,6 @@ class Coin : public Component {
     static constexpr Color kTextOutline{0.165f, 0.129f, 0.22f, 1.0f};
 
   private:
-    static inline int s_pickups = 0;  // pickups so far; the latest one drives the shared text
 
     Text* floatingLabel();
 
