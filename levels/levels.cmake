@@ -25,6 +25,16 @@ if(Python3_FOUND)
   add_test(NAME LevelMaps.OpeningsAndRunsNotRepeated
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/repeats.py --max-openings 0
                    --max-runs 20)
+  # Every map can be finished: the check finds a winning route for each (on the game's two cores
+  # in CI), and the check itself on maps a designer might make.
+  add_test(NAME LevelMaps.EveryMapFinishable
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/check.py --jobs 2
+                   --binary $<TARGET_FILE:ninelives> --out ${CMAKE_BINARY_DIR}/check-routes ${NL_LEVEL_MAPS})
+  set_tests_properties(LevelMaps.EveryMapFinishable PROPERTIES TIMEOUT 600)
+  add_test(NAME LevelMaps.CheckFindsRoutesAndWalls
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/check_test.py)
+  set_tests_properties(LevelMaps.CheckFindsRoutesAndWalls PROPERTIES TIMEOUT 600
+                       ENVIRONMENT "NL_BINARY=$<TARGET_FILE:ninelives>")
 else()
   message(WARNING "Python 3 not found: the level maps are not checked in this build")
 endif()

@@ -23,6 +23,7 @@ map property is reverted in turn, and the change whose revert makes the route wi
                     score and stars to levels/routed.json (then record the route hashes and the
                     level table: cmake --build build --target route_hashes level_table)
   --jobs N          maps checked at once (default: the machine's cores)
+  --against MAP     the earlier version of the map to compare with (default: git's HEAD)
 
 Exit code: 0 every map finishable, 1 some map stuck, 2 a map refused or a broken command line.
 """
@@ -39,33 +40,16 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import convert  # noqa: E402
+import route  # noqa: E402
 
 ROOT = convert.ROOT
-FPS = 60
-START = 5  # the frame the cat starts running
+FPS = route.FPS
+START = route.START
 STUCK, ERROR = 1, 2
 
 
 class CheckError(Exception):
     pass
-
-
-def run_speed(binary):
-    """The cat's running speed in units per frame, as the game has it: the Player prefab's
-    moveSpeed, else the component's default from the game's own list of components."""
-    prefab = json.load(open(os.path.join(ROOT, "assets", "prefabs", "Player.json")))
-    for c in prefab.get("components", []):
-        if c.get("type") == "Player" and "moveSpeed" in c.get("fields", {}):
-            return float(c["fields"]["moveSpeed"]) / FPS
-    try:
-        out = subprocess.run([binary, "--list-components"], capture_output=True, text=True, check=True).stdout
-        components = json.loads(out)
-    except (OSError, subprocess.CalledProcessError, ValueError):
-        components = json.load(open(os.path.join(ROOT, "levels", "components.json")))
-    for f in components["components"]["Player"]["fields"]:
-        if f["name"] == "moveSpeed":
-            return float(f["default"]) / FPS
-    raise CheckError("the game names no running speed (Player.moveSpeed)")
 
 
 def format_events(events):
@@ -100,16 +84,20 @@ class Level:
                     self.exit = x
                 elif name == "DoorSwitch":
                     self.switches.append(x)
-                width = 0.0
+                width = height = 0.0
+                sprite = ""
                 for c in o.get("components", []):
-                    if c.get("type") == "BoxCollider" and "size" in c.get("fields", {}):
-                        width = c["fields"]["size"][0]
+                    fields = c.get("fields", {})
+                    if c.get("type") == "BoxCollider" and "size" in fields:
+                        width, height = fields["size"][:2]
+                    if c.get("type") == "SpriteRenderer":
+                        sprite = str(fields.get("sprite", ""))
                 if group == "Level" and width:
-                    kind = "wall" if "wall" in json.dumps(o.get("components", [])) else "ground"
-                    self.things.append((x - width / 2, x + width / 2, y, kind))
+                    kind = "wall" if sprite.endswith("wall") else "ground" if sprite else o.get("name", "").lower()
+                    self.things.append((x - width / 2, x + width / 2, y + height / 2, kind, True))
                 elif "prefab" in o and group not in ("Coins",) and name not in ("Player", "LevelHUD",
                                                                                  "Singletons", "PieceHint"):
-                    self.things.append((x - 0.5, x + 0.5, y, name))
+                    self.things.append((x - 0.5, x + 0.5, y + 0.5, name, False))
                 walk(o.get("children", []), x, y, o.get("name", group) if group is None else group)
 
         walk(scene.get("objects", []), 0.0, 0.0, None)
@@ -119,19 +107,20 @@ class Level:
     def what_is_at(self, x, y):
         """The piece or block the cat met at (x, y): the nearest one ahead of it."""
         best = None
-        for x0, x1, by, kind in self.things:
+        for x0, x1, top, kind, block in self.things:
             if x1 < x - 0.6 or x0 > x + 2.5:
                 continue
-            # Blocks well below the cat are the floor it ran on, not what stopped it.
-            if kind in ("ground", "wall") and by < y - 1.0 and x0 < x:
+            # Blocks no higher than the cat's feet are the floor it ran on, not what stopped it.
+            if block and top <= y + 0.25:
                 continue
-            score = (0 if kind not in ("ground", "wall") else 1, max(0.0, x0 - x))
+            # The nearest ahead; of two as near, the piece.
+            score = (round(max(0.0, x0 - x) * 4), block)
             if best is None or score < best[0]:
                 best = (score, kind, max(x0, min(x, x1)))
-        if best is None:
-            return f"the gap at x {fmt(x + 0.5)}"
+        if best is None or best[1] == "ground" and best[2] > x + 0.2:
+            return f"the gap at x {fmt(round(x + 0.5, 1))}"
         kind, at = best[1], best[2]
-        return f"the {kind} at x {fmt(math.floor(at) if kind == 'wall' else at)}"
+        return f"the {kind} at x {fmt(round(at, 1))}"
 
 
 def fmt(v):
@@ -197,8 +186,9 @@ def tap(frame, key):
     return [(frame, f"key down {key}"), (frame + 1, f"key up {key}")]
 
 
+BACKTRACK_TRIES = 60  # the tries a step already passed offers when a later one has none
 AIR = [None, 12, 18, 24, 30, 8, 36]
-WAITS = [30, 60, 90, 120, 180, 240]
+WAITS = [30, 60, 90, 120, 180, 240, 300, 360]
 
 
 def tries(fail, fc):
@@ -310,14 +300,21 @@ class Search:
                     events, fc = got
                 continue
             _, fail, x_fail, _y = result
-            gen = tries(fail, fc)
-            stack.append((events, fc, gen, x_fail))
+            entry = (events, fc, tries(fail, fc), x_fail)
+            stack.append(entry)
             while stack:
                 base, bfc, gen, xf = stack[-1]
                 found = None
+                # A step gone back to offers a few more of its tries, not all of them: a later
+                # failure seldom comes from an earlier press.
+                budget = None if stack[-1] is entry else BACKTRACK_TRIES
                 for ev, after in gen:
                     if self.out_of_time():
                         return None
+                    if budget is not None:
+                        budget -= 1
+                        if budget < 0:
+                            break
                     if self.passes(base + ev, after, xf):
                         found = (base + ev, after)
                         break
@@ -347,6 +344,9 @@ def changes(old, new):
     """The changes from one map to another, each a name and a function that reverts it in a copy
     of the new map: an object (by id), a run of tile columns, a map property."""
     out = []
+    props = {p["name"]: p.get("value") for p in new.get("properties", [])}
+    ox = float(props.get("originX", 0) or 0)
+
     def objects(m):
         found = {}
         def walk(layers, trail):
@@ -372,7 +372,7 @@ def changes(old, new):
             continue
         o = (b or a)[1]
         what = f"object {oid} ({o.get('type') or o.get('class') or o.get('name') or 'piece'}"
-        what += f" at x {fmt(o.get('x', 0) / convert.PX_PER_UNIT)})"
+        what += f" at x {fmt(round(ox + o.get('x', 0) / convert.PX_PER_UNIT, 1))})"
         what = ("the new " if not a else "the removed " if not b else "the change to ") + what
 
         def revert(m, a=a, b=b, oid=oid):
@@ -405,8 +405,8 @@ def changes(old, new):
             else:
                 runs.append([c, c])
         for c0, c1 in runs:
-            x0 = c0 * convert.TILE_UNITS
-            x1 = (c1 + 1) * convert.TILE_UNITS
+            x0 = ox + c0 * convert.TILE_UNITS
+            x1 = ox + (c1 + 1) * convert.TILE_UNITS
             what = f"the tiles of layer \"{name}\" at x {fmt(x0)} to {fmt(x1)}"
 
             def revert(m, ni=ni, c0=c0, c1=c1, w=w, h=h, la=la):
@@ -426,11 +426,15 @@ def changes(old, new):
     return out
 
 
-def blame(path, conv, binary, name, route):
-    """Names the change since the map's last committed version that keeps `route` from winning."""
+def blame(path, conv, binary, name, route, against=None):
+    """Names the changes since the map's last committed version (or the map `against`) whose
+    revert alone lets `route` win again."""
     if not path.endswith(".tmj"):
         return None
-    text = git_show(path)
+    try:
+        text = open(against).read() if against else git_show(path)
+    except OSError:
+        return None
     if text is None:
         return None
     try:
@@ -478,7 +482,10 @@ def check(path, opts):
         return ERROR, f"{path}: cannot read the map: {e.strerror}"
     game = Game(opts["binary"], name, scene)
     try:
-        run = run_speed(opts["binary"])
+        try:
+            run = route.run_speed(opts["binary"])
+        except RuntimeError as e:
+            raise CheckError(str(e))
         out_route = os.path.join(opts["out"], name + ".input")
         committed = os.path.join(ROOT, "assets", "routes", name + ".input")
         known = [] if opts["search"] else [p for p in (out_route, committed) if os.path.exists(p)]
@@ -494,7 +501,7 @@ def check(path, opts):
                 broken = events
         note = ""
         if broken:
-            culprits = blame(path, conv, opts["binary"], name, broken)
+            culprits = blame(path, conv, opts["binary"], name, broken, opts["against"])
             if culprits:
                 note = f"; its committed route wins again without {', '.join(culprits)}"
             else:
@@ -552,13 +559,13 @@ def main(argv):
         return 0 if argv else ERROR
     opts = {"binary": os.path.join(ROOT, "build", "ninelives"), "budget": 120.0,
             "out": os.path.join(ROOT, "build", "routes"), "search": False, "update": False,
-            "jobs": os.cpu_count() or 1}
+            "jobs": os.cpu_count() or 1, "against": None}
     maps = []
     i = 0
     try:
         while i < len(argv):
             a = argv[i]
-            if a in ("--binary", "--out"):
+            if a in ("--binary", "--out", "--against"):
                 opts[a[2:]] = os.path.abspath(argv[i + 1])
                 i += 1
             elif a == "--budget":
@@ -574,8 +581,11 @@ def main(argv):
             else:
                 maps.append(a)
             i += 1
-    except (IndexError, ValueError) as e:
-        print(f"check.py: {e if str(e) else 'an option lacks its value'} (see --help)", file=sys.stderr)
+    except IndexError:
+        print(f"check.py: {argv[-1]} lacks its value (see --help)", file=sys.stderr)
+        return ERROR
+    except ValueError as e:
+        print(f"check.py: {e} (see --help)", file=sys.stderr)
         return ERROR
     if not maps:
         print("check.py: no map given (see --help)", file=sys.stderr)
