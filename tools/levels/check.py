@@ -167,8 +167,9 @@ class Game:
             c = o["components"]
             if "Player" in c and (o["path"] == "Player" or o["path"].endswith("/Player")):
                 p = c["Player"]
-                s.update(x=p["pos"][0], y=p["pos"][1], dead=p["isDead"], grounded=p["isGrounded"],
-                         hurt=p["damageTaken"] > 0)
+                # The dump's place is the world's, also for the cat riding a platform (its child).
+                x, y = o["position"][:2]
+                s.update(x=x, y=y, dead=p["isDead"], grounded=p["isGrounded"], hurt=p["damageTaken"] > 0)
             elif o["path"] == "PlayerCanvas":
                 pc = c["PlayerCanvas"]
                 s["lost"] = pc["health"] < pc["maxHealth"] or pc["lives"] < pc["maxLives"]
