@@ -187,6 +187,7 @@ def tap(frame, key):
     return [(frame, f"key down {key}"), (frame + 1, f"key up {key}")]
 
 
+REJOIN_TRIES = 200  # the tries after the first that passes, given the chance to rejoin an old route
 BACKTRACK_TRIES = 60  # the tries a step already passed offers when a later one has none
 AIR = [None, 12, 18, 24, 30, 8, 36]
 WAITS = [30, 60, 90, 120, 180, 240, 300, 360]
@@ -199,8 +200,9 @@ def tries(fail, fc):
     frames = [f for f in range(fail - 4, fail - look, -1) if f > fc]
     coarse, fine = frames[::4], [f for f in frames if f not in frames[::4]]
     for group in (coarse, fine):
-        for f in group:
-            for air in AIR:
+        # A plain jump at each frame first, then each air jump at each frame.
+        for air in AIR:
+            for f in group:
                 ev = tap(f, "Space") + ([] if air is None else tap(f + air, "Space"))
                 yield ev, f + (air or 0) + 2
         for f in group:
@@ -215,8 +217,9 @@ def tries(fail, fc):
 
 
 class Search:
-    def __init__(self, game, level, run, deadline):
+    def __init__(self, game, level, run, deadline, rejoin=None):
         self.game, self.level, self.run, self.deadline = game, level, run, deadline
+        self.rejoin = rejoin  # after each step passed: a way to the exit from there, or None
         self.best = (level.start, 0.0, "")  # furthest x the cat reached unhurt, its y, what stopped it
 
     def out_of_time(self):
@@ -309,6 +312,9 @@ class Search:
                 # A step gone back to offers a few more of its tries, not all of them: a later
                 # failure seldom comes from an earlier press.
                 budget = None if stack[-1] is entry else BACKTRACK_TRIES
+                # With an old route to rejoin, a few more passing tries are given the chance to
+                # meet it: the first that passes is often a late one, off the old route's timing.
+                extra = None
                 for ev, after in gen:
                     if self.out_of_time():
                         return None
@@ -316,9 +322,19 @@ class Search:
                         budget -= 1
                         if budget < 0:
                             break
+                    if extra is not None:
+                        extra -= 1
+                        if extra < 0:
+                            break
                     if self.passes(base + ev, after, xf):
-                        found = (base + ev, after)
-                        break
+                        if not self.rejoin:
+                            found = (base + ev, after)
+                            break
+                        joined = self.rejoin(base + ev, after)
+                        if joined:
+                            return joined
+                        if found is None:
+                            found, extra = (base + ev, after), REJOIN_TRIES
                 if found:
                     events, fc = found
                     break
@@ -427,40 +443,56 @@ def changes(old, new):
     return out
 
 
-def blame(path, conv, binary, name, route, against=None):
-    """Names the changes since the map's last committed version (or the map `against`) whose
-    revert alone lets `route` win again."""
+def earlier_map(path, against=None):
+    """The map's earlier version: `against`, else its last committed one; None when there is none."""
     if not path.endswith(".tmj"):
         return None
     try:
         text = open(against).read() if against else git_show(path)
-    except OSError:
+        m = json.loads(text) if text is not None else None
+    except (OSError, ValueError):
         return None
-    if text is None:
-        return None
+    # The files it names, named from its own folder.
+    folder = os.path.dirname(os.path.abspath(against or path))
+    for ts in (m.get("tilesets", []) if isinstance(m, dict) else []):
+        if isinstance(ts, dict) and isinstance(ts.get("source"), str):
+            ts["source"] = os.path.join(folder, ts["source"])
+    return m if isinstance(m, dict) else None
+
+
+def convert_map(conv, m, path, name):
+    """The scene of map `m`, a version of the map at `path`, written aside for the converter."""
+    m = copy.deepcopy(m)
+    # The trial map lies elsewhere: the files it names are named from the map's own folder.
+    folder = os.path.dirname(os.path.abspath(path))
+    for ts in m.get("tilesets", []):
+        if "source" in ts:
+            ts["source"] = os.path.join(folder, ts["source"])
+    tmp = tempfile.mkdtemp(prefix="nl-blame-")
+    trial = os.path.join(tmp, name + ".tmj")
     try:
-        old, new = json.loads(text), json.load(open(path))
-    except ValueError:
+        with open(trial, "w") as f:
+            json.dump(m, f)
+        return conv.convert(trial)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def blame(path, conv, binary, name, route, old):
+    """Names the changes since the map's earlier version `old` whose revert alone lets `route`
+    win again."""
+    try:
+        new = json.load(open(path))
+    except (OSError, ValueError):
         return None
     found = []
     for what, revert in changes(old, new):
         m = copy.deepcopy(new)
         revert(m)
-        # The trial map lies elsewhere: the files it names are named from the map's own folder.
-        folder = os.path.dirname(os.path.abspath(path))
-        for ts in m.get("tilesets", []):
-            if "source" in ts:
-                ts["source"] = os.path.join(folder, ts["source"])
-        tmp = tempfile.mkdtemp(prefix="nl-blame-")
-        trial = os.path.join(tmp, name + ".tmj")
         try:
-            with open(trial, "w") as f:
-                json.dump(m, f)
-            scene = conv.convert(trial)
+            scene = convert_map(conv, m, path, name)
         except convert.MapError:
             continue
-        finally:
-            shutil.rmtree(tmp, ignore_errors=True)
         game = Game(binary, name, scene)
         try:
             if game.state(route, route[-1][0]).get("complete"):
@@ -468,6 +500,101 @@ def blame(path, conv, binary, name, route, against=None):
         finally:
             game.close()
     return found
+
+
+def first_frame(lo, hi, bad):
+    """The first frame in (lo, hi] where `bad` holds, taking it to hold from there on; hi + 1
+    when it never does."""
+    if not bad(hi):
+        return hi + 1
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if bad(mid):
+            hi = mid
+        else:
+            lo = mid
+    return hi
+
+
+def held_prefix(route, fc):
+    """The route's presses before frame fc, with run held at fc: its start for a repair."""
+    events = [e for e in route if e[0] < fc and e[1] != "app quit"]
+    # A tap cut in two keeps its release.
+    for f, what in route:
+        if f >= fc and what.startswith("key up ") and what != "key up D":
+            key = what[len("key up "):]
+            downs = [e for e in events if e[1] == f"key down {key}"]
+            ups = [e for e in events if e[1] == what]
+            if len(downs) > len(ups):
+                events.append((f, what))
+    runs = [e for e in events if e[1] in ("key down D", "key up D")]
+    if runs and runs[-1][1] == "key up D":
+        events.append((fc, "key down D"))
+    return events
+
+
+class Repair:
+    """Where an edit broke a committed route: the route's start up to the edit, and its rest
+    shifted to where the new route meets the old one's path again."""
+
+    def __init__(self, game, old_game, route, run):
+        self.game, self.old, self.route, self.run = game, old_game, route, run
+        self.old_path = {}  # frame: the old route's x on the old map
+        end = route[-1][0]
+
+        def differs(f):
+            a = game.state(route, f)
+            if old_game is None:
+                return not a["ok"]
+            b = old_game.state(route, f)
+            return abs(a["x"] - b["x"]) > 0.05 or abs(a["y"] - b["y"]) > 0.05 or a["ok"] != b["ok"]
+
+        self.diverge = first_frame(START, end, differs)
+        # Back to where the run was held, before the last stretch that led to the edit.
+        fc = max(START + 1, self.diverge - 100)
+        wait_from = None  # where the run was let go, when it is let go at fc
+        for f, what in sorted(route):
+            if f >= fc:
+                break
+            if what == "key up D":
+                wait_from = f
+            elif what == "key down D":
+                wait_from = None
+        if wait_from is not None:
+            fc = max(START + 1, wait_from)
+        self.start = fc
+
+    def prefix(self):
+        return held_prefix(self.route, self.start)
+
+    def old_x(self, f):
+        if f not in self.old_path:
+            self.old_path[f] = self.old.state(self.route, f)["x"]
+        return self.old_path[f]
+
+    def rejoin(self, events, fc):
+        """The route's rest after `events`, shifted to run on from frame fc, when it then wins."""
+        if self.old is None:
+            return None
+        # Measured once the cat has landed again.
+        here = self.game.state(events, fc + 30)
+        if not here["ok"]:
+            return None
+        end = self.route[-1][0]
+        # The old route's frame at the same place (its cat runs right, so its x grows but where
+        # it waits).
+        t0 = first_frame(START, end, lambda f: self.old_x(f) >= here["x"])
+        if t0 > end:
+            return None
+        for k in [0] + [d * sign for d in range(1, 7) for sign in (1, -1)]:
+            shift = fc + 30 - t0 + k
+            tail = [(f + shift, what) for f, what in self.route if f + shift > fc]
+            if not tail:
+                return None
+            s = self.game.state(events + tail, tail[-1][0])
+            if s.get("complete"):
+                return events + tail, s
+        return None
 
 
 def check(path, opts):
@@ -500,19 +627,33 @@ def check(path, opts):
                 return finish(path, name, opts, events, end, f"known route {os.path.relpath(p, ROOT)}")
             if p == committed:
                 broken = events
-        note = ""
+        note, repair, old_game = "", None, None
         if broken:
-            culprits = blame(path, conv, opts["binary"], name, broken, opts["against"])
+            old = earlier_map(path, opts["against"])
+            culprits = blame(path, conv, opts["binary"], name, broken, old) if old else None
             if culprits:
                 note = f"; its committed route wins again without {', '.join(culprits)}"
             else:
                 note = "; its committed route no longer wins"
+            try:
+                old_game = Game(opts["binary"], name, convert_map(conv, old, path, name)) if old else None
+            except convert.MapError:
+                old_game = None
+            repair = Repair(game, old_game, broken, run)
         deadline = time.monotonic() + opts["budget"]
-        search = Search(game, level, run, deadline)
-        got = search.solve([(START, "key down D")], START)
+        search = Search(game, level, run, deadline, repair.rejoin if repair else None)
+        got = None
+        if repair:
+            # From where the old route still held, then the old route's rest where it meets it.
+            got = search.solve(repair.prefix(), repair.start)
+        if not got and not search.out_of_time():
+            got = search.solve([(START, "key down D")], START)
+        if old_game:
+            old_game.close()
         if got:
             events, end = got
             quit_at = round(end["time"] * FPS) + 40
+            events = [e for e in events if e[1] != "app quit"]
             events = events + [(max(quit_at, events[-1][0] + 1), "app quit")]
             final = game.state(events, events[-1][0])
             if final.get("complete"):
@@ -551,7 +692,8 @@ def finish(path, name, opts, events, end, how):
                 json.dump(table, f, indent=1)
                 f.write("\n")
         target = committed
-    return 0, f"{path}: finishable: route of {fmt(round(secs, 1))} s found ({os.path.relpath(target, ROOT)}; {how})"
+    shown = os.path.relpath(target, ROOT) if os.path.abspath(target).startswith(ROOT + os.sep) else target
+    return 0, f"{path}: finishable: route of {fmt(round(secs, 1))} s found ({shown}; {how})"
 
 
 def main(argv):

@@ -69,6 +69,22 @@ class Check(unittest.TestCase):
         self.assertIn('its committed route wins again without the tiles of layer "ground" at x 10 to 11', out)
         self.assertFalse(os.path.exists(os.path.join(self.out, "4.input")))
 
+    def test_a_route_broken_by_a_step_is_mended_from_where_it_held(self):
+        m = self.level4()
+        ground = m["layers"][0]
+        w = ground["width"]
+        top = min(r for r in range(ground["height"]) if ground["data"][r * w + 26])
+        ground["data"][(top - 1) * w + 26] = 1  # a step half a unit high at x 10
+        path = self.write(m)
+        code, out = check("--budget", "60", "--out", self.out, "--against",
+                          os.path.join(ROOT, "levels", "maps", "4.tmj"), path)
+        self.assertEqual(code, 0, out)
+        self.assertIn('finishable', out)
+        self.assertIn('its committed route wins again without the tiles of layer "ground" at x 10 to 10.5', out)
+        # The old route up to the step is kept: the mend needs few runs.
+        runs = int(out.split(" runs")[0].rsplit(" ", 1)[1])
+        self.assertLess(runs, 300, out)
+
     def test_an_added_piece_that_breaks_the_route_is_named(self):
         m = self.level4()
         origin = {p["name"]: p["value"] for p in m["properties"]}
