@@ -3,7 +3,8 @@
 
   check.py MAP... [--binary PATH] [--budget SECONDS] [--out DIR] [--jobs N] [--search] [--update]
 
-For each map it prints one line, "MAP: finishable: route of N s found (ROUTE)", or where the
+A MAP is a Tiled map (.tmj, .tmx), or a level scene (.json) drawn without one. For each map it
+prints one line, "MAP: finishable: route of N s found (ROUTE)", or where the
 search got stuck, "MAP:x,y: stuck: the search reached x 30.7 of 60; nothing it tried got past
 the wall at x 31" (x and y in level units, where the cat was stopped). A route is first looked
 for among the routes already known for the map (the one written by an earlier check, then the
@@ -602,9 +603,15 @@ def check(path, opts):
     name = os.path.splitext(os.path.basename(path))[0]
     conv = convert.Converter()
     try:
-        scene = conv.convert(path)
+        if path.endswith(".json"):
+            # A level scene drawn without a map (the first levels): checked as it is.
+            scene = convert.load_json(open(path, encoding="utf-8").read(), path)
+            if not isinstance(scene, dict) or not isinstance(scene.get("objects"), list):
+                raise CheckError("not a level scene (no objects)")
+        else:
+            scene = conv.convert(path)
         level = Level(scene)
-    except (convert.MapError, CheckError) as e:
+    except (convert.MapError, CheckError, ValueError) as e:
         return ERROR, f"{path}: refused: {e}"
     except OSError as e:
         return ERROR, f"{path}: cannot read the map: {e.strerror}"

@@ -114,6 +114,7 @@ class Check(unittest.TestCase):
             (["--budget"], 2, "lacks its value"),
             (["--frobnicate", broken], 2, "unknown option --frobnicate"),
             ([broken], 2, f"{broken}: refused:"),
+            ([broken.replace(".tmj", ".json")], 2, "cannot read the map"),
             ([os.path.join(self.dir, "missing.tmj")], 2, "missing.tmj: "),
         ]:
             with self.subTest(args=args):
