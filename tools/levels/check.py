@@ -20,9 +20,10 @@ map property is reverted in turn, and the change whose revert makes the route wi
   --out DIR         where found routes are written (default build/routes); committed routes in
                     assets/routes are written only with --update
   --search          ignore known routes: search from the start
-  --update          a committed level: write its route to assets/routes/N.input and its par,
-                    score and stars to levels/routed.json (then record the route hashes and the
-                    level table: cmake --build build --target route_hashes level_table)
+  --update          a committed level: write its scene (as convert.py does), its route to
+                    assets/routes/N.input and its par, score and stars to levels/routed.json
+                    (then record the route hashes and the level table:
+                    cmake --build build --target route_hashes level_table)
   --jobs N          maps checked at once (default: the machine's cores)
   --against MAP     the earlier version of the map to compare with (default: git's HEAD)
 
@@ -686,6 +687,9 @@ def finish(path, name, opts, events, end, how):
         with open(target, "w") as f:
             f.write(body)
     if opts["update"]:
+        # The level as the route plays it: its scene from the map, written as the converter does.
+        if not path.endswith(".json") and convert.main([path]) != 0:
+            raise CheckError("the scene could not be written; the committed route is left as it was")
         committed = os.path.join(ROOT, "assets", "routes", name + ".input")
         with open(committed, "w") as f:
             f.write(body)
