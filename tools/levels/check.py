@@ -119,9 +119,11 @@ class Level:
             score = (round(max(0.0, x0 - x) * 4), block)
             if best is None or score < best[0]:
                 best = (score, kind, max(x0, min(x, x1)))
-        if best is None or best[1] == "ground" and best[2] > x + 0.2:
+        if best is None:
             return f"the gap at x {fmt(round(x + 0.5, 1))}"
         kind, at = best[1], best[2]
+        # Ground above the cat's feet ahead of it is a ledge to climb.
+        kind = "ledge" if kind == "ground" else kind
         return f"the {kind} at x {fmt(round(at, 1))}"
 
 
@@ -602,6 +604,8 @@ class Repair:
 def check(path, opts):
     """(exit code, line) for one map."""
     name = os.path.splitext(os.path.basename(path))[0]
+    if opts["update"] and not is_level(path):
+        return ERROR, f"{path}: --update writes a level's committed route: give a map of levels/maps"
     conv = convert.Converter()
     try:
         if path.endswith(".json"):
@@ -624,7 +628,11 @@ def check(path, opts):
             raise CheckError(str(e))
         out_route = os.path.join(opts["out"], name + ".input")
         committed = os.path.join(ROOT, "assets", "routes", name + ".input")
-        known = [] if opts["search"] else [p for p in (out_route, committed) if os.path.exists(p)]
+        # A level's committed route is its map's (one in levels/maps, or a version of it given
+        # with --against), not that of another map that happens to share its name.
+        ours = is_level(path) or opts["against"]
+        known = [] if opts["search"] else [p for p in (out_route, committed if ours else None)
+                                           if p and os.path.exists(p)]
         broken = None
         for p in known:
             events = read_route(p)
@@ -677,9 +685,21 @@ def check(path, opts):
         game.close()
 
 
+def is_level(path):
+    """Whether the map is one of the game's levels: a map in levels/maps or a scene in assets/scenes."""
+    folder = os.path.dirname(os.path.abspath(path))
+    return folder in (os.path.join(ROOT, "levels", "maps"), os.path.join(ROOT, "assets", "scenes"))
+
+
 def finish(path, name, opts, events, end, how):
     secs = route_seconds(end)
-    body = f"# {name}: found by tools/levels/check.py.\n" + format_events(events)
+    # A committed route's opening comment says what the level holds (the level table counts its
+    # gaps from it): a route found again keeps it.
+    committed = os.path.join(ROOT, "assets", "routes", name + ".input")
+    header = [f"# {name}: found by tools/levels/check.py.\n"]
+    if is_level(path) and os.path.exists(committed):
+        header = [line for line in open(committed) if line.startswith("#")] or header
+    body = "".join(header) + format_events(events)
     os.makedirs(opts["out"], exist_ok=True)
     target = os.path.join(opts["out"], name + ".input")
     if os.path.abspath(target) != os.path.abspath(os.path.join(ROOT, "assets", "routes", name + ".input")) or \

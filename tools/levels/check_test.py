@@ -116,6 +116,7 @@ class Check(unittest.TestCase):
             ([broken], 2, f"{broken}: refused:"),
             ([broken.replace(".tmj", ".json")], 2, "cannot read the map"),
             ([os.path.join(self.dir, "missing.tmj")], 2, "missing.tmj: "),
+            (["--update", broken], 2, "give a map of levels/maps"),
         ]:
             with self.subTest(args=args):
                 got, out = check(*args)
