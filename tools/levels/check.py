@@ -199,7 +199,7 @@ WAITS = [30, 60, 90, 120, 180, 240, 300, 360]
 
 def tries(fail, fc):
     """Inputs to get past a failure at frame `fail`, the likeliest first: each is (events, the
-    frame after its last press). Presses come at most LOOK frames before the failure."""
+    frame after its last press). Presses come at most `look` frames before the failure."""
     look = 96
     frames = [f for f in range(fail - 4, fail - look, -1) if f > fc]
     coarse, fine = frames[::4], [f for f in frames if f not in frames[::4]]
