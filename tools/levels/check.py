@@ -95,7 +95,8 @@ class Level:
                     if c.get("type") == "SpriteRenderer":
                         sprite = str(fields.get("sprite", ""))
                 if group == "Level" and width:
-                    kind = "wall" if sprite.endswith("wall") else "ground" if sprite else o.get("name", "").lower()
+                    kind = ("wall" if sprite.endswith("wall") else "ground" if sprite
+                            else o.get("name", "").lower())
                     self.things.append((x - width / 2, x + width / 2, y + height / 2, kind, True))
                 elif "prefab" in o and group not in ("Coins",) and name not in ("Player", "LevelHUD",
                                                                                  "Singletons", "PieceHint"):
@@ -441,7 +442,8 @@ def changes(old, new):
     for p in new.get("properties", []):
         if op.get(p["name"]) != p:
             def revert(m, name=p["name"]):
-                m["properties"] = [q if q["name"] != name else copy.deepcopy(op[name]) for q in m["properties"]
+                m["properties"] = [q if q["name"] != name else copy.deepcopy(op[name])
+                                   for q in m["properties"]
                                    if q["name"] != name or name in op]
             out.append((f"the map property \"{p['name']}\"", revert))
     return out
@@ -678,7 +680,8 @@ def check(path, opts):
         what = what or level.what_is_at(x, y)
         why = "; the time budget ran out" if search.out_of_time() else ""
         return STUCK, (f"{path}:{fmt(round(x, 1))},{fmt(round(y, 1))}: stuck: the search reached x "
-                       f"{fmt(round(x, 1))} of {fmt(level.exit)}; nothing it tried got past {what}{why}{note}")
+                       f"{fmt(round(x, 1))} of {fmt(level.exit)}; nothing it tried got past {what}"
+                       f"{why}{note}")
     except CheckError as e:
         return ERROR, f"{path}: {e}"
     finally:
@@ -702,15 +705,14 @@ def finish(path, name, opts, events, end, how):
     body = "".join(header) + format_events(events)
     os.makedirs(opts["out"], exist_ok=True)
     target = os.path.join(opts["out"], name + ".input")
-    if os.path.abspath(target) != os.path.abspath(os.path.join(ROOT, "assets", "routes", name + ".input")) or \
-            not os.path.exists(target):
+    # A committed route is written over only with --update (below).
+    if os.path.abspath(target) != os.path.abspath(committed) or not os.path.exists(target):
         with open(target, "w") as f:
             f.write(body)
     if opts["update"]:
         # The level as the route plays it: its scene from the map, written as the converter does.
         if not path.endswith(".json") and convert.main([path]) != 0:
             raise CheckError("the scene could not be written; the committed route is left as it was")
-        committed = os.path.join(ROOT, "assets", "routes", name + ".input")
         with open(committed, "w") as f:
             f.write(body)
         routed = os.path.join(ROOT, "levels", "routed.json")

@@ -80,14 +80,16 @@ class Check(unittest.TestCase):
                           os.path.join(ROOT, "levels", "maps", "4.tmj"), path)
         self.assertEqual(code, 0, out)
         self.assertIn('finishable', out)
-        self.assertIn('its committed route wins again without the tiles of layer "ground" at x 10 to 10.5', out)
+        self.assertIn('its committed route wins again without the tiles of layer "ground" at x 10 to 10.5',
+                      out)
         # The old route up to the step is kept, and its rest rejoined: the mend needs few runs.
         runs = int(out.split(" runs")[0].rsplit(" ", 1)[1])
         self.assertLess(runs, 300, out)
 
         def presses(p):
             return [line for line in open(p) if line[0].isdigit() and "app quit" not in line]
-        old, new = presses(os.path.join(ROOT, "assets", "routes", "4.input")), presses(os.path.join(self.out, "4.input"))
+        old = presses(os.path.join(ROOT, "assets", "routes", "4.input"))
+        new = presses(os.path.join(self.out, "4.input"))
         self.assertEqual(new[:3], old[:3])
         self.assertNotEqual(new, old)
 
