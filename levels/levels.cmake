@@ -36,7 +36,7 @@ if(Python3_FOUND)
   set_tests_properties(LevelMaps.EveryMapFinishable PROPERTIES TIMEOUT 600)
   add_test(NAME LevelMaps.CheckFindsRoutesAndWalls
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/check_test.py)
-  set_tests_properties(LevelMaps.CheckFindsRoutesAndWalls PROPERTIES TIMEOUT 600
+  set_tests_properties(LevelMaps.CheckFindsRoutesAndWalls PROPERTIES TIMEOUT 900
                        ENVIRONMENT "NL_BINARY=$<TARGET_FILE:ninelives>")
 else()
   message(WARNING "Python 3 not found: the level maps are not checked in this build")

@@ -17,6 +17,8 @@ map property is reverted in turn, and the change whose revert makes the route wi
 
   --binary PATH     the game (default build/ninelives)
   --budget SECONDS  the search time per map (default 120); past it, the map is reported stuck
+  --max-runs N      the search plays the game at most N times per map (a budget that gives the
+                    same answer on a fast machine and a slow one)
   --out DIR         where found routes are written (default build/routes); committed routes in
                     assets/routes are written only with --update
   --search          ignore known routes: search from the start
@@ -225,10 +227,11 @@ class Search:
     def __init__(self, game, level, run, deadline, rejoin=None):
         self.game, self.level, self.run, self.deadline = game, level, run, deadline
         self.rejoin = rejoin  # after each step passed: a way to the exit from there, or None
+        self.max_runs = math.inf  # games played, at most (a budget that does not hang on speed)
         self.best = (level.start, 0.0, "")  # furthest x the cat reached unhurt, its y, what stopped it
 
     def out_of_time(self):
-        return time.monotonic() > self.deadline
+        return time.monotonic() > self.deadline or self.game.runs >= self.max_runs
 
     def probe(self, events, fc, stop_x=None):
         """Runs on from frame fc holding right until the cat is hurt, stopped, at the exit or
@@ -660,6 +663,7 @@ def check(path, opts):
             repair = Repair(game, old_game, broken, run)
         deadline = time.monotonic() + opts["budget"]
         search = Search(game, level, run, deadline, repair.rejoin if repair else None)
+        search.max_runs = opts["max_runs"] + game.runs
         got = None
         if repair:
             # From where the old route still held, then the old route's rest where it meets it.
@@ -678,7 +682,8 @@ def check(path, opts):
                 return finish(path, name, opts, events, final, f"{game.runs} runs" + note)
         x, y, what = search.best
         what = what or level.what_is_at(x, y)
-        why = "; the time budget ran out" if search.out_of_time() else ""
+        why = ("; the time budget ran out" if time.monotonic() > deadline
+               else "; the budget of games ran out" if search.out_of_time() else "")
         return STUCK, (f"{path}:{fmt(round(x, 1))},{fmt(round(y, 1))}: stuck: the search reached x "
                        f"{fmt(round(x, 1))} of {fmt(level.exit)}; nothing it tried got past {what}"
                        f"{why}{note}")
@@ -735,7 +740,7 @@ def main(argv):
         return 0 if argv else ERROR
     opts = {"binary": os.path.join(ROOT, "build", "ninelives"), "budget": 120.0,
             "out": os.path.join(ROOT, "build", "routes"), "search": False, "update": False,
-            "jobs": os.cpu_count() or 1, "against": None}
+            "jobs": os.cpu_count() or 1, "against": None, "max_runs": math.inf}
     maps = []
     i = 0
     try:
@@ -746,6 +751,9 @@ def main(argv):
                 i += 1
             elif a == "--budget":
                 opts["budget"] = float(argv[i + 1])
+                i += 1
+            elif a == "--max-runs":
+                opts["max_runs"] = max(0, int(argv[i + 1]))
                 i += 1
             elif a == "--jobs":
                 opts["jobs"] = max(1, int(argv[i + 1]))

@@ -43,7 +43,7 @@ class Check(unittest.TestCase):
 
     def test_search_finds_a_route_and_writes_it_aside(self):
         path = self.write(self.level4())
-        code, out = check("--search", "--out", self.out, path)
+        code, out = check("--search", "--budget", "3000", "--out", self.out, path)
         self.assertEqual(code, 0, out)
         self.assertRegex(out, rf"^{path}: finishable: route of [0-9.]+ s found")
         self.assertTrue(os.path.exists(os.path.join(self.out, "4.input")))
@@ -60,7 +60,7 @@ class Check(unittest.TestCase):
             for r in range(ground["height"]):
                 ground["data"][r * w + c] = 3
         path = self.write(m)
-        code, out = check("--budget", "20", "--out", self.out, "--against",
+        code, out = check("--budget", "3000", "--max-runs", "150", "--out", self.out, "--against",
                           os.path.join(ROOT, "levels", "maps", "4.tmj"), path)
         self.assertEqual(code, 1, out)
         self.assertRegex(out, rf"^{path}:9\.[0-9],0: stuck: the search reached x 9\.[0-9] of 55\.5; "
@@ -76,7 +76,7 @@ class Check(unittest.TestCase):
         top = min(r for r in range(ground["height"]) if ground["data"][r * w + 26])
         ground["data"][(top - 1) * w + 26] = 1  # a step half a unit high at x 10
         path = self.write(m)
-        code, out = check("--budget", "60", "--out", self.out, "--against",
+        code, out = check("--budget", "3000", "--out", self.out, "--against",
                           os.path.join(ROOT, "levels", "maps", "4.tmj"), path)
         self.assertEqual(code, 0, out)
         self.assertIn('finishable', out)
@@ -101,7 +101,7 @@ class Check(unittest.TestCase):
                                   "y": pieces["objects"][0]["y"], "point": True,
                                   "name": "", "rotation": 0, "visible": True, "width": 0, "height": 0})
         path = self.write(m)
-        code, out = check("--budget", "0", "--out", self.out, "--against",
+        code, out = check("--max-runs", "0", "--out", self.out, "--against",
                           os.path.join(ROOT, "levels", "maps", "4.tmj"), path)
         self.assertEqual(code, 1, out)
         self.assertIn("wins again without the new object 999 (Spikes at x 20)", out)
