@@ -33,6 +33,19 @@ if(Python3_FOUND)
   add_test(NAME LevelMaps.OpeningsAndRunsNotRepeated
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/repeats.py --max-openings 0
                    --max-runs 20)
+  # Every level can be finished: the check finds a winning route for each map, and for the three
+  # first levels, drawn as scenes before there were maps (on the two cores CI has), and the check
+  # itself on maps a designer might make.
+  add_test(NAME LevelMaps.EveryMapFinishable
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/levels/check.py --jobs 2
+                   --binary $<TARGET_FILE:ninelives> --out ${CMAKE_BINARY_DIR}/check-routes ${NL_LEVEL_MAPS}
+                   ${CMAKE_SOURCE_DIR}/assets/scenes/1.json ${CMAKE_SOURCE_DIR}/assets/scenes/2.json
+                   ${CMAKE_SOURCE_DIR}/assets/scenes/3.json)
+  set_tests_properties(LevelMaps.EveryMapFinishable PROPERTIES TIMEOUT 600)
+  add_test(NAME LevelMaps.CheckFindsRoutesAndWalls
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/levels/check_test.py)
+  set_tests_properties(LevelMaps.CheckFindsRoutesAndWalls PROPERTIES TIMEOUT 900
+                       ENVIRONMENT "NL_BINARY=$<TARGET_FILE:ninelives>")
 else()
   message(WARNING "Python 3 not found: the level maps are not checked in this build")
 endif()

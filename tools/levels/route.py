@@ -12,8 +12,35 @@ import os
 import subprocess
 import tempfile
 
-RUN = 1.5 / 60.0   # units the running cat covers per frame
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FPS = 60           # frames of a headless run per second of game time
 START = 5          # the frame the route starts running
+
+
+def run_speed(binary=None):
+    """Units the running cat covers per frame, as the game has it: the Player prefab's moveSpeed,
+    else the field's default in the game's list of components (`binary --list-components`, or
+    its copy levels/components.json)."""
+    prefab = json.load(open(os.path.join(ROOT, "assets", "prefabs", "Player.json")))
+    for c in prefab.get("components", []):
+        if c.get("type") == "Player" and "moveSpeed" in c.get("fields", {}):
+            return float(c["fields"]["moveSpeed"]) / FPS
+    components = None
+    if binary:
+        try:
+            out = subprocess.run([binary, "--list-components"], capture_output=True, text=True, check=True)
+            components = json.loads(out.stdout)
+        except (OSError, subprocess.CalledProcessError, ValueError):
+            components = None
+    if components is None:
+        components = json.load(open(os.path.join(ROOT, "levels", "components.json")))
+    for f in components["components"]["Player"]["fields"]:
+        if f["name"] == "moveSpeed":
+            return float(f["default"]) / FPS
+    raise RuntimeError("the game names no running speed (Player.moveSpeed)")
+
+
+RUN = run_speed()  # units the running cat covers per frame
 
 
 class Player:
