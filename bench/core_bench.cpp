@@ -1,8 +1,8 @@
 // Core frame overhead and scene loading, each against what it is built on.
-#include <benchmark/benchmark.h>
-
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -12,17 +12,17 @@ namespace nl {
 // Three small components of the kinds a level object carries: one ticking every frame, one
 // late, one that only holds data.
 class BenchTicker : public Component {
-public:
+  public:
     float value = 0;
     void onFrame() override { value += time().deltaTime(); }
 };
 class BenchLate : public Component {
-public:
+  public:
     int count = 0;
     void onLateFrame() override { ++count; }
 };
 class BenchData : public Component {
-public:
+  public:
     std::string label = "x";
     Vec3 where;
 };
@@ -35,13 +35,14 @@ namespace {
 std::string sceneText(int objects) {
     nlohmann::json objs = nlohmann::json::array();
     for (int i = 0; i < objects; ++i) {
-        objs.push_back({{"name", "Obj" + std::to_string(i)},
-                        {"tag", i % 7 == 0 ? "Platform" : "Untagged"},
-                        {"position", {i * 0.5, (i % 13) * 0.25}},
-                        {"components",
-                         {{{"type", "BenchTicker"}, {"fields", {{"value", 0.5}}}},
-                          {{"type", "BenchLate"}},
-                          {{"type", "BenchData"}, {"fields", {{"label", "tile"}, {"where", {1, 2, 0}}}}}}}});
+        objs.push_back(
+            {{"name", "Obj" + std::to_string(i)},
+             {"tag", i % 7 == 0 ? "Platform" : "Untagged"},
+             {"position", {i * 0.5, (i % 13) * 0.25}},
+             {"components",
+              {{{"type", "BenchTicker"}, {"fields", {{"value", 0.5}}}},
+               {{"type", "BenchLate"}},
+               {{"type", "BenchData"}, {"fields", {{"label", "tile"}, {"where", {1, 2, 0}}}}}}}});
     }
     return nlohmann::json{{"objects", objs}}.dump();
 }

@@ -50,8 +50,9 @@ std::string sceneText(int objects, bool merge) {
         float x = static_cast<float>(i) * 1.5f;
         std::string at = std::to_string(x) + ", " + std::to_string((i % 5) * 0.5f);
         if (i) s += ",\n";
-        s += R"({"name": "O)" + std::to_string(i) + R"(", "position": [)" + at +
-             R"(], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "builtin/square"}}, )";
+        s +=
+            R"({"name": "O)" + std::to_string(i) + R"(", "position": [)" + at +
+            R"(], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "builtin/square"}}, )";
         if (i % 10 < 7)
             s += R"({"type": "BoxCollider", "fields": {"size": [1.4, 0.5]}}]})";
         else if (i % 10 < 9)
@@ -63,8 +64,9 @@ std::string sceneText(int objects, bool merge) {
     }
     for (int c = 0; c < 20; ++c) {
         float x = static_cast<float>(c) * static_cast<float>(objects) * 1.5f / 20;
-        s += R"(, {"name": "Crate)" + std::to_string(c) + R"(", "position": [)" + std::to_string(x) +
-             R"(, 6], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "fields": {"size": [0.5, 0.5]}}]})";
+        s +=
+            R"(, {"name": "Crate)" + std::to_string(c) + R"(", "position": [)" + std::to_string(x) +
+            R"(, 6], "components": [{"type": "Rigidbody"}, {"type": "BoxCollider", "fields": {"size": [0.5, 0.5]}}]})";
     }
     return s + "]}";
 }

@@ -15,7 +15,7 @@ namespace nl {
 enum class AdResult { Finished, Skipped, Failed };
 
 class AdService : public System {
-public:
+  public:
     virtual void initialize(const std::string& gameId, bool testMode) = 0;
     virtual bool isInitialized() const = 0;
     virtual bool isReady(const std::string& placement) const = 0;
@@ -40,7 +40,7 @@ class Text;
 // close button: the countdown running out is Finished, the close button before that Skipped.
 // Time is unscaled, so an advert shown while the game is paused still ends.
 class SimulatedAds : public AdService {
-public:
+  public:
     static constexpr float kLoadSeconds = 1.0f;
     static constexpr float kAdvertSeconds = 5.0f;
     static constexpr int kSortOrder = 10000;  // above every canvas of the game
@@ -73,7 +73,7 @@ public:
     bool testMode() const { return m_testMode; }
     bool bannerHidden() const { return m_bannerHidden; }
 
-private:
+  private:
     static std::string canonical(const std::string& placement);
     void buildScreen(const std::string& placement);
     void finish(AdResult result);

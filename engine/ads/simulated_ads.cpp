@@ -17,7 +17,7 @@ constexpr Color kCloseColour{0.8f, 0.22f, 0.2f, 1};
 
 // The advert screen's root; its close button calls Close through an ordinary UI callback.
 class AdvertScreen : public Component {
-public:
+  public:
     void Close() {
         if (auto* ads = SimulatedAds::of(engine())) ads->close();
     }

@@ -72,7 +72,8 @@ bool namesALevel(const std::string& map) {
 }
 
 std::string notALevel(const std::string& map, const std::string& what) {
-    return "The map " + map + " is not named as a level scene (levels/maps/N.tmj or N.tmx); " + what;
+    return "The map " + map + " is not named as a level scene (levels/maps/N.tmj or N.tmx); " +
+           what;
 }
 
 // Says why in the log and in the window; the level that runs stays.

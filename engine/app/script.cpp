@@ -22,8 +22,8 @@ bool coordinateOk(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoor
 void setControlLocator(ControlLocator locator) { g_locator = locator; }
 ControlLocator controlLocator() { return g_locator; }
 
-std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, const std::string& file,
-                                                    std::string& error) {
+std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text,
+                                                    const std::string& file, std::string& error) {
     std::vector<ScriptEvent> out;
     // Editors on some systems start a UTF-8 file with a byte order mark; it is no part of line 1.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -65,7 +65,8 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
             e.key = *k;
         } else if (verb == "press" || verb == "move") {
             e.type = verb == "press" ? ScriptEvent::Type::Press : ScriptEvent::Type::Move;
-            if (!(ls >> e.finger >> e.position.x >> e.position.y)) return bad("expected " + verb + " <finger> <x> <y>");
+            if (!(ls >> e.finger >> e.position.x >> e.position.y))
+                return bad("expected " + verb + " <finger> <x> <y>");
             if (!fingerOk(e.finger) || !coordinateOk(e.position.x) || !coordinateOk(e.position.y))
                 return bad(verb + " takes a finger from 0 to " + std::to_string(kMaxFinger) +
                            " and a position within a million units of the corner");
@@ -77,16 +78,22 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
         } else if (verb == "tap") {
             e.type = ScriptEvent::Type::Tap;
             std::getline(ls >> std::ws, e.path);
-            while (!e.path.empty() && (e.path.back() == ' ' || e.path.back() == '\r')) e.path.pop_back();
+            while (!e.path.empty() && (e.path.back() == ' ' || e.path.back() == '\r'))
+                e.path.pop_back();
             if (e.path.empty()) return bad("expected tap <object path>");
         } else if (verb == "app") {
             std::string what;
             ls >> what;
-            if (what == "pause") e.type = ScriptEvent::Type::AppPause;
-            else if (what == "resume") e.type = ScriptEvent::Type::AppResume;
-            else if (what == "quit") e.type = ScriptEvent::Type::AppQuit;
-            else if (what == "kill") e.type = ScriptEvent::Type::AppKill;
-            else return bad("expected app pause|resume|quit|kill");
+            if (what == "pause")
+                e.type = ScriptEvent::Type::AppPause;
+            else if (what == "resume")
+                e.type = ScriptEvent::Type::AppResume;
+            else if (what == "quit")
+                e.type = ScriptEvent::Type::AppQuit;
+            else if (what == "kill")
+                e.type = ScriptEvent::Type::AppKill;
+            else
+                return bad("expected app pause|resume|quit|kill");
         } else if (verb == "pad") {
             std::string what;
             ls >> what;
@@ -113,8 +120,9 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
                 ls >> dir;
                 auto b = padButtonFromName(what);
                 if (!b || (dir != "down" && dir != "up"))
-                    return bad("expected pad <BUTTON> down|up, pad axis, pad connect or pad "
-                               "disconnect");
+                    return bad(
+                        "expected pad <BUTTON> down|up, pad axis, pad connect or pad "
+                        "disconnect");
                 e.type = ScriptEvent::Type::PadButton;
                 e.padButton = *b;
                 e.down = dir == "down";
@@ -130,7 +138,8 @@ std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, con
             return bad("unknown event \"" + verb + "\"");
         }
         std::string extra;
-        if (e.type != ScriptEvent::Type::Tap && (ls >> extra)) return bad("unexpected \"" + extra + "\"");
+        if (e.type != ScriptEvent::Type::Tap && (ls >> extra))
+            return bad("unexpected \"" + extra + "\"");
         lastFrame = e.frame;
         out.push_back(std::move(e));
     }
@@ -141,24 +150,48 @@ std::string formatEvent(const ScriptEvent& e) {
     std::ostringstream o;
     o << e.frame << ' ';
     switch (e.type) {
-        case ScriptEvent::Type::Key: o << "key " << (e.down ? "down " : "up ") << keyName(e.key); break;
-        case ScriptEvent::Type::Press: o << "press " << e.finger << ' ' << e.position.x << ' ' << e.position.y; break;
-        case ScriptEvent::Type::Move: o << "move " << e.finger << ' ' << e.position.x << ' ' << e.position.y; break;
-        case ScriptEvent::Type::Release: o << "release " << e.finger; break;
-        case ScriptEvent::Type::Tap: o << "tap " << e.path; break;
-        case ScriptEvent::Type::AppPause: o << "app pause"; break;
-        case ScriptEvent::Type::AppResume: o << "app resume"; break;
-        case ScriptEvent::Type::AppQuit: o << "app quit"; break;
-        case ScriptEvent::Type::AppKill: o << "app kill"; break;
-        case ScriptEvent::Type::Clock: o << "clock " << Clock::formatIso(e.clock); break;
+        case ScriptEvent::Type::Key:
+            o << "key " << (e.down ? "down " : "up ") << keyName(e.key);
+            break;
+        case ScriptEvent::Type::Press:
+            o << "press " << e.finger << ' ' << e.position.x << ' ' << e.position.y;
+            break;
+        case ScriptEvent::Type::Move:
+            o << "move " << e.finger << ' ' << e.position.x << ' ' << e.position.y;
+            break;
+        case ScriptEvent::Type::Release:
+            o << "release " << e.finger;
+            break;
+        case ScriptEvent::Type::Tap:
+            o << "tap " << e.path;
+            break;
+        case ScriptEvent::Type::AppPause:
+            o << "app pause";
+            break;
+        case ScriptEvent::Type::AppResume:
+            o << "app resume";
+            break;
+        case ScriptEvent::Type::AppQuit:
+            o << "app quit";
+            break;
+        case ScriptEvent::Type::AppKill:
+            o << "app kill";
+            break;
+        case ScriptEvent::Type::Clock:
+            o << "clock " << Clock::formatIso(e.clock);
+            break;
         case ScriptEvent::Type::PadButton:
             o << "pad " << padButtonName(e.padButton) << (e.down ? " down" : " up");
             break;
         case ScriptEvent::Type::PadAxis:
             o << "pad axis " << (e.axis == PadAxis::LeftX ? "leftx " : "lefty ") << e.value;
             break;
-        case ScriptEvent::Type::PadConnect: o << "pad connect " << padLayoutName(e.layout); break;
-        case ScriptEvent::Type::PadDisconnect: o << "pad disconnect"; break;
+        case ScriptEvent::Type::PadConnect:
+            o << "pad connect " << padLayoutName(e.layout);
+            break;
+        case ScriptEvent::Type::PadDisconnect:
+            o << "pad disconnect";
+            break;
     }
     return o.str();
 }

@@ -47,8 +47,8 @@ struct ScriptEvent {
 };
 
 // Parses a whole script; on a bad line returns nullopt with "FILE:LINE: what" in error.
-std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text, const std::string& file,
-                                                    std::string& error);
+std::optional<std::vector<ScriptEvent>> parseScript(const std::string& text,
+                                                    const std::string& file, std::string& error);
 std::string formatEvent(const ScriptEvent& e);
 
 // Where a tap lands: the centre of a UI control in logical screen coordinates. The UI module

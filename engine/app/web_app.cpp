@@ -68,9 +68,8 @@ EM_JS(int, nlPageRunCodeBytes, (), {
     var game = Module['nineLives'];
     return game && game.runCode ? lengthBytesUTF8(game.runCode) : 0;
 });
-EM_JS(void, nlPageRunCode, (char* out, int size), {
-    stringToUTF8(Module['nineLives'].runCode, out, size);
-});
+EM_JS(void, nlPageRunCode, (char* out, int size),
+      { stringToUTF8(Module['nineLives'].runCode, out, size); });
 // The page makes a run's code a link and hands it on; it tells later what became of it.
 EM_JS(void, nlPageShareRun, (const char* code), {
     var game = Module['nineLives'];

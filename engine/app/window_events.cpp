@@ -43,19 +43,32 @@ ScriptEvent event(ScriptEvent::Type type) {
 
 std::optional<PadButton> padButtonOf(Uint8 b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
-        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
-        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
-        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
-        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
-        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
-        default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadButton::Right;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return PadButton::RightShoulder;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -63,9 +76,12 @@ PadLayout layoutOf(SDL_GameController* c) {
     switch (SDL_GameControllerGetType(c)) {
         case SDL_CONTROLLER_TYPE_PS3:
         case SDL_CONTROLLER_TYPE_PS4:
-        case SDL_CONTROLLER_TYPE_PS5: return PadLayout::PlayStation;
-        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return PadLayout::Nintendo;
-        default: return PadLayout::Xbox;
+        case SDL_CONTROLLER_TYPE_PS5:
+            return PadLayout::PlayStation;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+            return PadLayout::Nintendo;
+        default:
+            return PadLayout::Xbox;
     }
 }
 }  // namespace
@@ -77,8 +93,7 @@ WindowEvents::WindowEvents(Engine& engine, Renderer& renderer, bool record)
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     // Pads already plugged in arrive as added-device events, like ones plugged in later.
     m_padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!m_padsReady)
-        Log::line(std::string("Gamepads cannot be used: ") + SDL_GetError());
+    if (!m_padsReady) Log::line(std::string("Gamepads cannot be used: ") + SDL_GetError());
 }
 
 WindowEvents::~WindowEvents() {

@@ -32,21 +32,27 @@ Civil toCivil(DateTime t) {
     unsigned mp = (5 * doy + 2) / 153;
     unsigned d = doy - (153 * mp + 2) / 5 + 1;
     unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d),
-            static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60)};
+    return {static_cast<int>(y + (m <= 2)),
+            static_cast<int>(m),
+            static_cast<int>(d),
+            static_cast<int>(rem / 3600),
+            static_cast<int>(rem / 60 % 60),
+            static_cast<int>(rem % 60)};
 }
 
 std::optional<DateTime> fromCivil(int y, int m, int d, int hh, int mm, int ss) {
     if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return std::nullopt;
     if (hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 59) return std::nullopt;
-    return static_cast<DateTime>(Clock::daysFromCivil(y, m, d) * 86400LL + hh * 3600 + mm * 60 + ss);
+    return static_cast<DateTime>(Clock::daysFromCivil(y, m, d) * 86400LL + hh * 3600 + mm * 60 +
+                                 ss);
 }
 
 // Reads 1..maxDigits decimal digits at text[i]; advances i.
 bool readNumber(const std::string& text, size_t& i, int maxDigits, int& out) {
     size_t start = i;
     out = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && static_cast<int>(i - start) < maxDigits) {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' &&
+           static_cast<int>(i - start) < maxDigits) {
         out = out * 10 + (text[i] - '0');
         ++i;
     }
@@ -97,7 +103,8 @@ static DateTime clampToText(DateTime t) {
 std::string Clock::format(DateTime t) {
     Civil c = toCivil(clampToText(t));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", c.m, c.d, c.y, c.hh, c.mm, c.ss);
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", c.m, c.d, c.y, c.hh, c.mm,
+                  c.ss);
     return buf;
 }
 
@@ -130,7 +137,8 @@ std::optional<DateTime> Clock::parseIso(const std::string& text) {
             return std::nullopt;
         if (expect(text, i, ':') && !readNumber(text, i, 2, ss)) return std::nullopt;
     }
-    if (!expect(text, i, 'Z') && i < text.size() && text.compare(i, std::string::npos, "+00:00") == 0)
+    if (!expect(text, i, 'Z') && i < text.size() &&
+        text.compare(i, std::string::npos, "+00:00") == 0)
         i = text.size();
     if (i != text.size()) return std::nullopt;
     return fromCivil(y, m, d, hh, mm, ss);
@@ -139,7 +147,8 @@ std::optional<DateTime> Clock::parseIso(const std::string& text) {
 std::string Clock::formatIso(DateTime t) {
     Civil c = toCivil(clampToText(t));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", c.y, c.m, c.d, c.hh, c.mm, c.ss);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", c.y, c.m, c.d, c.hh, c.mm,
+                  c.ss);
     return buf;
 }
 

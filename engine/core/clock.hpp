@@ -10,7 +10,7 @@ namespace nl {
 using DateTime = double;  // UTC seconds since 1970-01-01T00:00:00Z
 
 class Clock {
-public:
+  public:
     static DateTime now();
     // Replaces the source of "now" (nullptr restores the system clock).
     static void setSource(std::function<DateTime()> source);

@@ -18,7 +18,7 @@ struct Time;
 
 // What a zone (trigger area) or contact hook is told about the other side.
 struct Collision {
-    GameObject* other = nullptr;        // the other object (never null inside a hook)
+    GameObject* other = nullptr;         // the other object (never null inside a hook)
     Component* otherCollider = nullptr;  // the other side's collider component
     Component* collider = nullptr;       // our own collider that took part
     Vec2 normal;                         // contacts: from us towards the other, world space
@@ -47,7 +47,7 @@ enum Hook : uint32_t {
 };
 
 class Component {
-public:
+  public:
     Component();
     virtual ~Component();
     Component(const Component&) = delete;
@@ -134,7 +134,7 @@ public:
     static constexpr uint32_t kTypeIdUnknown = ~0u;
     mutable uint32_t m_typeId = kTypeIdUnknown;
 
-private:
+  private:
     uint32_t lookUpTypeId() const;
     bool m_enabled = true;
     LifeToken m_life;

@@ -119,10 +119,12 @@ bool Engine::loadSceneNow(const std::string& name) {
     return loadSceneFromText(name, text, *path);
 }
 
-bool Engine::loadSceneFromText(const std::string& name, const std::string& text, const std::string& file) {
+bool Engine::loadSceneFromText(const std::string& name, const std::string& text,
+                               const std::string& file) {
     LoadedTree tree = loadTree(*this, text, file, false);
     if (!tree.error.empty()) {
-        Log::line("Scene \"" + name + "\" refused: " + tree.error + "; \"" + m_sceneName + "\" stays.");
+        Log::line("Scene \"" + name + "\" refused: " + tree.error + "; \"" + m_sceneName +
+                  "\" stays.");
         return false;
     }
     for (System* s : m_systems) s->sceneUnloading();
@@ -237,9 +239,10 @@ std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
 }
 
 void Engine::forEachLive(const std::function<void(GameObject&)>& fn) const {
-    for (GameObject* r : roots()) walk(*r, [&](GameObject& o) {
-        if (!o.m_destroyed) fn(o);
-    });
+    for (GameObject* r : roots())
+        walk(*r, [&](GameObject& o) {
+            if (!o.m_destroyed) fn(o);
+        });
 }
 
 GameObject* Engine::addRoot(std::unique_ptr<GameObject> object) {
@@ -419,7 +422,8 @@ void remapRefs(const std::vector<std::pair<const GameObject*, GameObject*>>& cop
                                 size_t idx = 0;
                                 for (; idx < srcComps.size(); ++idx)
                                     if (srcComps[idx].get() == t) break;
-                                if (idx < to2->components().size()) mapped = to2->components()[idx].get();
+                                if (idx < to2->components().size())
+                                    mapped = to2->components()[idx].get();
                             }
                             f.assignComponent(addr, mapped);
                         }
@@ -452,7 +456,9 @@ GameObject* Engine::instantiate(const GameObject& source, GameObject* parent) {
 GameObject* Engine::instantiate(const Template& source, GameObject* parent) {
     if (GameObject* o = source.object.get()) return instantiate(*o, parent);
     if (!source.prefab.empty()) return instantiatePrefab(source.prefab, parent);
-    Log::line("instantiate: the template is empty; set it in the scene to an object path or \"prefab:Name\".");
+    Log::line(
+        "instantiate: the template is empty; set it in the scene to an object path or "
+        "\"prefab:Name\".");
     return nullptr;
 }
 
@@ -666,7 +672,8 @@ bool Engine::invoke(GameObject* target, const std::string& component, const std:
 
 int Engine::addTask(Component* owner, StepTask task) {
     if (!task.valid()) return 0;
-    auto rt = std::make_unique<RunningTask>(RunningTask{owner, m_nextTaskId++, std::move(task), m_time.frameCount});
+    auto rt = std::make_unique<RunningTask>(
+        RunningTask{owner, m_nextTaskId++, std::move(task), m_time.frameCount});
     RunningTask* raw = rt.get();
     m_tasks.push_back(std::move(rt));
     // The first step runs inside the call that starts the task.

@@ -33,14 +33,14 @@ class SaveStore;
 
 // A module that takes part in the frame (physics, UI routing, rendering, audio).
 class System {
-public:
+  public:
     virtual ~System() = default;
-    virtual void input() {}                 // stage 1, after key edges
+    virtual void input() {}                  // stage 1, after key edges
     virtual void fixedStep(float /*dt*/) {}  // stage 2, after every onPhysicsStep
-    virtual void lateFrame() {}             // after stage 6, before destroys
-    virtual void render() {}                // stage 8
-    virtual void sceneUnloading() {}        // before the old scene's objects are freed
-    virtual void sceneLoaded() {}           // after the new scene's onCreate calls
+    virtual void lateFrame() {}              // after stage 6, before destroys
+    virtual void render() {}                 // stage 8
+    virtual void sceneUnloading() {}         // before the old scene's objects are freed
+    virtual void sceneLoaded() {}            // after the new scene's onCreate calls
 };
 
 // Settings read from the scene file's top level.
@@ -52,7 +52,7 @@ struct SceneSettings {
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -151,7 +151,8 @@ public:
     // the current scene then stays.
     bool loadSceneNow(const std::string& name);
     // Loads a scene from JSON text; `file` names it in messages.
-    bool loadSceneFromText(const std::string& name, const std::string& text, const std::string& file);
+    bool loadSceneFromText(const std::string& name, const std::string& text,
+                           const std::string& file);
     bool isLoadPending() const { return m_pendingLoad.has_value(); }
     // For a front end whose assets arrive while the game runs (the web page): a requested load
     // waits, frame after frame, until `ready` says its scene can be played. None: loads at once.
@@ -267,7 +268,7 @@ public:
     void stopTask(Component* owner, int id);
     void stopTasks(Component* owner);
 
-private:
+  private:
     unsigned long long m_run = 0;
     void newRun();
     GameObject* findUncached(const std::string& nameOrPath) const;
@@ -287,7 +288,7 @@ private:
     std::map<std::type_index, Component*> m_keptServices;
     struct ServiceSlot {
         void* service = nullptr;  // the T* of its slot's type
-        bool known = false;  // looked up since the services last changed
+        bool known = false;       // looked up since the services last changed
     };
     mutable std::vector<ServiceSlot> m_serviceSlots;  // by serviceSlot<T>()
     static size_t nextServiceSlot();

@@ -74,9 +74,7 @@ bool GameObject::isDescendantOf(const GameObject* ancestor) const {
     return false;
 }
 
-std::string GameObject::path() const {
-    return m_parent ? m_parent->path() + "/" + m_name : m_name;
-}
+std::string GameObject::path() const { return m_parent ? m_parent->path() + "/" + m_name : m_name; }
 
 void GameObject::touch() {
     ++m_transformVersion;
@@ -135,7 +133,8 @@ Vec2 GameObject::toLocal(Vec2 world) const {
         sn = std::sin(r);
     }
     Vec2 q{p.x * c - p.y * sn, p.x * sn + p.y * c};
-    return {m_localScale.x != 0 ? q.x / m_localScale.x : 0, m_localScale.y != 0 ? q.y / m_localScale.y : 0};
+    return {m_localScale.x != 0 ? q.x / m_localScale.x : 0,
+            m_localScale.y != 0 ? q.y / m_localScale.y : 0};
 }
 
 void GameObject::setParent(GameObject* parent, bool keepWorld) {
@@ -188,7 +187,8 @@ std::unique_ptr<GameObject> GameObject::releaseChild(GameObject* child) {
             m_children.erase(it);
             out->m_parent = nullptr;
             if (out->m_watchedBelow)
-                for (GameObject* p = this; p; p = p->m_parent) p->m_watchedBelow -= out->m_watchedBelow;
+                for (GameObject* p = this; p; p = p->m_parent)
+                    p->m_watchedBelow -= out->m_watchedBelow;
             return out;
         }
     }
@@ -210,7 +210,8 @@ Component* GameObject::getComponentByType(const std::string& typeName) const {
     return nullptr;
 }
 
-Component* GameObject::attach(std::unique_ptr<Component> c, const std::string* typeName, uint32_t hooks) {
+Component* GameObject::attach(std::unique_ptr<Component> c, const std::string* typeName,
+                              uint32_t hooks) {
     c->m_object = this;
     c->m_typeName = typeName;
     c->m_hooks = hooks;

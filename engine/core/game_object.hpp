@@ -16,7 +16,7 @@ namespace nl {
 class Engine;
 
 class GameObject {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -53,16 +53,27 @@ public:
     // Transform. Local values are relative to the parent; rotation is in degrees about the axis
     // out of the screen.
     Vec3 localPosition() const { return m_localPosition; }
-    void setLocalPosition(Vec3 p) { m_localPosition = p; touch(); }
+    void setLocalPosition(Vec3 p) {
+        m_localPosition = p;
+        touch();
+    }
     float localRotation() const { return m_localRotation; }
-    void setLocalRotation(float degrees) { m_localRotation = degrees; touch(); }
+    void setLocalRotation(float degrees) {
+        m_localRotation = degrees;
+        touch();
+    }
     Vec2 localScale() const { return m_localScale; }
-    void setLocalScale(Vec2 s) { m_localScale = s; touch(); }
+    void setLocalScale(Vec2 s) {
+        m_localScale = s;
+        touch();
+    }
 
     Vec3 position() const { return m_parent ? parentedPosition() : m_localPosition; }
     void setPosition(Vec3 world);
     void translate(Vec3 delta) { setPosition(position() + delta); }
-    float rotation() const { return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation; }
+    float rotation() const {
+        return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
+    }
     void setRotation(float worldDegrees);
     Vec2 lossyScale() const;
     // Local point of this object to world, and back.
@@ -151,12 +162,12 @@ public:
     void freeDestroyedComponents();
     bool m_destroyed = false;
     bool m_kept = false;
-    bool m_live = false;  // part of the running world (not a template or a prefab's source)
+    bool m_live = false;         // part of the running world (not a template or a prefab's source)
     bool m_changeNoted = false;  // on the engine's list of changed objects, at m_changeIndex
     uint32_t m_changeIndex = 0;
     void noteChanged();
 
-private:
+  private:
     void countWatch(int delta);
     Vec3 parentedPosition() const;
 

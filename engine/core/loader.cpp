@@ -41,12 +41,18 @@ struct PendingRef {
 
 std::string describe(const json& v) {
     switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "a list";
-        case json::value_t::object: return "an object";
-        default: return "a number";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return "a boolean";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::object:
+            return "an object";
+        default:
+            return "a number";
     }
 }
 
@@ -61,7 +67,7 @@ struct Placement {
 thread_local std::set<std::string> loading;
 
 class Builder {
-public:
+  public:
     Builder(Engine& engine, std::string file, bool prefab)
         : m_engine(engine), m_file(std::move(file)), m_prefab(prefab) {}
 
@@ -99,7 +105,7 @@ public:
         return out;
     }
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& what) { throw LoadError{what}; }
 
     void readSettings(const json& s, SceneSettings& out) {
@@ -181,13 +187,15 @@ private:
 
     std::unique_ptr<GameObject> buildObject(const json& j, GameObject* parent,
                                             const std::string& parentPath, int depth) {
-        if (!j.is_object()) fail("under \"" + parentPath + "\": an object entry must be a JSON object");
+        if (!j.is_object())
+            fail("under \"" + parentPath + "\": an object entry must be a JSON object");
         if (depth > kMaxObjectDepth)
             fail("under \"" + parentPath + "\": objects nest more than " +
                  std::to_string(kMaxObjectDepth) + " deep");
         std::string name = "GameObject";
         if (j.contains("name")) {
-            if (!j["name"].is_string()) fail("under \"" + parentPath + "\": \"name\" must be a string");
+            if (!j["name"].is_string())
+                fail("under \"" + parentPath + "\": \"name\" must be a string");
             name = j["name"].get<std::string>();
         }
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
@@ -214,7 +222,9 @@ private:
         if (parent) o->refreshActive(parent->activeInHierarchy());
 
         for (auto& [k, v] : j.items()) {
-            if (k == "name" || k == "prefab" || k == "components" || k == "children" || k == "overrides") continue;
+            if (k == "name" || k == "prefab" || k == "components" || k == "children" ||
+                k == "overrides")
+                continue;
             applyObjectKey(*o, k, v, where);
         }
         if (j.contains("components")) applyComponents(*o, j["components"], where);
@@ -246,7 +256,8 @@ private:
         return o;
     }
 
-    void applyObjectKey(GameObject& o, const std::string& k, const json& v, const std::string& where) {
+    void applyObjectKey(GameObject& o, const std::string& k, const json& v,
+                        const std::string& where) {
         if (k == "tag") {
             if (!v.is_string()) fail(where + ": \"tag\" must be a string");
             o.setTag(v.get<std::string>());
@@ -286,10 +297,13 @@ private:
             for (auto& [k, v] : cj.items()) {
                 if (k == "type") continue;
                 if (k == "enabled") {
-                    if (!v.is_boolean()) fail(where + ": component \"" + type + "\": \"enabled\" must be true or false");
+                    if (!v.is_boolean())
+                        fail(where + ": component \"" + type +
+                             "\": \"enabled\" must be true or false");
                     c->setEnabled(v.get<bool>());
                 } else if (k == "fields") {
-                    if (!v.is_object()) fail(where + ": component \"" + type + "\": \"fields\" must be an object");
+                    if (!v.is_object())
+                        fail(where + ": component \"" + type + "\": \"fields\" must be an object");
                     for (auto& [fname, fv] : v.items()) {
                         const FieldInfo* f = info->field(fname);
                         std::string fw = where + ": field \"" + type + "." + fname + "\"";
@@ -331,9 +345,12 @@ private:
         for (auto& ch : o.children()) markPrefabTree(*ch);
     }
 
-    void setField(Component& c, const FieldInfo& f, const json& v, GameObject* owner, const std::string& where) {
+    void setField(Component& c, const FieldInfo& f, const json& v, GameObject* owner,
+                  const std::string& where) {
         void* a = f.address(c);
-        auto wrong = [&](const char* expected) { fail(where + ": expected " + std::string(expected) + ", got " + describe(v)); };
+        auto wrong = [&](const char* expected) {
+            fail(where + ": expected " + std::string(expected) + ", got " + describe(v));
+        };
         switch (f.kind) {
             case FieldKind::Bool:
                 if (!v.is_boolean()) wrong("true or false");
@@ -351,10 +368,15 @@ private:
                 if (!v.is_string()) wrong("a string");
                 *static_cast<std::string*>(a) = v.get<std::string>();
                 break;
-            case FieldKind::Vec2: *static_cast<Vec2*>(a) = readVec2(v, where); break;
-            case FieldKind::Vec3: *static_cast<Vec3*>(a) = readVec3(v, where); break;
+            case FieldKind::Vec2:
+                *static_cast<Vec2*>(a) = readVec2(v, where);
+                break;
+            case FieldKind::Vec3:
+                *static_cast<Vec3*>(a) = readVec3(v, where);
+                break;
             case FieldKind::Color: {
-                if (!v.is_array() || (v.size() != 3 && v.size() != 4)) wrong("[r, g, b] or [r, g, b, a]");
+                if (!v.is_array() || (v.size() != 3 && v.size() != 4))
+                    wrong("[r, g, b] or [r, g, b, a]");
                 Color col{readNumber(v[0], where), readNumber(v[1], where), readNumber(v[2], where),
                           v.size() == 4 ? readNumber(v[3], where) : 1.0f};
                 *static_cast<Color*>(a) = col;
@@ -367,7 +389,8 @@ private:
                 else if (v.is_string())
                     for (size_t i = 0; i < f.enumNames.size(); ++i)
                         if (f.enumNames[i] == v.get<std::string>()) value = static_cast<int>(i);
-                if (value < 0 || (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size()))) {
+                if (value < 0 ||
+                    (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size()))) {
                     std::string names;
                     for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
                     fail(where + ": expected one of " + names);
@@ -442,9 +465,11 @@ private:
                 auto& out = *static_cast<std::vector<Callback>*>(a);
                 out.clear();
                 for (auto& e : v) {
-                    if (!e.is_object() || !e.contains("target") || !e.contains("component") || !e.contains("method") ||
-                        !e["target"].is_string() || !e["component"].is_string() || !e["method"].is_string())
-                        fail(where + ": a callback needs \"target\", \"component\" and \"method\" strings");
+                    if (!e.is_object() || !e.contains("target") || !e.contains("component") ||
+                        !e.contains("method") || !e["target"].is_string() ||
+                        !e["component"].is_string() || !e["method"].is_string())
+                        fail(where +
+                             ": a callback needs \"target\", \"component\" and \"method\" strings");
                     Callback cb;
                     cb.target = e["target"].get<std::string>();
                     cb.component = e["component"].get<std::string>();
@@ -453,19 +478,25 @@ private:
                         if (k != "target" && k != "component" && k != "method" && k != "arg")
                             fail(where + ": callback: unknown key \"" + k + "\"");
                     const TypeInfo* t = Registry::find(cb.component);
-                    if (!t) fail(where + ": callback names unknown component \"" + cb.component + "\"");
+                    if (!t)
+                        fail(where + ": callback names unknown component \"" + cb.component + "\"");
                     const MethodInfo* m = t->method(cb.method);
-                    if (!m) fail(where + ": callback: " + cb.component + " has no method \"" + cb.method + "\"");
+                    if (!m)
+                        fail(where + ": callback: " + cb.component + " has no method \"" +
+                             cb.method + "\"");
                     if (e.contains("arg")) {
                         const json& arg = e["arg"];
-                        if (arg.is_boolean()) cb.arg = arg.get<bool>();
+                        if (arg.is_boolean())
+                            cb.arg = arg.get<bool>();
                         else if (arg.is_number_integer())
                             cb.arg = static_cast<int>(
                                 readInt(arg, INT_MIN, INT_MAX, where + ": callback \"arg\""));
                         else if (arg.is_number())
                             cb.arg = readNumber(arg, where + ": callback \"arg\"");
-                        else if (arg.is_string()) cb.arg = arg.get<std::string>();
-                        else fail(where + ": callback \"arg\" must be a number, string or boolean");
+                        else if (arg.is_string())
+                            cb.arg = arg.get<std::string>();
+                        else
+                            fail(where + ": callback \"arg\" must be a number, string or boolean");
                     }
                     out.push_back(std::move(cb));
                 }
@@ -540,9 +571,10 @@ private:
         void* a = p.field->address(*p.component);
         switch (p.field->kind) {
             case FieldKind::ObjectRef:
-                *static_cast<Ref<GameObject>*>(a) = p.value.is_null() || p.value.get<std::string>().empty()
-                                                         ? nullptr
-                                                         : needPath(p.value.get<std::string>(), p);
+                *static_cast<Ref<GameObject>*>(a) =
+                    p.value.is_null() || p.value.get<std::string>().empty()
+                        ? nullptr
+                        : needPath(p.value.get<std::string>(), p);
                 break;
             case FieldKind::Template:
                 static_cast<Template*>(a)->prefab.clear();
@@ -571,7 +603,8 @@ private:
                 for (auto& cb : cbs) {
                     GameObject* t = needPath(cb.target, p);
                     if (!t->getComponentByType(cb.component))
-                        fail(p.where + ": callback target \"" + cb.target + "\" has no " + cb.component);
+                        fail(p.where + ": callback target \"" + cb.target + "\" has no " +
+                             cb.component);
                     cb.resolved = t;
                 }
                 break;
@@ -596,19 +629,33 @@ json refPath(GameObject* o) { return o ? json(o->path()) : json(nullptr); }
 json fieldToJson(const FieldInfo& f, Component& c) {
     void* a = f.address(c);
     switch (f.kind) {
-        case FieldKind::Bool: return *static_cast<bool*>(a);
-        case FieldKind::Int: return *static_cast<int*>(a);
-        case FieldKind::Float: return *static_cast<float*>(a);
-        case FieldKind::String: return *static_cast<std::string*>(a);
-        case FieldKind::Vec2: { auto v = *static_cast<Vec2*>(a); return json::array({v.x, v.y}); }
-        case FieldKind::Vec3: { auto v = *static_cast<Vec3*>(a); return json::array({v.x, v.y, v.z}); }
-        case FieldKind::Color: { auto v = *static_cast<Color*>(a); return json::array({v.r, v.g, v.b, v.a}); }
+        case FieldKind::Bool:
+            return *static_cast<bool*>(a);
+        case FieldKind::Int:
+            return *static_cast<int*>(a);
+        case FieldKind::Float:
+            return *static_cast<float*>(a);
+        case FieldKind::String:
+            return *static_cast<std::string*>(a);
+        case FieldKind::Vec2: {
+            auto v = *static_cast<Vec2*>(a);
+            return json::array({v.x, v.y});
+        }
+        case FieldKind::Vec3: {
+            auto v = *static_cast<Vec3*>(a);
+            return json::array({v.x, v.y, v.z});
+        }
+        case FieldKind::Color: {
+            auto v = *static_cast<Color*>(a);
+            return json::array({v.r, v.g, v.b, v.a});
+        }
         case FieldKind::Enum: {
             int v = *static_cast<int*>(a);
             if (v >= 0 && v < static_cast<int>(f.enumNames.size())) return f.enumNames[v];
             return v;
         }
-        case FieldKind::ObjectRef: return refPath(static_cast<Ref<GameObject>*>(a)->get());
+        case FieldKind::ObjectRef:
+            return refPath(static_cast<Ref<GameObject>*>(a)->get());
         case FieldKind::ComponentRef: {
             Component* t = f.readComponent(a, 0);
             return t ? json(t->object().path()) : json(nullptr);
@@ -621,12 +668,16 @@ json fieldToJson(const FieldInfo& f, Component& c) {
         case FieldKind::Callbacks: {
             json out = json::array();
             for (auto& cb : *static_cast<std::vector<Callback>*>(a))
-                out.push_back({{"target", cb.target}, {"component", cb.component}, {"method", cb.method}});
+                out.push_back(
+                    {{"target", cb.target}, {"component", cb.component}, {"method", cb.method}});
             return out;
         }
-        case FieldKind::IntList: return *static_cast<std::vector<int>*>(a);
-        case FieldKind::FloatList: return *static_cast<std::vector<float>*>(a);
-        case FieldKind::StringList: return *static_cast<std::vector<std::string>*>(a);
+        case FieldKind::IntList:
+            return *static_cast<std::vector<int>*>(a);
+        case FieldKind::FloatList:
+            return *static_cast<std::vector<float>*>(a);
+        case FieldKind::StringList:
+            return *static_cast<std::vector<std::string>*>(a);
         case FieldKind::Vec2List: {
             json out = json::array();
             for (auto& v : *static_cast<std::vector<Vec2>*>(a)) out.push_back({v.x, v.y});
@@ -639,7 +690,8 @@ json fieldToJson(const FieldInfo& f, Component& c) {
         }
         case FieldKind::ObjectRefList: {
             json out = json::array();
-            for (auto& r : *static_cast<std::vector<Ref<GameObject>>*>(a)) out.push_back(refPath(r.get()));
+            for (auto& r : *static_cast<std::vector<Ref<GameObject>>*>(a))
+                out.push_back(refPath(r.get()));
             return out;
         }
         case FieldKind::ComponentRefList: {
@@ -666,24 +718,56 @@ void copyFields(const TypeInfo& type, Component& from, Component& to) {
         void* s = f.address(from);
         void* d = f.address(to);
         switch (f.kind) {
-            case FieldKind::Bool: *static_cast<bool*>(d) = *static_cast<bool*>(s); break;
+            case FieldKind::Bool:
+                *static_cast<bool*>(d) = *static_cast<bool*>(s);
+                break;
             case FieldKind::Int:
-            case FieldKind::Enum: *static_cast<int*>(d) = *static_cast<int*>(s); break;
-            case FieldKind::Float: *static_cast<float*>(d) = *static_cast<float*>(s); break;
-            case FieldKind::String: *static_cast<std::string*>(d) = *static_cast<std::string*>(s); break;
-            case FieldKind::Vec2: *static_cast<Vec2*>(d) = *static_cast<Vec2*>(s); break;
-            case FieldKind::Vec3: *static_cast<Vec3*>(d) = *static_cast<Vec3*>(s); break;
-            case FieldKind::Color: *static_cast<Color*>(d) = *static_cast<Color*>(s); break;
-            case FieldKind::ObjectRef: *static_cast<Ref<GameObject>*>(d) = *static_cast<Ref<GameObject>*>(s); break;
-            case FieldKind::Template: *static_cast<Template*>(d) = *static_cast<Template*>(s); break;
-            case FieldKind::Callbacks: *static_cast<std::vector<Callback>*>(d) = *static_cast<std::vector<Callback>*>(s); break;
-            case FieldKind::IntList: *static_cast<std::vector<int>*>(d) = *static_cast<std::vector<int>*>(s); break;
-            case FieldKind::FloatList: *static_cast<std::vector<float>*>(d) = *static_cast<std::vector<float>*>(s); break;
-            case FieldKind::StringList: *static_cast<std::vector<std::string>*>(d) = *static_cast<std::vector<std::string>*>(s); break;
-            case FieldKind::Vec2List: *static_cast<std::vector<Vec2>*>(d) = *static_cast<std::vector<Vec2>*>(s); break;
-            case FieldKind::Vec3List: *static_cast<std::vector<Vec3>*>(d) = *static_cast<std::vector<Vec3>*>(s); break;
+            case FieldKind::Enum:
+                *static_cast<int*>(d) = *static_cast<int*>(s);
+                break;
+            case FieldKind::Float:
+                *static_cast<float*>(d) = *static_cast<float*>(s);
+                break;
+            case FieldKind::String:
+                *static_cast<std::string*>(d) = *static_cast<std::string*>(s);
+                break;
+            case FieldKind::Vec2:
+                *static_cast<Vec2*>(d) = *static_cast<Vec2*>(s);
+                break;
+            case FieldKind::Vec3:
+                *static_cast<Vec3*>(d) = *static_cast<Vec3*>(s);
+                break;
+            case FieldKind::Color:
+                *static_cast<Color*>(d) = *static_cast<Color*>(s);
+                break;
+            case FieldKind::ObjectRef:
+                *static_cast<Ref<GameObject>*>(d) = *static_cast<Ref<GameObject>*>(s);
+                break;
+            case FieldKind::Template:
+                *static_cast<Template*>(d) = *static_cast<Template*>(s);
+                break;
+            case FieldKind::Callbacks:
+                *static_cast<std::vector<Callback>*>(d) = *static_cast<std::vector<Callback>*>(s);
+                break;
+            case FieldKind::IntList:
+                *static_cast<std::vector<int>*>(d) = *static_cast<std::vector<int>*>(s);
+                break;
+            case FieldKind::FloatList:
+                *static_cast<std::vector<float>*>(d) = *static_cast<std::vector<float>*>(s);
+                break;
+            case FieldKind::StringList:
+                *static_cast<std::vector<std::string>*>(d) =
+                    *static_cast<std::vector<std::string>*>(s);
+                break;
+            case FieldKind::Vec2List:
+                *static_cast<std::vector<Vec2>*>(d) = *static_cast<std::vector<Vec2>*>(s);
+                break;
+            case FieldKind::Vec3List:
+                *static_cast<std::vector<Vec3>*>(d) = *static_cast<std::vector<Vec3>*>(s);
+                break;
             case FieldKind::ObjectRefList:
-                *static_cast<std::vector<Ref<GameObject>>*>(d) = *static_cast<std::vector<Ref<GameObject>>*>(s);
+                *static_cast<std::vector<Ref<GameObject>>*>(d) =
+                    *static_cast<std::vector<Ref<GameObject>>*>(s);
                 break;
             case FieldKind::ComponentRef:
                 if (Component* t = f.readComponent(s, 0)) f.assignComponent(d, t);

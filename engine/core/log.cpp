@@ -12,7 +12,8 @@ bool g_echo = true;
 
 void Log::line(const std::string& text) {
     if (g_echo) std::fprintf(stderr, "%s\n", text.c_str());
-    if (g_lines.size() >= kMaxLines) g_lines.erase(g_lines.begin(), g_lines.begin() + kMaxLines / 2);
+    if (g_lines.size() >= kMaxLines)
+        g_lines.erase(g_lines.begin(), g_lines.begin() + kMaxLines / 2);
     g_lines.push_back(text);
 }
 

@@ -6,7 +6,7 @@
 namespace nl {
 
 class Log {
-public:
+  public:
     static void line(const std::string& text);
     // Every line logged since the last clear, oldest first.
     static const std::vector<std::string>& lines();

@@ -6,7 +6,7 @@
 namespace nl {
 
 class Random {
-public:
+  public:
     static void seed(uint32_t seed);
     // A whole number from min to max - 1 (max excluded), as the game's draws expect;
     // min when the range is empty.
@@ -14,7 +14,7 @@ public:
     // A float from min to max inclusive.
     static float range(float min, float max);
 
-private:
+  private:
     static std::mt19937& engine();
 };
 

@@ -10,7 +10,7 @@ using LifeToken = std::shared_ptr<char>;
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { reset(target); }
@@ -34,7 +34,7 @@ public:
             m_life.reset();
     }
 
-private:
+  private:
     T* m_ptr = nullptr;
     std::weak_ptr<char> m_life;
 };

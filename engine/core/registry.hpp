@@ -46,9 +46,25 @@ struct Template {
 };
 
 enum class FieldKind {
-    Bool, Int, Float, String, Vec2, Vec3, Color, Enum,
-    ObjectRef, ComponentRef, Template, Callbacks,
-    IntList, FloatList, StringList, Vec2List, Vec3List, ObjectRefList, ComponentRefList,
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Color,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    Template,
+    Callbacks,
+    IntList,
+    FloatList,
+    StringList,
+    Vec2List,
+    Vec3List,
+    ObjectRefList,
+    ComponentRefList,
 };
 
 struct FieldInfo {
@@ -59,7 +75,7 @@ struct FieldInfo {
     std::function<bool(void* field, Component* target)> assignComponent;
     std::function<Component*(void* field, size_t index)> readComponent;  // index for lists
     std::function<void(void* field)> clearList;
-    std::string refTypeName;  // for messages
+    std::string refTypeName;             // for messages
     std::vector<std::string> enumNames;  // enum fields: names by value, from 0
 };
 
@@ -82,39 +98,76 @@ struct TypeInfo {
 };
 
 namespace detail {
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVec : std::false_type {};
-template <class T> struct IsVec<std::vector<T>> : std::true_type { using Elem = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+template <class T>
+struct IsVec : std::false_type {};
+template <class T>
+struct IsVec<std::vector<T>> : std::true_type {
+    using Elem = T;
+};
 
 template <class M>
 constexpr FieldKind kindOf() {
-    if constexpr (std::is_same_v<M, bool>) return FieldKind::Bool;
-    else if constexpr (std::is_enum_v<M>) return FieldKind::Enum;
-    else if constexpr (std::is_same_v<M, int>) return FieldKind::Int;
-    else if constexpr (std::is_same_v<M, float>) return FieldKind::Float;
-    else if constexpr (std::is_same_v<M, std::string>) return FieldKind::String;
-    else if constexpr (std::is_same_v<M, Vec2>) return FieldKind::Vec2;
-    else if constexpr (std::is_same_v<M, Vec3>) return FieldKind::Vec3;
-    else if constexpr (std::is_same_v<M, Color>) return FieldKind::Color;
-    else if constexpr (std::is_same_v<M, Template>) return FieldKind::Template;
-    else if constexpr (std::is_same_v<M, std::vector<Callback>>) return FieldKind::Callbacks;
-    else if constexpr (std::is_same_v<M, Ref<GameObject>>) return FieldKind::ObjectRef;
-    else if constexpr (IsRef<M>::value) return FieldKind::ComponentRef;
-    else if constexpr (std::is_same_v<M, std::vector<int>>) return FieldKind::IntList;
-    else if constexpr (std::is_same_v<M, std::vector<float>>) return FieldKind::FloatList;
-    else if constexpr (std::is_same_v<M, std::vector<std::string>>) return FieldKind::StringList;
-    else if constexpr (std::is_same_v<M, std::vector<Vec2>>) return FieldKind::Vec2List;
-    else if constexpr (std::is_same_v<M, std::vector<Vec3>>) return FieldKind::Vec3List;
-    else if constexpr (std::is_same_v<M, std::vector<Ref<GameObject>>>) return FieldKind::ObjectRefList;
-    else if constexpr (IsVec<M>::value && IsRef<typename IsVec<M>::Elem>::value) return FieldKind::ComponentRefList;
-    else static_assert(sizeof(M) == 0, "this field type cannot be reflected; use bool, int, float, "
-                                       "string, Vec2, Vec3, Color, an enum, Ref<...>, Template or a vector of those");
+    if constexpr (std::is_same_v<M, bool>)
+        return FieldKind::Bool;
+    else if constexpr (std::is_enum_v<M>)
+        return FieldKind::Enum;
+    else if constexpr (std::is_same_v<M, int>)
+        return FieldKind::Int;
+    else if constexpr (std::is_same_v<M, float>)
+        return FieldKind::Float;
+    else if constexpr (std::is_same_v<M, std::string>)
+        return FieldKind::String;
+    else if constexpr (std::is_same_v<M, Vec2>)
+        return FieldKind::Vec2;
+    else if constexpr (std::is_same_v<M, Vec3>)
+        return FieldKind::Vec3;
+    else if constexpr (std::is_same_v<M, Color>)
+        return FieldKind::Color;
+    else if constexpr (std::is_same_v<M, Template>)
+        return FieldKind::Template;
+    else if constexpr (std::is_same_v<M, std::vector<Callback>>)
+        return FieldKind::Callbacks;
+    else if constexpr (std::is_same_v<M, Ref<GameObject>>)
+        return FieldKind::ObjectRef;
+    else if constexpr (IsRef<M>::value)
+        return FieldKind::ComponentRef;
+    else if constexpr (std::is_same_v<M, std::vector<int>>)
+        return FieldKind::IntList;
+    else if constexpr (std::is_same_v<M, std::vector<float>>)
+        return FieldKind::FloatList;
+    else if constexpr (std::is_same_v<M, std::vector<std::string>>)
+        return FieldKind::StringList;
+    else if constexpr (std::is_same_v<M, std::vector<Vec2>>)
+        return FieldKind::Vec2List;
+    else if constexpr (std::is_same_v<M, std::vector<Vec3>>)
+        return FieldKind::Vec3List;
+    else if constexpr (std::is_same_v<M, std::vector<Ref<GameObject>>>)
+        return FieldKind::ObjectRefList;
+    else if constexpr (IsVec<M>::value && IsRef<typename IsVec<M>::Elem>::value)
+        return FieldKind::ComponentRefList;
+    else
+        static_assert(
+            sizeof(M) == 0,
+            "this field type cannot be reflected; use bool, int, float, "
+            "string, Vec2, Vec3, Color, an enum, Ref<...>, Template or a vector of those");
 }
 
-template <class Fn> struct MethodTraits;
-template <class C> struct MethodTraits<void (C::*)()> { using ArgT = void; };
-template <class C, class A> struct MethodTraits<void (C::*)(A)> { using ArgT = std::decay_t<A>; };
+template <class Fn>
+struct MethodTraits;
+template <class C>
+struct MethodTraits<void (C::*)()> {
+    using ArgT = void;
+};
+template <class C, class A>
+struct MethodTraits<void (C::*)(A)> {
+    using ArgT = std::decay_t<A>;
+};
 
 template <class T, class R>
 std::function<Component*(void*, size_t)> reader() {
@@ -131,7 +184,7 @@ std::function<Component*(void*, size_t)> reader() {
 
 template <class T>
 class Reflector {
-public:
+  public:
     explicit Reflector(TypeInfo& info) : m_info(info) {}
 
     // Declares the type a kept service: a scene that names it declares the service. The
@@ -211,12 +264,12 @@ public:
         }
     }
 
-private:
+  private:
     TypeInfo& m_info;
 };
 
 class Registry {
-public:
+  public:
     template <class T>
     static bool add(const char* name, void (*reflect)(Reflector<T>&)) {
         TypeInfo& info = slot(name, typeid(T));
@@ -244,7 +297,8 @@ public:
         if (!std::is_same_v<decltype(&T::onBegin), void (Component::*)()>) h |= kHookBegin;
         if (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) h |= kHookFrame;
         if (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>) h |= kHookLateFrame;
-        if (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) h |= kHookPhysicsStep;
+        if (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>)
+            h |= kHookPhysicsStep;
         using Event = void (Component::*)(const Collision&);
         if (!std::is_same_v<decltype(&T::onZoneStay), Event>) h |= kHookZone | kHookZoneStay;
         if (!std::is_same_v<decltype(&T::onZoneEnter), Event> ||
@@ -258,15 +312,15 @@ public:
         return h;
     }
 
-private:
+  private:
     static TypeInfo& slot(const char* name, std::type_index type);
     static const std::string& unregistered();
 };
 
 }  // namespace nl
 
-#define NL_COMPONENT(Type)                                                               \
-    static void nlReflect_##Type(::nl::Reflector<Type>& r);                              \
-    [[maybe_unused]] static const bool nlRegistered_##Type =                             \
-        ::nl::Registry::add<Type>(#Type, &nlReflect_##Type);                             \
+#define NL_COMPONENT(Type)                                   \
+    static void nlReflect_##Type(::nl::Reflector<Type>& r);  \
+    [[maybe_unused]] static const bool nlRegistered_##Type = \
+        ::nl::Registry::add<Type>(#Type, &nlReflect_##Type); \
     static void nlReflect_##Type([[maybe_unused]] ::nl::Reflector<Type>& r)

@@ -18,7 +18,7 @@
 namespace nl {
 
 class StepTask {
-public:
+  public:
     struct promise_type {
         float waitSeconds = 0;  // game seconds still to wait before the next step
         std::coroutine_handle<promise_type> child;  // a nested task being awaited
@@ -83,7 +83,7 @@ public:
     }
     void await_resume() {}
 
-private:
+  private:
     void destroy() {
         if (m_handle) {
             if (m_handle.promise().child) m_handle.promise().child.destroy();

@@ -25,7 +25,8 @@ bool registerSystem(const char* name, int order, SystemFactory factory) {
 
 void installSystems(Engine& engine, const SystemEnv& env) {
     auto list = entries();
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
     for (auto& e : list) e.factory(engine, env);
 }
 

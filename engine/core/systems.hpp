@@ -24,9 +24,9 @@ void installSystems(Engine& engine, const SystemEnv& env);
 
 }  // namespace nl
 
-#define NL_SYSTEM(Name, Order)                                                               \
+#define NL_SYSTEM(Name, Order)                                                                  \
     static ::nl::System* nlMakeSystem_##Name(::nl::Engine& engine, const ::nl::SystemEnv& env); \
-    [[maybe_unused]] static const bool nlSystemRegistered_##Name =                            \
-        ::nl::registerSystem(#Name, Order, &nlMakeSystem_##Name);                            \
-    static ::nl::System* nlMakeSystem_##Name([[maybe_unused]] ::nl::Engine& engine,          \
-                                            [[maybe_unused]] const ::nl::SystemEnv& env)
+    [[maybe_unused]] static const bool nlSystemRegistered_##Name =                              \
+        ::nl::registerSystem(#Name, Order, &nlMakeSystem_##Name);                               \
+    static ::nl::System* nlMakeSystem_##Name([[maybe_unused]] ::nl::Engine& engine,             \
+                                             [[maybe_unused]] const ::nl::SystemEnv& env)

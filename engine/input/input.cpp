@@ -4,13 +4,12 @@
 
 namespace nl {
 namespace {
-const char* const kNames[] = {"A",     "D",      "W",    "S",    "Left", "Right",
-                              "Up",    "Down",   "Space", "L",   "R",    "M",
-                              "Escape", "F11",   "E",    "F5",   "Enter"};
+const char* const kNames[] = {"A", "D", "W", "S",      "Left", "Right", "Up", "Down", "Space",
+                              "L", "R", "M", "Escape", "F11",  "E",     "F5", "Enter"};
 static_assert(std::size(kNames) == static_cast<size_t>(Key::Count));
 
-const char* const kPadNames[] = {"A",  "B",     "X",    "Y",     "Back", "Start",
-                                 "Up", "Down",  "Left", "Right", "LB",   "RB"};
+const char* const kPadNames[] = {"A",  "B",    "X",    "Y",     "Back", "Start",
+                                 "Up", "Down", "Left", "Right", "LB",   "RB"};
 static_assert(std::size(kPadNames) == static_cast<size_t>(PadButton::Count));
 
 const char* const kLayoutNames[] = {"xbox", "playstation", "nintendo"};

@@ -15,7 +15,26 @@ namespace nl {
 
 // E throws a switch in reach (the keyboard twin of the special action at a switch). Enter
 // confirms in menus; Escape closes a window, pauses a level or steps back.
-enum class Key { A, D, W, S, Left, Right, Up, Down, Space, L, R, M, Escape, F11, E, F5, Enter, Count };
+enum class Key {
+    A,
+    D,
+    W,
+    S,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    L,
+    R,
+    M,
+    Escape,
+    F11,
+    E,
+    F5,
+    Enter,
+    Count
+};
 
 std::optional<Key> keyFromName(const std::string& name);
 const char* keyName(Key key);
@@ -23,7 +42,21 @@ const char* keyName(Key key);
 // The buttons of a gamepad by where they sit, whatever their labels: A is the bottom face
 // button, B the right, X the left, Y the top. Up/Down/Left/Right are the d-pad and the left
 // stick together, so a menu or the cat is steered the same by either.
-enum class PadButton { A, B, X, Y, Back, Start, Up, Down, Left, Right, LeftShoulder, RightShoulder, Count };
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    Up,
+    Down,
+    Left,
+    Right,
+    LeftShoulder,
+    RightShoulder,
+    Count
+};
 enum class PadAxis { LeftX, LeftY };
 // What the face buttons are labelled on the pad in hand, for texts that name them.
 enum class PadLayout { Xbox, PlayStation, Nintendo };
@@ -56,8 +89,10 @@ class ButtonEdges {
   public:
     void event(size_t i, bool down) {
         // A press and release inside one frame still shows as pressed (and released) that frame.
-        if (down) m_pendingPress[i] = true;
-        else m_pendingRelease[i] = true;
+        if (down)
+            m_pendingPress[i] = true;
+        else
+            m_pendingRelease[i] = true;
         m_pendingState[i] = down;
         m_hasPending[i] = true;
         m_anyPending = true;

@@ -199,17 +199,17 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order
     std::set<uint64_t> byLaterId;          // the same keys with the two ids swapped
-    std::vector<std::pair<uint64_t, Overlap*>> loud;  // the overlaps someone hears, by key
+    std::vector<std::pair<uint64_t, Overlap*>> loud;     // the overlaps someone hears, by key
     std::vector<std::pair<uint64_t, Overlap*>> joining;  // heard from this delivery on
     bool loudHoles = false;                              // forgotten entries (null) left in `loud`
-    std::vector<uint64_t> dirty;                      // overlaps whose count went to or from 0
+    std::vector<uint64_t> dirty;                         // overlaps whose count went to or from 0
     std::vector<FixturePair> zonePairs, freshPairs, oldPairs;
     std::vector<std::pair<uintptr_t, uintptr_t>> freshKeys, oldKeys;  // for comparing pairs
     // Zones on static bodies, for moving solids to look up: Box2D's own tree holds every tile,
     // this one only what such a mover can report against. The zones (and solids) of kinematic
     // bodies move every step; movers find them in kinematicByLeft.
     b2DynamicTree zoneTree;
-    uint64_t zoneTreeVersion = 1;            // counts changes to zoneTree
+    uint64_t zoneTreeVersion = 1;  // counts changes to zoneTree
     // A moving zone finds the static shapes near it in Box2D's tree, and keeps them while
     // staticVersion stands (Box2D's tree holds every tile).
     uint64_t shapesVersion = 1;  // counts shapes and bodies made, freed, switched, retyped

@@ -725,9 +725,12 @@ void Renderer::drawUi() {
                 for (const Rect& e : edges) {
                     // A dark edge under a bright one, so the ring reads on light and dark panels.
                     const float grow = pass2 == 0 ? 2.0f : 0.0f;
-                    SDL_FRect d = pass.toPixels({e.x - grow, e.y - grow, e.w + 2 * grow, e.h + 2 * grow});
-                    if (pass2 == 0) SDL_SetRenderDrawColor(m_sdl, 40, 20, 60, 255);
-                    else SDL_SetRenderDrawColor(m_sdl, 255, 214, 64, 255);
+                    SDL_FRect d =
+                        pass.toPixels({e.x - grow, e.y - grow, e.w + 2 * grow, e.h + 2 * grow});
+                    if (pass2 == 0)
+                        SDL_SetRenderDrawColor(m_sdl, 40, 20, 60, 255);
+                    else
+                        SDL_SetRenderDrawColor(m_sdl, 255, 214, 64, 255);
                     SDL_RenderFillRectF(m_sdl, &d);
                 }
         }

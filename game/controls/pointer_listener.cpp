@@ -42,8 +42,12 @@ void PointerListener::onFrame() {
     GameManager* gm = engine().service<GameManager>();
     if ((gm && (gm->isLevelComplete || gm->isPaused)) || !isInside || !action) return;
     switch (Direction) {
-        case eAction::Left: action->MoveLeft(); break;
-        case eAction::Right: action->MoveRight(); break;
+        case eAction::Left:
+            action->MoveLeft();
+            break;
+        case eAction::Right:
+            action->MoveRight();
+            break;
         case eAction::Special:
             if (isPressed) {
                 action->Special();

@@ -9,7 +9,7 @@ namespace nl {
 // thumb slid from one run button to the other turns at once, and a hovering mouse runs); a jump
 // or special button acts once per press.
 class PointerListener : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onPress(const PointerEvent& e) override;

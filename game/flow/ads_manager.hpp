@@ -30,7 +30,7 @@ class AdsManager : public Component {
     std::string AndroidID;  // the game's identifier at the service (build setting by default)
     std::string IOSID;      // kept for the other platform; passed to nothing
     std::string myPlacementId = "rewardedVideo";
-    bool testMode = true;  // build setting by default
+    bool testMode = true;              // build setting by default
     float interstitialInterval = 180;  // seconds of real time between two interstitials
 
     // Pacing state; public so that the dump and tests can read it.

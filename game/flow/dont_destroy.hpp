@@ -5,7 +5,7 @@ namespace nl {
 
 // Keeps its object across scene loads.
 class DontDestroy : public Component {
-public:
+  public:
     void onCreate() override;
 };
 

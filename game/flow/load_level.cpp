@@ -8,11 +8,11 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
-#include "game/select/level_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/run_link.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/stats/player_canvas.hpp"
 
 namespace nl {
@@ -167,7 +167,8 @@ void LoadLevel::onBegin() {
 void LoadLevel::InitPlayerCanvas() {
     GameObject* found = engine().find("PlayerCanvas");
     // The kept statistics may sit on an object that is hidden or renamed; never make a second.
-    if (!found && engine().service<PlayerCanvas>()) found = &engine().service<PlayerCanvas>()->object();
+    if (!found && engine().service<PlayerCanvas>())
+        found = &engine().service<PlayerCanvas>()->object();
     if (!found && !playerCanvasTemplate.empty()) {
         found = engine().instantiate(playerCanvasTemplate);
         if (found) found->setName("PlayerCanvas");
@@ -193,7 +194,8 @@ void LoadLevel::onFrame() {
     showMuted(musicMuted, store.getInt(keys::kMusicMuted) == -1);
     showMuted(soundMuted, store.getInt(keys::kSFXMuted) == -1);
     if (ghostsOff) showMuted(ghostsOff, store.getInt(keys::kGhosts) == -1);
-    if (AudioManager* audio = audioManager ? audioManager.get() : engine().service<AudioManager>()) {
+    if (AudioManager* audio =
+            audioManager ? audioManager.get() : engine().service<AudioManager>()) {
         if (musicVolumeBar) musicVolumeBar->fillAmount = audio->musicVolume;
         if (soundVolumeBar) soundVolumeBar->fillAmount = audio->soundVolume;
     }
@@ -334,7 +336,8 @@ void LoadLevel::SkipLevel() {
 }
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
-    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowLevelSelect(worldNumber);
+    if (LevelManager* catalogue = engine().service<LevelManager>())
+        catalogue->ShowLevelSelect(worldNumber);
 }
 
 void LoadLevel::PasteRun() {

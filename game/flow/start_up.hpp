@@ -5,7 +5,7 @@ namespace nl {
 
 // Sits in the game's first scene: waits a moment of game time, then opens the home scene.
 class StartUp : public Component {
-public:
+  public:
     void onFrame() override;
     // Stays `seconds` longer on the start-up screen, so a line shown on it can be read.
     void Hold(float seconds);

@@ -1,9 +1,9 @@
 #include "game/guide/hint_system_canvas.hpp"
 
-#include "engine/core/engine.hpp"
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
@@ -80,10 +80,7 @@ Vec2 shiftClear(const Rect& box, const Rect& keepOff, const Rect& screen, float 
 }
 }  // namespace
 
-
 Text* firstText(GameObject& o) { return o.getComponentInChildren<Text>(true); }
-
-
 
 std::optional<Rect> HintSystemCanvas::CatOnScreen(Engine& engine) {
     GameObject* cat = engine.find("Player");
@@ -91,9 +88,10 @@ std::optional<Rect> HintSystemCanvas::CatOnScreen(Engine& engine) {
     if (!cat || !camera) return std::nullopt;
     // Where the view comes to rest on the held cat: the hint is read there, not mid-glide.
     const Vec2 at = cat->position().xy();
-    const Vec2 centre = camera->target ? camera->clampToBounds(camera->target->position().xy() +
-                                                               camera->followOffset)
-                                       : camera->object().position().xy();
+    const Vec2 centre =
+        camera->target
+            ? camera->clampToBounds(camera->target->position().xy() + camera->followOffset)
+            : camera->object().position().xy();
     const Vec2 canvas = canvasSize(engine);
     const float unit = canvas.y / camera->viewSize().y;
     auto toScreen = [&](Vec2 w) {

@@ -14,11 +14,12 @@
 namespace nl {
 
 class HintSystemCanvas : public Component {
-public:
+  public:
     void onFrame() override;
 
     // messagePos: where the window's centre goes, in logical screen units (y down).
-    void DisplayDefaultHint(const std::string& hintText, Vec3 messagePos, GameObject* objectToHighlight);
+    void DisplayDefaultHint(const std::string& hintText, Vec3 messagePos,
+                            GameObject* objectToHighlight);
     void ResumePlay();
     bool IsShowing() const;
     // The shown hint's words, changed in place (the player took up another device).
@@ -26,8 +27,8 @@ public:
 
     // The cat as drawn (ears and tail too), from its position, in world units.
     static constexpr float kCatHalfWidth = 0.65f, kCatBottom = -0.1f, kCatTop = 1.3f;
-    static constexpr float kCatGap = 16.0f;        // logical units kept between a hint and the cat
-    static constexpr float kScreenMargin = 8.0f;   // and between a moved hint and the screen's edge
+    static constexpr float kCatGap = 16.0f;       // logical units kept between a hint and the cat
+    static constexpr float kScreenMargin = 8.0f;  // and between a moved hint and the screen's edge
     // Where the cat stands on the screen once the view has come to rest on it, or none.
     static std::optional<Rect> CatOnScreen(Engine& engine);
 

@@ -33,9 +33,12 @@ struct PadLabels {
 };
 PadLabels labels(PadLayout layout) {
     switch (layout) {
-        case PadLayout::PlayStation: return {"Square", "Cross"};
-        case PadLayout::Nintendo: return {"Y", "B"};
-        case PadLayout::Xbox: break;
+        case PadLayout::PlayStation:
+            return {"Square", "Cross"};
+        case PadLayout::Nintendo:
+            return {"Y", "B"};
+        case PadLayout::Xbox:
+            break;
     }
     return {"X", "A"};
 }

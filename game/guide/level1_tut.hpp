@@ -13,7 +13,7 @@ namespace nl {
 // level. Their words name the controls of the device in hand (keys, the on-screen buttons or
 // the pad's buttons as that pad labels them) and follow the player who takes up another.
 class Level1Tut : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;

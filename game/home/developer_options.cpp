@@ -6,8 +6,8 @@
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
 #include "game/catalogue/level_catalogue.hpp"
-#include "game/select/level_manager.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/select/level_manager.hpp"
 
 namespace nl {
 

@@ -6,10 +6,10 @@ namespace nl {
 
 class Fridge : public HomeObject {
   public:
-    static constexpr int kHealthPerPower = 15;    // percent of maximum health per power
-    static constexpr int kLivesFromPower = 7;     // power from which the snack gives lives
-    static constexpr int kLivesOffset = 5;        // lives given: power - 5
-    static constexpr int kMostLivesForSnack = 8;  // with more lives the snack is refused
+    static constexpr int kHealthPerPower = 15;     // percent of maximum health per power
+    static constexpr int kLivesFromPower = 7;      // power from which the snack gives lives
+    static constexpr int kLivesOffset = 5;         // lives given: power - 5
+    static constexpr int kMostLivesForSnack = 8;   // with more lives the snack is refused
     static constexpr int kFirstUpgradeCost = 100;  // gold; the first upgrade takes two hours
 
     Fridge();

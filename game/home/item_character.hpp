@@ -20,9 +20,9 @@ class ItemCharacter : public Component {
 
     int goldCost = 0;
     int gemCost = 0;
-    int playerGold = 0;      // gold seen at the last refresh
-    int playerGems = 0;      // gems seen at the last refresh
-    std::string activeChar;  // worn character seen at the last refresh
+    int playerGold = 0;          // gold seen at the last refresh
+    int playerGems = 0;          // gems seen at the last refresh
+    std::string activeChar;      // worn character seen at the last refresh
     std::string characterName;   // the key: the slot's object name
     std::string displayName;     // what the slot shows (child 6)
     bool priceReadable = false;  // the price text held a whole number

@@ -7,6 +7,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
@@ -14,7 +15,6 @@
 #include "game/flow/game_manager.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/ghost_race.hpp"
-#include "engine/core/number_text.hpp"
 #include "game/objects/coin.hpp"
 #include "game/player/player.hpp"
 #include "game/stats/player_canvas.hpp"
@@ -255,7 +255,8 @@ void ScoreTracker::CompletionScoring() {
     const float barsLost = maxHealth > 0 ? (player ? player->damageTaken : 0.0f) / maxHealth : 0.0f;
     score = ScoreOf(time, maxTime, barsLost, c, m_style);
     setText(levelLivesText, std::to_string(Lives()));
-    if (PlayerCanvas* pc = engine().service<PlayerCanvas>()) pc->AddXP(static_cast<float>(c * coinExpValue));
+    if (PlayerCanvas* pc = engine().service<PlayerCanvas>())
+        pc->AddXP(static_cast<float>(c * coinExpValue));
 }
 
 void ScoreTracker::LevelOverScoring() {
@@ -265,7 +266,8 @@ void ScoreTracker::LevelOverScoring() {
     ShowTime();
     setText(levelLivesText, std::to_string(Lives()));
     score = static_cast<float>(c * coinExpValue);
-    if (PlayerCanvas* pc = engine().service<PlayerCanvas>()) pc->AddXP(static_cast<float>(c * coinExpValue));
+    if (PlayerCanvas* pc = engine().service<PlayerCanvas>())
+        pc->AddXP(static_cast<float>(c * coinExpValue));
 }
 
 // Experience of factor x the player level, then as much gold, the level read again after the

@@ -23,7 +23,7 @@ class ScoreTracker : public Component, public LevelClock {
     void onBegin() override;
     void onFrame() override;
 
-    int GetTime() const;   // the clock in whole seconds
+    int GetTime() const;  // the clock in whole seconds
     int clockSeconds() const override { return GetTime(); }
     float timeLimit() const override { return maxTime; }
     int GetScore() const;  // the score, rounded down

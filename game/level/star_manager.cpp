@@ -9,9 +9,9 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
-#include "game/select/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/select/level_manager.hpp"
 
 namespace nl {
 

@@ -44,7 +44,6 @@ class Coin : public Component {
     static constexpr Color kTextOutline{0.165f, 0.129f, 0.22f, 1.0f};
 
   private:
-
     Text* floatingLabel();
 
     Ref<GameObject> m_picture;  // the part that can be taken

@@ -35,7 +35,8 @@ void Door::onBegin() {
         StartDoorOpen();
         return;
     }
-    if (GameObject* s = engine().find("DoorSwitch/Switches")) doorSwitch = s->getComponent<DoorSwitch>();
+    if (GameObject* s = engine().find("DoorSwitch/Switches"))
+        doorSwitch = s->getComponent<DoorSwitch>();
     StartDoorClosed();
 }
 

@@ -13,7 +13,7 @@ class Player;
 // level without a switch it stands open from the start. The exit door's isActive lets the cat
 // finish the level.
 class Door : public Component, public LevelExit {
-public:
+  public:
     bool exitOpen() const override { return isActive; }
     void onBegin() override;
     void onFrame() override;
@@ -27,7 +27,7 @@ public:
     Ref<DoorSwitch> doorSwitch;
     bool isActive = true;  // open, and the exit usable
 
-private:
+  private:
     bool switchExists();
 
     uint64_t m_switchLookedUpAt = 0;  // the scene tree the answer below was found in

@@ -55,7 +55,8 @@ void DoorSwitch::onFrame() {
 void DoorSwitch::HandleSwitch() {
     if (!player || !player->isNearSwitch) return;
     if (engine().input().pressed(Key::E) || engine().input().pressed(PadButton::Y) ||
-        player->isActivatingSwitch) isActive = true;
+        player->isActivatingSwitch)
+        isActive = true;
 }
 
 void DoorSwitch::DeactivateSwitch() {

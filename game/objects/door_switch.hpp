@@ -13,7 +13,7 @@ class Player;
 // E key) while standing in its area; it stays on until the cat dies, or, when timed, until its
 // time runs out, ticking meanwhile.
 class DoorSwitch : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
     void onZoneEnter(const Collision& c) override;
@@ -33,7 +33,7 @@ public:
 
     float deactivateTimer = 0.0f;
 
-private:
+  private:
     Ref<Player> player;
     Ref<AudioManager> audioManager;
 };

@@ -7,7 +7,7 @@ namespace nl {
 // the camera: the object is moved in world terms, the control follows on the screen. Objects
 // that others move in local steps sit under a parent scaled to world size (the HUD at 0.01).
 class WorldPointLabel : public Component {
-public:
+  public:
     void onLateFrame() override;
 };
 

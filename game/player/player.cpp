@@ -104,7 +104,8 @@ void Player::onBegin() {
     SetGrounded();
     if (gameManager) gameManager->isLevelComplete = false;
 
-    if (GameObject* door = engine().find("ExitDoor/Door")) exitDoor = door->getComponentByType("Door");
+    if (GameObject* door = engine().find("ExitDoor/Door"))
+        exitDoor = door->getComponentByType("Door");
     respawnPos = engine().find("Respawn");
     damageTaken = 0;
     invulnerableTimer = maxInvulnerableTimer;
@@ -118,7 +119,8 @@ void Player::onFrame() {
     } else {
         // The arrows, Space and the pad steer the cat, not a menu, while the level is played
         // (once all lives are lost, the panel that says so takes them).
-        if (UiFocus* focus = engine().service<UiFocus>(); focus && !(gameManager && gameManager->isLevelOver))
+        if (UiFocus* focus = engine().service<UiFocus>();
+            focus && !(gameManager && gameManager->isLevelOver))
             focus->gameTakesKeys();
         HandleHeads();
         if (!isDead) {

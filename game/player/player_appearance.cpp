@@ -80,7 +80,8 @@ void Player::AttachHeadAccessory(const Template& accessory) {
     if (accessory.empty()) return;
     for (GameObject* head : {headIdle.get(), headDie.get(), headJump.get()}) {
         if (!head) continue;
-        if (GameObject* copy = engine().instantiate(accessory, head)) copy->setLocalPosition({0, 0, 0});
+        if (GameObject* copy = engine().instantiate(accessory, head))
+            copy->setLocalPosition({0, 0, 0});
     }
 }
 

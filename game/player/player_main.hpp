@@ -13,7 +13,7 @@ class Animator;
 class Image;
 
 class PlayerMain : public Component {
-public:
+  public:
     void onBegin() override;
 
     void CollectPartRenderers();
@@ -29,7 +29,7 @@ public:
     Template testAcc;
     Ref<Animator> animator;
 
-private:
+  private:
     std::array<Ref<Image>, 3> headSprites;  // idle, dead, jump
     std::array<Ref<Image>, 2> earSprites, armSprites, legSprites;
     Ref<Image> bodySprite, tailSprite;

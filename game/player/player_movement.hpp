@@ -15,7 +15,7 @@ class Player;
 enum class eAction : int { Left = 0, Right = 1, Special = 2, Jump = 3 };
 
 class PlayerMovement : public Component {
-public:
+  public:
     void onBegin() override;
 
     void MoveRight();
@@ -34,7 +34,7 @@ public:
     static constexpr float kAirJumpDivisor = 1.15f;  // the air jump's force is jumpSpeed / this
     static constexpr float kSlamFactor = 2.0f;       // the slam pushes down with jumpSpeed x this
 
-private:
+  private:
     void Run(float direction);
     bool RunBlocked() const;
     Vec2 Up() const;

@@ -14,7 +14,7 @@ class Player;
 // of its own: the cat lies down (its animator's "Dead" state), a lost life floats up from it
 // and the life-lost sound plays, and only then does it return.
 class RespawnOnDeath : public Component {
-public:
+  public:
     void onBegin() override;
     void onFrame() override;
 
@@ -26,7 +26,7 @@ public:
     bool wasDead = false;  // the cat was already dead last frame
     int deaths = 0;        // deaths shown in this level
 
-private:
+  private:
     void ShowDeath();
 
     Ref<Player> player;

@@ -9,7 +9,7 @@ namespace nl {
 
 inline constexpr size_t kSkinParts = 11;
 inline constexpr std::array<const char*, kSkinParts> kSkinPartNames = {
-    "Head",    "HeadDead", "HeadJump", "LeftEar", "RightEar", "LeftArm",
-    "RightArm", "LeftLeg", "RightLeg", "Body",    "Tail"};
+    "Head",     "HeadDead", "HeadJump", "LeftEar", "RightEar", "LeftArm",
+    "RightArm", "LeftLeg",  "RightLeg", "Body",    "Tail"};
 
 }  // namespace nl

@@ -5,7 +5,7 @@ namespace nl {
 
 // On every body that hurts the cat: how much health a touch takes. 0 or less is a lethal hit.
 class TrapStats : public Component {
-public:
+  public:
     float damage = 0.0f;
 };
 

@@ -8,10 +8,10 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
-#include "game/select/locked_levels.hpp"
 #include "game/flow/save_keys.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/level/star_manager.hpp"
+#include "game/select/locked_levels.hpp"
 
 namespace nl {
 
@@ -440,7 +440,8 @@ void LevelManager::MarkPageTabs() {
             show(tab->findChild("Lock"), false);  // its page says which levels are open
             const bool shownPage = page->activeSelf();
             show(tab->findChild("Current"), shownPage);
-            if (UiRect* r = tab->getComponent<UiRect>()) r->offset.y = shownPage ? -kTabRaise : 0.0f;
+            if (UiRect* r = tab->getComponent<UiRect>())
+                r->offset.y = shownPage ? -kTabRaise : 0.0f;
         }
     }
 }

@@ -67,7 +67,6 @@ void PlayerCanvas::onCreate() {
     Load();
 }
 
-
 void PlayerCanvas::onBegin() { RefreshHealth(); }
 
 void PlayerCanvas::onAppQuit() { Save(); }

@@ -1,7 +1,8 @@
 #pragma once
 // PlayerCanvas: the cat's statistics for the whole run (level, XP, health, lives) and their
-// display. A kept service (engine().service<PlayerCanvas>()) on the object "PlayerCanvas". Lives come back over play time;
-// health and lives are caught up at start for the real time since the last save.
+// display. A kept service (engine().service<PlayerCanvas>()) on the object "PlayerCanvas". Lives
+// come back over play time; health and lives are caught up at start for the real time since the
+// last save.
 #include <string>
 
 #include "engine/core/component.hpp"

@@ -74,7 +74,8 @@ std::string piecesOf(const json& scene) {
             if (c.value("type", "") != "LaunchPad" || !c.contains("fields")) continue;
             for (const char* way : {"Down", "Left", "Right"})
                 if (c["fields"].value(std::string("m_move") + way, false))
-                    return std::string(" (") + static_cast<char>(std::tolower(way[0])) + (way + 1) + ")";
+                    return std::string(" (") + static_cast<char>(std::tolower(way[0])) + (way + 1) +
+                           ")";
         }
         return "";
     };

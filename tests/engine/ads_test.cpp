@@ -14,7 +14,7 @@
 namespace nl {
 
 class AdProbe : public Component {
-public:
+  public:
     static inline int clicks = 0;
     void Clicked() { ++clicks; }
 };
@@ -66,7 +66,7 @@ struct World {
 };
 
 class AdsTest : public ::testing::Test {
-protected:
+  protected:
     test::QuietLog quiet;
     test::TempAssets assets;
 };

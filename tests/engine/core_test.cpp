@@ -1,7 +1,7 @@
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
-#include <functional>
 #include <unistd.h>
 
 #include "engine/core/clock.hpp"
@@ -13,7 +13,7 @@ namespace nl {
 
 // Records every hook it gets into one shared list, to pin down the frame order.
 class Probe : public Component {
-public:
+  public:
     static inline std::vector<std::string> calls;
     std::string label = "p";
     bool startTaskOnBegin = false;
@@ -41,13 +41,15 @@ public:
     }
 };
 NL_COMPONENT(Probe) {
-    r.field("label", &Probe::label).field("startTaskOnBegin", &Probe::startTaskOnBegin).field("other", &Probe::other);
+    r.field("label", &Probe::label)
+        .field("startTaskOnBegin", &Probe::startTaskOnBegin)
+        .field("other", &Probe::other);
     r.method("Say", &Probe::Say).method("Ping", &Probe::Ping);
 }
 
 // A kept service: the engine keeps the first one made and removes any later one at creation.
 class Keeper : public Component {
-public:
+  public:
     int value = 0;
     int created = 0;
     void onCreate() override { ++created; }
@@ -67,7 +69,7 @@ std::vector<std::string> callsOf(const std::string& label) {
 }
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Probe::calls.clear(); }
     test::QuietLog quiet;
     test::TempAssets assets;
@@ -77,22 +79,24 @@ protected:
 TEST_F(CoreTest, FrameRunsHooksInOrder) {
     ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
         {"name": "A", "components": [{"type": "Probe", "fields": {"label": "a", "startTaskOnBegin": true}}]},
-        {"name": "B", "components": [{"type": "Probe", "fields": {"label": "b"}}]}]})", "s.json"));
+        {"name": "B", "components": [{"type": "Probe", "fields": {"label": "b"}}]}]})",
+                                         "s.json"));
     EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:create", "b:create"}));
     Probe::calls.clear();
     engine.frame(0.02f);
     // Begin once (physics hooks wait for it); the task's first step inside onBegin; every
     // onFrame, then every onLateFrame; the task's next step waits for the next frame.
-    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:begin", "a:task0", "b:begin", "a:frame", "b:frame",
-                                                      "a:late", "b:late"}));
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:begin", "a:task0", "b:begin", "a:frame",
+                                                      "b:frame", "a:late", "b:late"}));
     Probe::calls.clear();
     engine.frame(0.02f);
-    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:task1",
-                                                      "a:late", "b:late"}));
+    EXPECT_EQ(Probe::calls, (std::vector<std::string>{"a:physics", "b:physics", "a:frame",
+                                                      "b:frame", "a:task1", "a:late", "b:late"}));
 }
 
 TEST_F(CoreTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
-    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    ASSERT_TRUE(engine.loadSceneFromText(
+        "s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
     struct Case {
         float timeScale;
         float frameTime;
@@ -101,8 +105,8 @@ TEST_F(CoreTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
     } cases[] = {
         {1.0f, 1.0f / 60, 60, 50},  // 50 steps per second of game time
         {0.5f, 1.0f / 60, 60, 25},
-        {0.0f, 1.0f / 60, 60, 0},   // paused: no physics hooks at all, frames go on
-        {1.0f, 0.5f, 1, 5},         // a stall is capped at 0.1 s of game time
+        {0.0f, 1.0f / 60, 60, 0},  // paused: no physics hooks at all, frames go on
+        {1.0f, 0.5f, 1, 5},        // a stall is capped at 0.1 s of game time
     };
     for (const Case& c : cases) {
         Probe::calls.clear();
@@ -110,7 +114,8 @@ TEST_F(CoreTest, FixedStepsFollowGameTimeAndStopAtTimeScaleZero) {
         engine.time().fixedAccumulator = 0;
         for (int i = 0; i < c.frames; ++i) engine.frame(c.frameTime);
         auto calls = callsOf("p");
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "physics"), c.physicsSteps) << "time scale " << c.timeScale;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "physics"), c.physicsSteps)
+            << "time scale " << c.timeScale;
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "frame"), c.frames);
     }
     engine.time().timeScale = 0;
@@ -236,7 +241,8 @@ TEST_F(CoreTest, FindSeesShownObjectsWhileFindChildSeesHiddenOnes) {
         {"name": "HUD", "children": [
             {"name": "Pause Menu", "active": false, "children": [{"name": "Resume"}]},
             {"name": "FloatingText"}]},
-        {"name": "ExitDoor", "tag": "Exit", "children": [{"name": "Door"}]}]})", "s"));
+        {"name": "ExitDoor", "tag": "Exit", "children": [{"name": "Door"}]}]})",
+                                         "s"));
     struct Case {
         const char* path;
         bool shown;   // found by Engine::find
@@ -269,7 +275,8 @@ TEST_F(CoreTest, FindSeesShownObjectsWhileFindChildSeesHiddenOnes) {
 TEST_F(CoreTest, FindFollowsEveryChangeToTheTree) {
     ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
         {"name": "Level", "children": [{"name": "Door"}, {"name": "Lamp", "active": false}]},
-        {"name": "HUD"}]})", "s"));
+        {"name": "HUD"}]})",
+                                         "s"));
     GameObject* level = engine.find("Level");
     GameObject* hud = engine.find("HUD");
     struct Step {
@@ -281,9 +288,12 @@ TEST_F(CoreTest, FindFollowsEveryChangeToTheTree) {
     GameObject* made = nullptr;
     Step steps[] = {
         {"found", [] {}, "Door", [&] { return level->findChild("Door"); }},
-        {"destroyed", [&] { engine.destroy(level->findChild("Door")); }, "Door", [] { return nullptr; }},
-        {"freed at the frame's end", [&] { engine.frame(1.0f / 60); }, "Door", [] { return nullptr; }},
-        {"made again", [&] { made = engine.createObject("Door", hud); }, "Door", [&] { return made; }},
+        {"destroyed", [&] { engine.destroy(level->findChild("Door")); }, "Door",
+         [] { return nullptr; }},
+        {"freed at the frame's end", [&] { engine.frame(1.0f / 60); }, "Door",
+         [] { return nullptr; }},
+        {"made again", [&] { made = engine.createObject("Door", hud); }, "Door",
+         [&] { return made; }},
         {"renamed away", [&] { made->setName("Gate"); }, "Door", [] { return nullptr; }},
         {"renamed", [] {}, "HUD/Gate", [&] { return made; }},
         {"parent hidden", [&] { hud->setActive(false); }, "Gate", [] { return nullptr; }},
@@ -337,7 +347,8 @@ TEST_F(CoreTest, GetComponentFindsBaseTypesAndSkipsDestroyedOnes) {
 TEST_F(CoreTest, DelayedDestroyWaitsForGameTime) {
     ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
         {"name": "Now", "components": [{"type": "Probe", "fields": {"label": "now"}}]},
-        {"name": "Later", "components": [{"type": "Probe", "fields": {"label": "later"}}]}]})", "s"));
+        {"name": "Later", "components": [{"type": "Probe", "fields": {"label": "later"}}]}]})",
+                                         "s"));
     engine.frame(0.1f);
     Ref<GameObject> later = engine.find("Later");
     engine.destroy(engine.find("Now"));
@@ -364,7 +375,8 @@ TEST_F(CoreTest, InstantiateCopiesTreeAndPointsInnerReferencesAtTheCopy) {
         "components": [{"type": "Probe", "fields": {"label": "splat", "other": "Inner"}}],
         "children": [{"name": "Inner"}]})");
     ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "Mask", "position": [10, 0]},
-        {"name": "Owl", "active": false, "components": [{"type": "Probe", "fields": {"label": "owl", "other": "Mask"}}]}]})", "s"));
+        {"name": "Owl", "active": false, "components": [{"type": "Probe", "fields": {"label": "owl", "other": "Mask"}}]}]})",
+                                         "s"));
     GameObject* mask = engine.find("Mask");
     GameObject* splat = engine.instantiatePrefab("Splat", mask);
     ASSERT_NE(splat, nullptr);
@@ -447,7 +459,8 @@ TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) 
          {"bad.json", "\"A\"", "Probe.label", "expected a string"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"other": "Ghost/Path"}}]}]})",
          {"bad.json", "\"A\"", "Probe.other", "Ghost/Path"}},
-        {R"({"objects": [{"name": "A", "position": [1, "x"]}]})", {"bad.json", "\"A\"", "position"}},
+        {R"({"objects": [{"name": "A", "position": [1, "x"]}]})",
+         {"bad.json", "\"A\"", "position"}},
         {R"({"objects": [{"name": "A", "prefab": "Missing"}]})", {"bad.json", "\"A\"", "Missing"}},
         {R"({"objects": [{"name": "A"}, )", {"bad.json", "not valid JSON"}},
         {R"([1, 2, 3])", {"bad.json"}},
@@ -457,7 +470,8 @@ TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) 
         Log::clear();
         EXPECT_FALSE(engine.loadSceneFromText("bad", c.json, "bad.json")) << c.json;
         ASSERT_EQ(Log::lines().size(), 1u) << c.json;  // the prefab line, if any, is folded in
-        for (const char* m : c.mustMention) EXPECT_NE(Log::lines()[0].find(m), std::string::npos) << Log::lines()[0];
+        for (const char* m : c.mustMention)
+            EXPECT_NE(Log::lines()[0].find(m), std::string::npos) << Log::lines()[0];
         EXPECT_EQ(engine.activeSceneName(), "old");
         EXPECT_NE(engine.find("Old"), nullptr);
         engine.frame(0.02f);
@@ -476,7 +490,8 @@ TEST_F(CoreTest, MissingSceneOrUnsafeNameKeepsTheCurrentScene) {
 }
 
 TEST_F(CoreTest, AppNoticesReachComponents) {
-    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    ASSERT_TRUE(engine.loadSceneFromText(
+        "s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
     engine.appPause(true);
     engine.appPause(false);
     engine.appQuit();
@@ -484,7 +499,8 @@ TEST_F(CoreTest, AppNoticesReachComponents) {
 }
 
 TEST_F(CoreTest, CallbacksInvokeMethodsByName) {
-    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
+    ASSERT_TRUE(engine.loadSceneFromText(
+        "s", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})", "s"));
     GameObject* a = engine.find("A");
     EXPECT_TRUE(engine.invoke(a, "Probe", "Say", std::string("hi")));
     EXPECT_TRUE(engine.invoke(a, "Probe", "Say", 7));
@@ -498,7 +514,8 @@ TEST(MathTest, MoveTowardLandsExactlyOnTheGoal) {
     struct Case {
         float value, goal, maxStep, expected;
     } cases[] = {
-        {0, 10, 3, 3}, {0, -10, 3, -3}, {9, 10, 3, 10}, {10, 10, 3, 10}, {0, 10, 0, 0}, {0.1f, 0.3f, 0.2f, 0.3f},
+        {0, 10, 3, 3},   {0, -10, 3, -3}, {9, 10, 3, 10},
+        {10, 10, 3, 10}, {0, 10, 0, 0},   {0.1f, 0.3f, 0.2f, 0.3f},
     };
     for (const Case& c : cases) EXPECT_EQ(moveToward(c.value, c.goal, c.maxStep), c.expected);
     EXPECT_EQ(moveToward(Vec3(0, 0, 0), Vec3(3, 4, 0), 2.5f), Vec3(1.5f, 2.0f, 0));

@@ -620,18 +620,44 @@ TEST_F(PhysicsTest, ACollidersPlaceFollowsEveryMoveOfItsObjectOrAParent) {
             std::function<void()> move;
             Vec2 now, before;  // a point the collider covers now, and one it covered before
         } moves[] = {
-            {"the grandparent moved", [&] { obj("Holder")->setPosition({5, 0, 0}); }, {5, 0}, {0, 0}},
-            {"the parent turned", [&] { obj("Holder/Mid")->setLocalRotation(90); }, {5, 0}, {4.4f, 0}},
-            {"the parent scaled", [&] { obj("Holder/Mid")->setLocalScale({0.25f, 0.25f}); }, {5, 0},
+            {"the grandparent moved",
+             [&] {
+                 obj("Holder")->setPosition({5, 0, 0});
+             },
+             {5, 0},
+             {0, 0}},
+            {"the parent turned",
+             [&] { obj("Holder/Mid")->setLocalRotation(90); },
+             {5, 0},
+             {4.4f, 0}},
+            {"the parent scaled",
+             [&] {
+                 obj("Holder/Mid")->setLocalScale({0.25f, 0.25f});
+             },
+             {5, 0},
              {5.4f, 0}},
-            {"the object moved", [&] { obj("Holder/Mid/Wall")->setLocalPosition({0, 5, 0}); },
-             {3.75f, 0}, {5, 0}},  // turned and scaled with its parent: 5 up is 1.25 left
-            {"re-parented", [&] { obj("Holder/Mid/Wall")->setParent(obj("Other"), false); },
-             {50, 5}, {3.75f, 0}},
-            {"the body's object moved", [&] { obj("Lift")->setPosition({30, 0, 0}); }, {30, -10},
+            {"the object moved",
+             [&] {
+                 obj("Holder/Mid/Wall")->setLocalPosition({0, 5, 0});
+             },
+             {3.75f, 0},
+             {5, 0}},  // turned and scaled with its parent: 5 up is 1.25 left
+            {"re-parented",
+             [&] { obj("Holder/Mid/Wall")->setParent(obj("Other"), false); },
+             {50, 5},
+             {3.75f, 0}},
+            {"the body's object moved",
+             [&] {
+                 obj("Lift")->setPosition({30, 0, 0});
+             },
+             {30, -10},
              {0, -10}},
-            {"a child of the body moved", [&] { obj("Lift/Step")->setLocalPosition({0, -20, 0}); },
-             {30, -20}, {30, -10}},
+            {"a child of the body moved",
+             [&] {
+                 obj("Lift/Step")->setLocalPosition({0, -20, 0});
+             },
+             {30, -20},
+             {30, -10}},
         };
         for (const Move& m : moves) {
             SCOPED_TRACE(m.what);
@@ -659,7 +685,8 @@ TEST_F(PhysicsTest, BlocksSharingABodyKeepTheirOwnEventsAndLeaveItWhenMoved) {
             {"type": "Rigidbody"}, {"type": "BoxCollider"},
             {"type": "PhysicsProbe", "fields": {"label": "box"}}]}]})");
     EXPECT_EQ(get<Collider>("A")->m_ownBody, get<Collider>("B")->m_ownBody);
-    EXPECT_NE(get<Collider>("Zone")->m_ownBody, get<Collider>("A")->m_ownBody) << "zones keep theirs";
+    EXPECT_NE(get<Collider>("Zone")->m_ownBody, get<Collider>("A")->m_ownBody)
+        << "zones keep theirs";
     frames(30);
     EXPECT_EQ(heard("box"), (Strings{"contactEnter A", "contactStay A"}));
     EXPECT_EQ(heard("a"), (Strings{"contactEnter Box", "contactStay Box"}));
@@ -705,7 +732,8 @@ TEST_F(PhysicsTest, TouchingBlocksBecomeOneBoxUntilOneOfThemChanges) {
     EXPECT_EQ(heard("box"), (Strings{"contactEnter G0", "contactStay G0"}))
         << "one surface: no seams to cross";
     EXPECT_GT(obj("Box")->position().x, 1.3f) << "past the seam of G0 and G1";
-    EXPECT_EQ(world.overlapBox({5, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G0")});
+    EXPECT_EQ(world.overlapBox({5, 0}, {0.5f, 0.5f}, "Platform"),
+              std::vector<GameObject*>{obj("G0")});
     // G2 leaves: the run ends, the others are where they were and G2 where it went.
     obj("G2")->setPosition({0, -20, 0});
     frames(1);
@@ -714,7 +742,8 @@ TEST_F(PhysicsTest, TouchingBlocksBecomeOneBoxUntilOneOfThemChanges) {
     EXPECT_TRUE(world.overlapPoint({2, 0}));
     EXPECT_FALSE(world.overlapPoint({4, 0}));
     EXPECT_TRUE(world.overlapPoint({0, -20}));
-    EXPECT_EQ(world.overlapBox({6, 0}, {0.5f, 0.5f}, "Platform"), std::vector<GameObject*>{obj("G3")});
+    EXPECT_EQ(world.overlapBox({6, 0}, {0.5f, 0.5f}, "Platform"),
+              std::vector<GameObject*>{obj("G3")});
     engine.destroy(obj("G1"));
     frames(1);
     EXPECT_FALSE(world.overlapPoint({2, 0}));

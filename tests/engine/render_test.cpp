@@ -665,11 +665,10 @@ TEST_F(WindowInput, APadOfEachMakeIsPluggedInPlayedAndPulledOut) {
     }
     // A recording plays the same pads back.
     EXPECT_EQ(recorded(),
-              (std::vector<std::string>{"0 pad connect xbox", "1 pad A down", "2 pad A up",
-                                        "2 pad disconnect", "3 pad connect playstation",
-                                        "4 pad A down", "5 pad A up", "5 pad disconnect",
-                                        "6 pad connect nintendo", "7 pad A down", "8 pad A up",
-                                        "8 pad disconnect"}));
+              (std::vector<std::string>{
+                  "0 pad connect xbox", "1 pad A down", "2 pad A up", "2 pad disconnect",
+                  "3 pad connect playstation", "4 pad A down", "5 pad A up", "5 pad disconnect",
+                  "6 pad connect nintendo", "7 pad A down", "8 pad A up", "8 pad disconnect"}));
 }
 
 TEST_F(WindowInput, TouchesGetSmallFingerNumbersInCanvasUnits) {

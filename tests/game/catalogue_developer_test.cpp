@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "catalogue_support.hpp"
 #include "engine/core/log.hpp"
 #include "game/home/developer_options.hpp"
-#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

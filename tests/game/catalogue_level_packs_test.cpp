@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue_support.hpp"
 #include "engine/core/log.hpp"
 #include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/load_level.hpp"
 #include "game/flow/save_keys.hpp"
-#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

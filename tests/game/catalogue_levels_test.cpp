@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.hpp"
-#include "game/select/locked_levels.hpp"
-#include "game/flow/save_keys.hpp"
 #include "catalogue_support.hpp"
+#include "engine/core/log.hpp"
+#include "game/flow/save_keys.hpp"
+#include "game/select/locked_levels.hpp"
 
 namespace nl {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "catalogue_support.hpp"
 #include "engine/ads/ads.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/ads_manager.hpp"
-#include "catalogue_support.hpp"
 
 namespace nl {
 namespace {

@@ -10,11 +10,11 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/save_store.hpp"
-#include "game/select/level_manager.hpp"
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/flow/load_level.hpp"
+#include "game/select/level_manager.hpp"
 #include "game/stats/player_canvas.hpp"
 #include "support.hpp"
 

@@ -161,7 +161,8 @@ TEST_F(LoadLevelTest, SkipDialogueNamesTheSkipsLeft) {
 // In the game's levels the score tracker on "HUD" names the screens; the dialogue uses its
 // choice (here deliberately other objects than the HUD's own names).
 TEST_F(LoadLevelTest, SkipDialogueUsesTheScreensTheScoreTrackerNames) {
-    assets.scene("20", R"({"objects": [{"prefab": "Singletons"}, {"prefab": "LevelHUD", "components": [
+    assets.scene("20",
+                 R"({"objects": [{"prefab": "Singletons"}, {"prefab": "LevelHUD", "components": [
         {"type": "ScoreTracker", "fields": {"levelOverScreen": "HUD/LevelOverScreen/GameOverScreen",
          "skipLevelConfirmation": "HUD/LevelOverScreen/LevelCompleteScreen",
          "skipLevelText": "HUD/LevelOverScreen/LevelScoreText"}}]}]})");
@@ -171,8 +172,9 @@ TEST_F(LoadLevelTest, SkipDialogueUsesTheScreensTheScoreTrackerNames) {
     hud().ShowSkipLevel();
     EXPECT_TRUE(at("HUD/LevelOverScreen/LevelCompleteScreen")->activeSelf());
     EXPECT_FALSE(at("HUD/LevelOverScreen/GameOverScreen")->activeSelf());
-    EXPECT_NE(at("HUD/LevelOverScreen/LevelScoreText")->getComponent<Text>()->text.find("(0) Skips"),
-              std::string::npos);
+    EXPECT_NE(
+        at("HUD/LevelOverScreen/LevelScoreText")->getComponent<Text>()->text.find("(0) Skips"),
+        std::string::npos);
     EXPECT_FALSE(at("HUD/SkipLevelConfirmation")->activeSelf());
 }
 

@@ -308,12 +308,14 @@ TEST_F(MenusFocus, RandomPlayersOnKeysAndPadKeepTheFocusOnAButtonInReach) {
             std::set<std::string> scenes;
             for (int frame = 0; frame < 6000; ++frame) {
                 const std::string where = std::string("seed ") + std::to_string(seed) + " at " +
-                                          shape.name + " frame " + std::to_string(frame) +
-                                          " in " + e->activeSceneName();
+                                          shape.name + " frame " + std::to_string(frame) + " in " +
+                                          e->activeSceneName();
                 if (random() % 6 == 0) {
                     const Control& c = kControls[random() % std::size(kControls)];
-                    if (random() % 2) e->input().keyEvent(c.key, true);
-                    else e->input().padButtonEvent(c.pad, true);
+                    if (random() % 2)
+                        e->input().keyEvent(c.key, true);
+                    else
+                        e->input().padButtonEvent(c.pad, true);
                     e->frame(1.0f / 60);
                     e->input().keyEvent(c.key, false);
                     e->input().padButtonEvent(c.pad, false);
@@ -326,8 +328,7 @@ TEST_F(MenusFocus, RandomPlayersOnKeysAndPadKeepTheFocusOnAButtonInReach) {
                 if (!ring) continue;
                 const std::vector<GameObject*> scope = f.scope();
                 ASSERT_NE(std::find(scope.begin(), scope.end(), f.focused()), scope.end())
-                    << where << ": the ring is on " << path(f.focused())
-                    << ", out of reach";
+                    << where << ": the ring is on " << path(f.focused()) << ", out of reach";
                 const Vec2 screen = canvasSize(*e);
                 const Vec2 c = ring->centre();
                 ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x <= screen.x && c.y <= screen.y)

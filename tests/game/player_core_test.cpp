@@ -28,7 +28,7 @@ const char* kScene = R"({"objects": [
 ]})";
 
 class PlayerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PhysicsWorld::of(engine);
         ASSERT_TRUE(engine.loadSceneFromText("1", kScene, "player test"));
@@ -56,7 +56,8 @@ TEST_F(PlayerTest, FlagSettersChangeExactlyTheirFlags) {
         bool grounded, jumping, falling, doubleJumped, hit, sliding;
     } cases[] = {
         {"SetGrounded", [](Player& p) { p.SetGrounded(); }, true, false, false, false, false, true},
-        {"SetFalling keeps the slide", [](Player& p) { p.SetFalling(); }, false, false, true, true, true, true},
+        {"SetFalling keeps the slide", [](Player& p) { p.SetFalling(); }, false, false, true, true,
+         true, true},
         {"ResetSlide", [](Player& p) { p.ResetSlide(); }, false, true, false, true, true, false},
     };
     for (const Case& c : cases) {

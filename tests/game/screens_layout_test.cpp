@@ -3,8 +3,6 @@
 // its rectangle, nothing off the screen. Each scene is put through the states a player sees
 // (the home with each window, the shop's tabs, the world and level select; a level playing,
 // paused, won, lost, and asking about a skip).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,19 +12,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/systems.hpp"
 #include "engine/render/render.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/controls/pointer_listener.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/guide/hint_system_canvas.hpp"
+#include "game/guide/piece_hint.hpp"
 #include "game/home/shop.hpp"
 #include "game/level/score_tracker.hpp"
 #include "game/objects/coin.hpp"
-#include "game/guide/hint_system_canvas.hpp"
-#include "game/guide/piece_hint.hpp"
-#include "game/controls/pointer_listener.hpp"
 #include "screens_layout_check.hpp"
 #include "support.hpp"
 
@@ -342,7 +341,8 @@ TEST_F(Layout, TheHomeAndItsWindowsHoldAtEveryShape) {
 TEST_F(Layout, TheExtraPagesAndThePastedRunsLineHoldAtEveryShape) {
     namespace fs = std::filesystem;
     const fs::path source = fs::path(NL_SOURCE_DIR) / "assets";
-    const fs::path dir = fs::temp_directory_path() / ("nl-layout-packs-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("nl-layout-packs-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "packs" / "garden");
@@ -359,7 +359,8 @@ TEST_F(Layout, TheExtraPagesAndThePastedRunsLineHoldAtEveryShape) {
     Engine::setAssetDir(dir.string());
 
     const std::vector<State> states = {
-        {"level select", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(11)); }},
+        {"level select",
+         [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(11)); }},
         {"paste refused", [](Engine& e) { call(e, "HUD", "LoadLevel", "PasteRun"); }},
         {"more levels", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(41)); }},
         {"pack page", [](Engine& e) { call(e, "HUD", "LoadLevel", "ShowLevelSelect", Arg(42)); }},
