@@ -1,7 +1,7 @@
 #pragma once
 // Audio players on scene objects, on SDL2_mixer; silent (but with the same state) headless or
-// when no audio device opens. Clips are named as in assets/sounds/sounds.json; music clips
-// live in assets/music.
+// when no audio device opens. Clips are Ogg Vorbis files named as in assets/sounds/sounds.json;
+// music clips live in assets/music.
 #include <memory>
 #include <string>
 

@@ -19,8 +19,10 @@ struct ClipInfo {
     float seconds = 0;
 };
 
-// What a WAV file's header says; nullopt with `error` set when it is not a WAV we can play.
+// A clip's length in seconds from its file: a WAV's header, or an Ogg Vorbis stream's sample
+// rate and last page. nullopt with `error` set when it is not such a file.
 std::optional<float> wavLength(const std::string& path, std::string& error);
+std::optional<float> oggLength(const std::string& path, std::string& error);
 
 class AudioBase : public AudioSystem {
 public:

@@ -1,5 +1,6 @@
 // Sound through SDL2_mixer: effects as chunks on mixer channels, music as one stream.
 #include <algorithm>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -34,6 +35,7 @@ public:
         for (auto& [_, music] : m_music)
             if (music) Mix_FreeMusic(music);
         Mix_CloseAudio();
+        Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -166,6 +168,11 @@ std::unique_ptr<AudioSystem> makeMixerAudio(Engine& engine, std::string& error) 
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    // The clips are Ogg Vorbis. A mixer built without its decoder still plays WAV clips; each
+    // Ogg one then logs that it cannot be decoded and its player's state plays out silently.
+    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+        Log::line(std::string("This sound library decodes no Ogg Vorbis (") + Mix_GetError() +
+                  "); Ogg clips stay silent.");
     return std::make_unique<MixerAudio>(engine);
 }
 
