@@ -45,7 +45,7 @@ async function firstVisit(mbit, rttMs) {
   // The service worker keeps everything; then the visit is over.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 120000 });
-  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 120000 });
+  await page.waitForFunction(() => window.Module.nineLives.packsArrived(), null, { timeout: 120000 });
   await page.waitForTimeout(1000);
   const total = proxy.bytes();
   const requests = {};

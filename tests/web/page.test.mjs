@@ -91,7 +91,7 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   // As a new player comes: the start-up screen, then the home once its sound is in.
   await openGame(page, server.url, '');
   await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === 'Main', null, { timeout: 20000 });
-  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 20000 });
+  await page.waitForFunction(() => window.Module.nineLives.packsArrived(), null, { timeout: 20000 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   // What the service worker keeps, and every request the visit made.
@@ -115,19 +115,19 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   await context.close();
 });
 
-test('a world whose music has not arrived yet: its level waits behind a progress bar, then plays', async () => {
+test('a world whose levels and music have not arrived yet: its level waits behind a progress bar, then plays', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
-  // World 2's music is held back on its way until the test lets it go.
+  // World 2's pack (its levels and its music) is held back on its way until the test lets it go.
   let release;
   const held = new Promise((ok) => { release = ok; });
-  await page.route(/\/world2-\w+\.wav$/, async (route) => { await held; await route.continue(); });
+  await page.route(/\/world2-\w+\.pack$/, async (route) => { await held; await route.continue(); });
   await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
   await step(page, 3);
   await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
   await step(page, 5);
   let d = await dump(page);
-  assert.equal(d.scene, 'Main', 'the level waits for its music');
+  assert.equal(d.scene, 'Main', 'the level waits for its pack');
   assert.equal(await page.evaluate(() => document.getElementById('cover').classList.contains('gone')), false, 'the progress is shown');
   assert.equal(await page.isVisible('#bar'), true);
   release();
@@ -135,7 +135,8 @@ test('a world whose music has not arrived yet: its level waits behind a progress
   await step(page, 5);
   d = await dump(page);
   assert.equal(d.scene, '46');
-  assert.ok(!d.log.some((l) => /cannot be played|is not a clip name/.test(l)), d.log.join('\n'));
+  // Its scene and its music came in the pack, and the page's mixer decodes the Ogg music.
+  assert.ok(!d.log.some((l) => /cannot be (played|decoded|loaded)|is not a clip name|decodes no Ogg/.test(l)), d.log.join('\n'));
   await context.close();
 });
 
