@@ -327,6 +327,53 @@ test('at three device pixels to the CSS pixel the game draws two, and a tap land
   await context.close();
 });
 
+test('frames that come slow lower the resolution a step at a time, fast ones raise it back; a tap still lands', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&offline=no');
+  const canvas = () => page.evaluate(() => [window.Module.nineLives.resolution(), window.Module.canvas.width, window.Module.canvas.height]);
+  // A slow phone, made of this one: each animation frame also burns `ms` of the main thread.
+  const burn = (ms, frames) => page.evaluate(([ms, frames]) => {
+    window.nlBurn = frames;
+    const slow = () => {
+      if (window.nlBurn-- <= 0) return;
+      const t = performance.now();
+      while (performance.now() - t < ms);
+      requestAnimationFrame(slow);
+    };
+    requestAnimationFrame(slow);
+  }, [ms, frames]);
+  // Once the level's first frames are done (they may be slow here), it draws at two.
+  for (let held = 0, i = 0; held < 10; ++i) {
+    assert.ok(i < 150, 'the resolution settles at two');
+    held = (await canvas())[0] === 2 ? held + 1 : 0;
+    await page.waitForTimeout(200);
+  }
+  // One long frame (a load, a collection) changes nothing.
+  await burn(150, 1);
+  await page.waitForTimeout(1500);
+  assert.deepEqual(await canvas(), [2, 1688, 780], 'one slow frame');
+  // Slow for good: a step at a time down to one device pixel to the CSS pixel.
+  await burn(35, 1e9);
+  const seen = [];
+  for (let i = 0; i < 100 && seen.at(-1)?.[0] !== 1; ++i) {
+    const c = await canvas();
+    if (String(c) !== String(seen.at(-1))) seen.push(c);
+    await page.waitForTimeout(100);
+  }
+  assert.deepEqual(seen, [[2, 1688, 780], [1.5, 1266, 585], [1, 844, 390]]);
+  // The game still fills the page, and a tap lands on what it was aimed at.
+  assert.ok((await pictureStats(page, await page.screenshot())).lit > 0.3);
+  await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
+  await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).objects
+    .some((o) => o.path === 'HUD/Pause Menu' && o.active), null, { timeout: 5000 });
+  // Fast again: back up to two.
+  await page.evaluate(() => { window.nlBurn = 0; });
+  await page.waitForFunction(() => window.Module.nineLives.resolution() === 2, null, { timeout: 20000 });
+  assert.deepEqual(await canvas(), [2, 1688, 780]);
+  await context.close();
+});
+
 // The page reads the device's safe-area insets and the touch buttons keep clear of them. A
 // desktop browser reports none; a phone with its notch on the left is played by a page style
 // that gives the inset as such a phone's browser does.
