@@ -201,8 +201,8 @@ TEST_F(AudioTest, OggClipLengthsFromTheStream) {
         {"bytes after the last page", good + "junk", 0.5f},
         {"longer pages", oggPage(vorbisId(8000), 0) + oggPage(std::string(700, 'b'), 8000), 1.0f},
         {"not Ogg", "RIFF1234WAVEjunk", 0},
-        {"Ogg but not Vorbis", oggPage("OpusHead" + std::string(11, '\1'), 0) +
-                                   oggPage("z", 480), 0},
+        {"Ogg but not Vorbis", oggPage("OpusHead" + std::string(11, '\1'), 0) + oggPage("z", 480),
+         0},
         {"no sample rate", ogg({2000}, 0), 0},
         {"headers only", ogg({}), 0},
         {"cut in its first page", good.substr(0, 20), 0},
