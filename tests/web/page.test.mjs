@@ -140,6 +140,25 @@ test('a world whose levels and music have not arrived yet: its level waits behin
   await context.close();
 });
 
+test('a world\'s pack that cannot be fetched says so; a tap tries again and the level plays', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  let refuse = true;
+  await page.route(/\/world2-\w+\.pack$/, (route) => (refuse ? route.abort() : route.continue()));
+  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await step(page, 3);
+  await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
+  await step(page, 3);
+  await page.waitForFunction(() => /could not be loaded/.test(document.getElementById('note').textContent), null, { timeout: 10000 });
+  assert.equal((await dump(page)).scene, 'Main', 'the level waits');
+  refuse = false;
+  await page.click('#cover');
+  await page.waitForFunction(() => document.getElementById('cover').classList.contains('gone'), null, { timeout: 20000 });
+  await step(page, 5);
+  assert.equal((await dump(page)).scene, '46');
+  await context.close();
+});
+
 test('level 1 won by touches on the on-screen buttons; the progress outlives a reload', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
