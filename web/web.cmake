@@ -30,10 +30,18 @@ set(NL_OTHER_FRONT_END "|window_app")
 
 # The page around the program, once CMakeLists.txt has defined it.
 function(nl_web_page target)
-  # What the page loads besides the program: the assets (not the routes, which only tests
-  # play, nor the cat's rig, which only the art tools read; the music and the sounds come after
-  # the first picture, see web/index.html) and the one font, at the path the text renderer opens it from.
-  set(NL_WEB_FONTS /usr/share/fonts/truetype/dejavu)
+  # What the program's data holds: the assets but the routes (which only tests play), and but
+  # what comes in packs (scripts/web, web/index.html): the pictures and the font, with the
+  # program; the levels, the music and the sounds after the first picture.
+  # The scenes that are no level (the start-up, the home, the developers' showcases).
+  file(GLOB NL_WEB_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/scenes/*.json)
+  set(NL_WEB_OTHER_SCENES)
+  foreach(scene IN LISTS NL_WEB_SCENES)
+    get_filename_component(name ${scene} NAME_WE)
+    if(NOT name MATCHES "^[0-9]+$")
+      list(APPEND NL_WEB_OTHER_SCENES "SHELL:--preload-file ${scene}@${NL_ASSETS}/scenes/${name}.json")
+    endif()
+  endforeach()
   # (SHELL: keeps CMake from merging the repeated options into one.)
   set(NL_WEB_PACK
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${NL_ASSETS}"
@@ -41,8 +49,9 @@ function(nl_web_page target)
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sprites/cat_rig.json"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/music"
     "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sounds"
-    "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans.ttf@${NL_WEB_FONTS}/DejaVuSans.ttf"
-    "SHELL:--preload-file ${NL_WEB_FONTS}/DejaVuSans-Bold.ttf@${NL_WEB_FONTS}/DejaVuSans-Bold.ttf")
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/scenes"
+    "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/sprites"
+    ${NL_WEB_OTHER_SCENES})
   target_link_options(${target} PRIVATE ${NL_WEB_FLAGS} ${NL_WEB_SIZE_FLAGS}
     -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1

@@ -1,7 +1,7 @@
 #pragma once
 // Audio players on scene objects, on SDL2_mixer; silent (but with the same state) headless or
-// when no audio device opens. Clips are named as in assets/sounds/sounds.json; music clips
-// live in assets/music.
+// when no audio device opens. Clips are Ogg Vorbis files named as in assets/sounds/sounds.json;
+// music clips live in assets/music.
 #include <memory>
 #include <string>
 
@@ -19,19 +19,19 @@ class AudioSystem;
 // broken stays silent and does not play (the audio module logs the clip once). Hiding the
 // object or disabling the player stops it.
 class AudioPlayer : public Component {
-public:
+  public:
     std::string clip;
     bool loop = false;
     bool mute = false;
-    float volume = 1.0f;       // 0..1
-    bool music = false;        // streams from assets/music (one music player plays at a time)
+    float volume = 1.0f;  // 0..1
+    bool music = false;   // streams from assets/music (one music player plays at a time)
     bool playOnBegin = false;
 
     void Play();
     void Pause();
     void UnPause();
     void Stop();
-    bool isPlaying() const;   // playing and not paused
+    bool isPlaying() const;  // playing and not paused
     bool isPaused() const { return m_paused; }
     // Plays a clip once over whatever this player plays, at its volume; changes no state.
     void PlayOneShot(const std::string& clipName);
@@ -53,7 +53,7 @@ public:
 // The sound backend: SDL2_mixer, or a silent one with the same state (headless, no device).
 // Registered as the service AudioSystem; players reach it through their engine.
 class AudioSystem : public System {
-public:
+  public:
     // Whether real sound is playing (false headless or when no audio device opened).
     virtual bool audible() const = 0;
     // Length of a clip in seconds (0 when unknown). A missing or broken clip logs one line.

@@ -19,11 +19,13 @@ struct ClipInfo {
     float seconds = 0;
 };
 
-// What a WAV file's header says; nullopt with `error` set when it is not a WAV we can play.
+// A clip's length in seconds from its file: a WAV's header, or an Ogg Vorbis stream's sample
+// rate and last page. nullopt with `error` set when it is not such a file.
 std::optional<float> wavLength(const std::string& path, std::string& error);
+std::optional<float> oggLength(const std::string& path, std::string& error);
 
 class AudioBase : public AudioSystem {
-public:
+  public:
     explicit AudioBase(Engine& engine) : m_engine(engine) {}
 
     float clipLength(const std::string& clip, bool music) override;
@@ -38,7 +40,7 @@ public:
     // and mute changes made during the frame.
     void lateFrame() override;
 
-protected:
+  protected:
     // The clip's file and length, or null (logged once) when it is missing or broken.
     const ClipInfo* clip(const std::string& name, bool music);
     double now() const;
@@ -53,7 +55,7 @@ protected:
 
     Engine& m_engine;
 
-private:
+  private:
     void drop(AudioPlayer& player);
 
     std::map<std::string, std::optional<ClipInfo>> m_clips;  // key: "sounds/x" or "music/x"

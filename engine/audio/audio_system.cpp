@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/audio/audio_backend.hpp"
@@ -17,9 +18,10 @@ uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint64_t le64(const unsigned char* p) { return le32(p) | (uint64_t(le32(p + 4)) << 32); }
 
 class SilentAudio : public AudioBase {
-public:
+  public:
     using AudioBase::AudioBase;
     bool audible() const override { return false; }
 };
@@ -67,6 +69,66 @@ std::optional<float> wavLength(const std::string& path, std::string& error) {
     return std::nullopt;
 }
 
+std::optional<float> oggLength(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "missing";
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileSize = in.tellg();
+    in.seekg(0);
+    // An Ogg stream is a row of pages: a 27-byte header (capture pattern, version, flags, the
+    // granule position, the stream's serial number, ...), a table of segment sizes and the
+    // body. In a Vorbis stream the granule position of a page is the number of samples
+    // decoded by its end, so the last complete page gives the clip's exact length.
+    uint32_t serial = 0;
+    uint32_t rate = 0;
+    uint64_t samples = 0;
+    bool first = true;
+    for (;;) {
+        unsigned char head[27];
+        if (!in.read(reinterpret_cast<char*>(head), 27)) break;
+        if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) break;  // no (more) pages
+        unsigned char table[255];
+        const int segments = head[26];
+        if (!in.read(reinterpret_cast<char*>(table), segments)) break;
+        std::streamoff body = 0;
+        for (int i = 0; i < segments; ++i) body += table[i];
+        const std::streamoff bodyAt = in.tellg();
+        if (first) {
+            // The first page holds the identification header: 1, "vorbis", version, channels, rate.
+            unsigned char id[16];
+            if (body < 16 || !in.read(reinterpret_cast<char*>(id), 16) || id[0] != 1 ||
+                std::memcmp(id + 1, "vorbis", 6) != 0) {
+                error = "not Ogg Vorbis";
+                return std::nullopt;
+            }
+            rate = le32(id + 12);
+            if (id[11] == 0 || rate == 0) {
+                error = "no channels or no sample rate";
+                return std::nullopt;
+            }
+            serial = le32(head + 14);
+            first = false;
+        }
+        // A page cut short (a file not all written) does not count.
+        if (bodyAt + body > fileSize) break;
+        in.seekg(bodyAt + body);
+        const uint64_t granule = le64(head + 6);
+        if (le32(head + 14) == serial && granule != ~uint64_t(0)) samples = granule;
+    }
+    if (first) {
+        error = "not an Ogg file";
+        return std::nullopt;
+    }
+    if (samples == 0) {
+        error = "no sound data in it";
+        return std::nullopt;
+    }
+    return static_cast<float>(static_cast<double>(samples) / rate);
+}
+
 const ClipInfo* AudioBase::clip(const std::string& name, bool music) {
     const char* folder = music ? "music" : "sounds";
     std::string key = std::string(folder) + "/" + name;
@@ -74,13 +136,21 @@ const ClipInfo* AudioBase::clip(const std::string& name, bool music) {
     if (it != m_clips.end()) return it->second ? &*it->second : nullptr;
 
     std::optional<ClipInfo> info;
-    auto path = Engine::assetPath(folder, name, ".wav");
+    // Clips are Ogg Vorbis; a WAV of the same name serves where there is no Ogg.
+    auto path = Engine::assetPath(folder, name, ".ogg");
+    bool ogg = true;
+    if (path && !std::filesystem::exists(*path)) {
+        if (auto wav = Engine::assetPath(folder, name, ".wav"); std::filesystem::exists(*wav)) {
+            path = wav;
+            ogg = false;
+        }
+    }
     if (!path) {
         Log::line("Sound clip \"" + name + "\" is not a clip name (a file name in assets/" +
-                  folder + ", without .wav); it stays silent.");
+                  folder + ", without .ogg); it stays silent.");
     } else {
         std::string error;
-        if (auto seconds = wavLength(*path, error))
+        if (auto seconds = ogg ? oggLength(*path, error) : wavLength(*path, error))
             info = ClipInfo{*path, *seconds};
         else
             Log::line("Sound clip \"" + name + "\" cannot be played (" + *path + ": " + error +

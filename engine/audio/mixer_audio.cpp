@@ -1,5 +1,6 @@
 // Sound through SDL2_mixer: effects as chunks on mixer channels, music as one stream.
 #include <algorithm>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -21,7 +22,7 @@ int mixVolume(const AudioPlayer& p) {
 }
 
 class MixerAudio : public AudioBase {
-public:
+  public:
     explicit MixerAudio(Engine& engine) : AudioBase(engine) {
         m_owner.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), nullptr);
     }
@@ -34,12 +35,13 @@ public:
         for (auto& [_, music] : m_music)
             if (music) Mix_FreeMusic(music);
         Mix_CloseAudio();
+        Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool audible() const override { return true; }
 
-protected:
+  protected:
     bool soundStart(AudioPlayer& p, const ClipInfo& info) override {
         if (p.music) {
             Mix_Music* music = loadMusic(info);
@@ -109,7 +111,7 @@ protected:
         }
     }
 
-private:
+  private:
     bool owns(const AudioPlayer& p) const {
         return p.m_channel >= 0 && static_cast<size_t>(p.m_channel) < m_owner.size() &&
                m_owner[static_cast<size_t>(p.m_channel)] == &p;
@@ -166,6 +168,11 @@ std::unique_ptr<AudioSystem> makeMixerAudio(Engine& engine, std::string& error) 
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    // The clips are Ogg Vorbis. A mixer built without its decoder still plays WAV clips; each
+    // Ogg one then logs that it cannot be decoded and its player's state plays out silently.
+    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
+        Log::line(std::string("This sound library decodes no Ogg Vorbis (") + Mix_GetError() +
+                  "); Ogg clips stay silent.");
     return std::make_unique<MixerAudio>(engine);
 }
 

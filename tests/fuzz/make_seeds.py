@@ -4,8 +4,9 @@
 make_seeds.py ROOT OUT writes OUT/scene (whole prefabs and small scenes cut from every shipped
 scene and prefab: one object each), OUT/script (the level routes), OUT/clock (saved and
 command-line date-times), OUT/store (store files in the game's own layout, made here with
-Python's sqlite3), OUT/run (run codes the game recorded, whole and cut short) and OUT/catalogue
-(the shipped level catalogue and a few of other shapes).
+Python's sqlite3), OUT/run (run codes the game recorded, whole and cut short), OUT/catalogue
+(the shipped level catalogue and a few of other shapes) and OUT/clip (the shipped sound clips,
+whole and their first pages).
 """
 import hashlib
 import json
@@ -70,6 +71,18 @@ def run_seeds(root, out):
         put(out, t)
 
 
+def clip_seeds(root, out):
+    # The shipped clips (the short ones whole; each one's first pages), and a WAV header.
+    for folder in ("sounds", "music"):
+        for f in sorted((root / "assets" / folder).glob("*.ogg")):
+            data = f.read_bytes()
+            if len(data) <= 4096:
+                put(out, data)
+            put(out, data[:4096])
+    put(out, b"RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+             b"\x40\x1f\x00\x00\x01\x00\x08\x00data\x00\x00\x00\x00")
+
+
 def store_seeds(out):
     out.mkdir(parents=True, exist_ok=True)
     for n, rows in enumerate([[], [("Coins", "int", 12), ("XP", "float", 3.5), ("ActiveChar", "string", "Beta"),
@@ -102,6 +115,7 @@ def main():
     store_seeds(out / "store")
     run_seeds(root, out / "run")
     catalogue_seeds(root, out / "catalogue")
+    clip_seeds(root, out / "clip")
 
 
 if __name__ == "__main__":

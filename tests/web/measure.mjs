@@ -45,7 +45,7 @@ async function firstVisit(mbit, rttMs) {
   // The service worker keeps everything; then the visit is over.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 120000 });
-  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 120000 });
+  await page.waitForFunction(() => window.Module.nineLives.packsArrived(), null, { timeout: 120000 });
   await page.waitForTimeout(1000);
   const total = proxy.bytes();
   const requests = {};
@@ -101,6 +101,8 @@ const ms = await page.evaluate(() => {
 console.log(`level 1 at 1600x720: ${ms.toFixed(2)} ms of game and drawing calls per frame (${(16.67 / ms).toFixed(1)}x within a 60 Hz frame)`);
 if (shots) {
   await page.screenshot({ path: path.join(shots, 'web-level1.png') });
+  // (One tab plays at a time: the level's tab is closed before the home opens.)
+  await page.close();
   const home = await context.newPage();
   await openGame(home, server.url, '?scene=Main');
   await home.waitForTimeout(1500);

@@ -91,7 +91,7 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   // As a new player comes: the start-up screen, then the home once its sound is in.
   await openGame(page, server.url, '');
   await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === 'Main', null, { timeout: 20000 });
-  await page.waitForFunction(() => window.Module.nineLives.soundArrived(), null, { timeout: 20000 });
+  await page.waitForFunction(() => window.Module.nineLives.packsArrived(), null, { timeout: 20000 });
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   // What the service worker keeps, and every request the visit made.
@@ -115,19 +115,19 @@ test('a first visit downloads each file once, compressed, and keeps them all for
   await context.close();
 });
 
-test('a world whose music has not arrived yet: its level waits behind a progress bar, then plays', async () => {
+test('a world whose levels and music have not arrived yet: its level waits behind a progress bar, then plays', async () => {
   const context = await newContext(browser);
   const page = await context.newPage();
-  // World 2's music is held back on its way until the test lets it go.
+  // World 2's pack (its levels and its music) is held back on its way until the test lets it go.
   let release;
   const held = new Promise((ok) => { release = ok; });
-  await page.route(/\/world2-\w+\.wav$/, async (route) => { await held; await route.continue(); });
+  await page.route(/\/world2-\w+\.pack$/, async (route) => { await held; await route.continue(); });
   await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
   await step(page, 3);
   await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
   await step(page, 5);
   let d = await dump(page);
-  assert.equal(d.scene, 'Main', 'the level waits for its music');
+  assert.equal(d.scene, 'Main', 'the level waits for its pack');
   assert.equal(await page.evaluate(() => document.getElementById('cover').classList.contains('gone')), false, 'the progress is shown');
   assert.equal(await page.isVisible('#bar'), true);
   release();
@@ -135,7 +135,27 @@ test('a world whose music has not arrived yet: its level waits behind a progress
   await step(page, 5);
   d = await dump(page);
   assert.equal(d.scene, '46');
-  assert.ok(!d.log.some((l) => /cannot be played|is not a clip name/.test(l)), d.log.join('\n'));
+  // Its scene and its music came in the pack, and the page's mixer decodes the Ogg music.
+  assert.ok(!d.log.some((l) => /cannot be (played|decoded|loaded)|is not a clip name|decodes no Ogg/.test(l)), d.log.join('\n'));
+  await context.close();
+});
+
+test('a world\'s pack that cannot be fetched says so; a tap tries again and the level plays', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  let refuse = true;
+  await page.route(/\/world2-\w+\.pack$/, (route) => (refuse ? route.abort() : route.continue()));
+  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await step(page, 3);
+  await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
+  await step(page, 3);
+  await page.waitForFunction(() => /could not be loaded/.test(document.getElementById('note').textContent), null, { timeout: 10000 });
+  assert.equal((await dump(page)).scene, 'Main', 'the level waits');
+  refuse = false;
+  await page.click('#cover');
+  await page.waitForFunction(() => document.getElementById('cover').classList.contains('gone'), null, { timeout: 20000 });
+  await step(page, 5);
+  assert.equal((await dump(page)).scene, '46');
   await context.close();
 });
 
@@ -323,6 +343,53 @@ test('at three device pixels to the CSS pixel the game draws two, and a tap land
   await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
   await step(page, 3);
   assert.equal(objects(await dump(page))['HUD/Pause Menu'].active, true, 'the pause button was hit');
+  await context.close();
+});
+
+test('frames that come slow lower the resolution a step at a time, fast ones raise it back; a tap still lands', async () => {
+  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=2&offline=no');
+  const canvas = () => page.evaluate(() => [window.Module.nineLives.resolution(), window.Module.canvas.width, window.Module.canvas.height]);
+  // A slow phone, made of this one: each animation frame also burns `ms` of the main thread.
+  const burn = (ms, frames) => page.evaluate(([ms, frames]) => {
+    window.nlBurn = frames;
+    const slow = () => {
+      if (window.nlBurn-- <= 0) return;
+      const t = performance.now();
+      while (performance.now() - t < ms);
+      requestAnimationFrame(slow);
+    };
+    requestAnimationFrame(slow);
+  }, [ms, frames]);
+  // Once the level's first frames are done (they may be slow here), it draws at two.
+  for (let held = 0, i = 0; held < 10; ++i) {
+    assert.ok(i < 150, 'the resolution settles at two');
+    held = (await canvas())[0] === 2 ? held + 1 : 0;
+    await page.waitForTimeout(200);
+  }
+  // One long frame (a load, a collection) changes nothing.
+  await burn(150, 1);
+  await page.waitForTimeout(1500);
+  assert.deepEqual(await canvas(), [2, 1688, 780], 'one slow frame');
+  // Slow for good: a step at a time down to one device pixel to the CSS pixel.
+  await burn(35, 1e9);
+  const seen = [];
+  for (let i = 0; i < 100 && seen.at(-1)?.[0] !== 1; ++i) {
+    const c = await canvas();
+    if (String(c) !== String(seen.at(-1))) seen.push(c);
+    await page.waitForTimeout(100);
+  }
+  assert.deepEqual(seen, [[2, 1688, 780], [1.5, 1266, 585], [1, 844, 390]]);
+  // The game still fills the page, and a tap lands on what it was aimed at.
+  assert.ok((await pictureStats(page, await page.screenshot())).lit > 0.3);
+  await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
+  await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).objects
+    .some((o) => o.path === 'HUD/Pause Menu' && o.active), null, { timeout: 5000 });
+  // Fast again: back up to two.
+  await page.evaluate(() => { window.nlBurn = 0; });
+  await page.waitForFunction(() => window.Module.nineLives.resolution() === 2, null, { timeout: 20000 });
+  assert.deepEqual(await canvas(), [2, 1688, 780]);
   await context.close();
 });
 

@@ -115,6 +115,37 @@ test('a run won in one browser, shared as a link, is raced in another to the sam
   await theirs.close();
 });
 
+test('without a kept run the result panel offers no Share run: level 3 lost', async () => {
+  const context = await newContext(browser);
+  const page = await context.newPage();
+  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await step(page, 3);
+  await openGame(page, server.url, '?scene=3&frames=manual');
+  await step(page, 3);
+  // The cat only ever runs right, into the level's first hazard, life after life.
+  const touch = await Touchscreen.of(page);
+  const hint = 'HintSystem/Window/CloseButton';
+  await touch.down(await locate(page, 'TouchControls/Controls/RightButton'));
+  let d;
+  for (let i = 0; i < 30; ++i) {
+    await step(page, 300);
+    const close = await locate(page, hint);
+    if (close) await touch.tap(close);
+    d = await dump(page);
+    if (objects(d).GameManager.components.GameManager.isLevelOver) break;
+  }
+  await step(page, 120);
+  d = await dump(page);
+  const o = objects(d);
+  const where = d.log.slice(-5).join(' | ');
+  assert.equal(o.GameManager.components.GameManager.isLevelOver, true, where);
+  assert.equal(o['HUD/LevelOverScreen'].active, true, 'the result panel is up');
+  assert.equal(d.store.Level3Ghost, undefined, 'no run of level 3 kept');
+  assert.equal(o[panel + 'ShareButton'], undefined, 'no Share run on the panel');
+  assert.equal(await locate(page, panel + 'ShareButton'), null);
+  await context.close();
+});
+
 test('a damaged link says the run cannot be read and leaves the save as it was', async () => {
   const start = async (hash) => {
     const context = await newContext(browser);

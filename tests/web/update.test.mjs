@@ -48,7 +48,7 @@ test('a new version installs beside the open old one and takes over once it is c
   await openGame(first, server.url, '');
   await first.evaluate(() => navigator.serviceWorker.ready);
   await first.waitForFunction(() => navigator.serviceWorker.controller !== null);
-  await first.waitForFunction(() => window.Module.nineLives.soundArrived());
+  await first.waitForFunction(() => window.Module.nineLives.packsArrived());
   assert.deepEqual(await kept(first), [`ninelives-${old}`]);
 
   // The server now has the new version: it installs and waits.

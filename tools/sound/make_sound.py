@@ -3,10 +3,13 @@
 
     python3 tools/sound/make_sound.py            # writes assets/sounds/ and assets/music/
 
-Python 3 standard library only (wave, struct, math, random with fixed seeds), so the output is
-the same on every run. All files: WAV, 22050 Hz, mono, 16-bit. Music loops are rendered on a
-ring: a note that rings past the end of the loop continues at its start, and the final filter
-runs twice round the ring, so each loop joins itself without a click.
+Python 3 standard library only (wave, struct, math, random with fixed seeds), and Debian's
+oggenc (vorbis-tools) to compress, so the output is the same on every run. Every clip is
+rendered as 22050 Hz mono 16-bit samples and kept as Ogg Vorbis at quality 2 (about 37 kbit/s
+for the music): the browser and SDL_mixer both play it, it keeps the exact sample count (a
+clip's length is the same as the samples'), and it is a ninth of the WAV's size. Music loops
+are rendered on a ring: a note that rings past the end of the loop continues at its start, and
+the final filter runs twice round the ring, so each loop joins itself without a click.
 """
 
 import argparse
@@ -15,10 +18,15 @@ import math
 import os
 import random
 import struct
+import subprocess
+import tempfile
 import wave
 
 RATE = 22050
 TAU = 2 * math.pi
+# Vorbis quality: at 0 the encoder adds hiss above 5 kHz to the music and at -1 it dulls it;
+# from 2 up the decoded high band matches the samples' and 4 only costs 30 % more bytes.
+OGG_QUALITY = 2
 
 # ---------------------------------------------------------------------------------------------
 # Building blocks
@@ -154,7 +162,8 @@ def normalise(xs, peak=0.85, rms=None):
     return [v * g for v in xs]
 
 
-def write_wav(path, xs):
+def write_ogg(path, xs):
+    """Writes the samples as Ogg Vorbis; the file is left alone when its bytes are unchanged."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     ints = [max(-32767, min(32767, int(round(v * 32767)))) for v in xs]
     data = struct.pack("<%dh" % len(ints), *ints)
@@ -162,18 +171,28 @@ def write_wav(path, xs):
     if os.path.exists(path):
         with open(path, "rb") as f:
             old = f.read()
-    tmp = path + ".tmp"
-    with wave.open(tmp, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(data)
-    with open(tmp, "rb") as f:
-        new = f.read()
-    if new == old:
-        os.remove(tmp)
-    else:
+    with tempfile.TemporaryDirectory() as tmpdir:
+        wav = os.path.join(tmpdir, "clip.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(data)
+        ogg = os.path.join(tmpdir, "clip.ogg")
+        # A fixed stream number: the same samples give the same file on every run.
+        subprocess.run(["oggenc", "--quiet", "--quality", str(OGG_QUALITY), "--serial", "1",
+                        "--output", ogg, wav], check=True)
+        with open(ogg, "rb") as f:
+            new = f.read()
+    if new != old:
+        tmp = path + ".tmp"
+        with open(tmp, "wb") as f:
+            f.write(new)
         os.replace(tmp, path)
+    # The clip's uncompressed file of older versions would only be a second copy.
+    stale = os.path.splitext(path)[0] + ".wav"
+    if os.path.exists(stale):
+        os.remove(stale)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -580,20 +599,20 @@ def main():
     args = ap.parse_args()
     repo = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     assets = args.out or os.path.join(repo, "assets")
-    index = {"sampleRate": RATE, "format": "WAV, mono, 16-bit PCM",
+    index = {"sampleRate": RATE, "format": "Ogg Vorbis, mono (rendered as 16-bit PCM)",
              "paths": "relative to assets/", "sounds": {}, "music": {}}
     for name, maker, purpose, loop in SOUNDS:
         xs = maker()
         xs = normalise(xs, 0.8, rms=0.2)
         if not loop:
             xs = fade(xs)
-        write_wav(os.path.join(assets, "sounds", name + ".wav"), xs)
-        index["sounds"][name] = {"file": "sounds/%s.wav" % name, "for": purpose, "loop": loop,
+        write_ogg(os.path.join(assets, "sounds", name + ".ogg"), xs)
+        index["sounds"][name] = {"file": "sounds/%s.ogg" % name, "for": purpose, "loop": loop,
                                  "seconds": round(len(xs) / RATE, 3)}
     for name, cfg in TRACKS.items():
         xs, seconds, bpm = render_track(name, cfg)
-        write_wav(os.path.join(assets, "music", name + ".wav"), xs)
-        index["music"][name] = {"file": "music/%s.wav" % name, "for": cfg["purpose"],
+        write_ogg(os.path.join(assets, "music", name + ".ogg"), xs)
+        index["music"][name] = {"file": "music/%s.ogg" % name, "for": cfg["purpose"],
                                 "loop": True, "seconds": round(seconds, 3), "bpm": bpm}
     with open(os.path.join(assets, "sounds", "sounds.json"), "w") as f:
         json.dump(index, f, indent=1)
