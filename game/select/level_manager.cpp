@@ -109,8 +109,13 @@ void LevelManager::SetUpLevelSelect() {
     }
     show(HUD ? HUD->findChild(kWorldSelectScreen) : nullptr, false);
 
-    mainMenu =
-        HUD && HUD->childCount() > 0 ? HUD->child(0)->getComponentByType("MainMenu") : nullptr;
+    mainMenu = nullptr;
+    if (HUD)
+        for (auto& part : HUD->children())
+            if (Component* menu = part->getComponentByType("MainMenu")) {
+                mainMenu = menu;
+                break;
+            }
 
     if (engine().store().has(keys::kWorld1PlayerLevel))
         CopyStoredCounts();
@@ -378,6 +383,7 @@ void LevelManager::FillExtraPage(GameObject& page, int world, int first) {
     GameObject* row = page.findChild(LockedLevels::kLevelsRow);
     int stars = 0, slots = 0;
     for (size_t s = 0; row && s < row->children().size(); ++s) {
+        // The row's slots are filled in the order they stand (their names are set here).
         GameObject* button = row->children()[s].get();
         const CatalogueLevel* level = catalogue.at(world, first + static_cast<int>(s));
         show(button, level != nullptr);

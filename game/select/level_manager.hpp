@@ -83,7 +83,7 @@ class LevelManager : public Component {
     void CopyStoredCounts();
     int& CountOfWorld(int world);
 
-    Ref<Component> mainMenu;  // the home MainMenu on HUD's first child, when the scene has one
+    Ref<Component> mainMenu;  // the home MainMenu on a part of HUD, when the scene has one
     Ref<GameObject> levelSelectScreen;
 };
 
