@@ -137,6 +137,14 @@ TEST(GhostRun, DamagedTruncatedOversizedAndHandMadeCodesAreRefused) {
         // The right head with counts that promise more samples than follow.
         *GhostRun{1, 1, 1, 0.0f, GhostRun::kSampleRate, {{}, {}}}.toCode() + "AA"};
     for (const std::string& c : cases) EXPECT_FALSE(GhostRun::fromCode(c)) << c.substr(0, 40);
+    // A well-made code for a level no game can have (0, or past any level number) is refused.
+    for (int level : {0, 100000}) {
+        GhostRun odd = run;
+        odd.level = level;
+        const auto oddCode = odd.toCode();
+        ASSERT_TRUE(oddCode) << level;
+        EXPECT_FALSE(GhostRun::fromCode(*oddCode)) << level;
+    }
     // The whole link, or the code with spaces around it, reads as the code.
     EXPECT_TRUE(GhostRun::fromCode("https://example.org/#run=" + code));
     EXPECT_TRUE(GhostRun::fromCode("  " + code + "\n"));
