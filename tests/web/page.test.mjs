@@ -351,45 +351,43 @@ test('frames that come slow lower the resolution a step at a time, fast ones rai
   const page = await context.newPage();
   await openGame(page, server.url, '?scene=2&offline=no');
   const canvas = () => page.evaluate(() => [window.Module.nineLives.resolution(), window.Module.canvas.width, window.Module.canvas.height]);
-  // A slow phone, made of this one: each animation frame also burns `ms` of the main thread.
-  const burn = (ms, frames) => page.evaluate(([ms, frames]) => {
-    window.nlBurn = frames;
-    const slow = () => {
-      if (window.nlBurn-- <= 0) return;
-      const t = performance.now();
-      while (performance.now() - t < ms);
-      requestAnimationFrame(slow);
-    };
-    requestAnimationFrame(slow);
-  }, [ms, frames]);
-  // Once the level's first frames are done (they may be slow here), it draws at two.
-  for (let held = 0, i = 0; held < 10; ++i) {
-    assert.ok(i < 150, 'the resolution settles at two');
-    held = (await canvas())[0] === 2 ? held + 1 : 0;
-    await page.waitForTimeout(200);
-  }
+  // The rule is fed frame times of the test's own (this machine's pace, slow or fast, counts
+  // for nothing); each frame is `ms` after the one before. What it chose after each batch.
+  await page.evaluate(() => { window.Module.nineLives.resolutionByHand = true; window.nlClock = 1e6; });
+  const frames = (ms, n) => page.evaluate(([ms, n]) => {
+    const game = window.Module.nineLives;
+    const seen = [];
+    for (let i = 0; i < n; ++i) {
+      window.nlClock += ms;
+      game.resolutionFrame(window.nlClock);
+      if (seen.at(-1) !== game.resolution()) seen.push(game.resolution());
+    }
+    return seen;
+  }, [ms, n]);
+  const drawsAt = async (ratio) => {
+    await page.waitForFunction((w) => window.Module.canvas.width === w, 844 * ratio, { timeout: 5000 });
+    assert.deepEqual(await canvas(), [ratio, 844 * ratio, 390 * ratio]);
+  };
+  assert.deepEqual(await frames(16, 120), [2], 'smooth frames at two');
   // One long frame (a load, a collection) changes nothing.
-  await burn(150, 1);
-  await page.waitForTimeout(1500);
-  assert.deepEqual(await canvas(), [2, 1688, 780], 'one slow frame');
+  assert.deepEqual(await frames(150, 1), [2], 'one slow frame');
+  assert.deepEqual(await frames(16, 60), [2]);
+  await drawsAt(2);
   // Slow for good: a step at a time down to one device pixel to the CSS pixel.
-  await burn(35, 1e9);
-  const seen = [];
-  for (let i = 0; i < 100 && seen.at(-1)?.[0] !== 1; ++i) {
-    const c = await canvas();
-    if (String(c) !== String(seen.at(-1))) seen.push(c);
-    await page.waitForTimeout(100);
-  }
-  assert.deepEqual(seen, [[2, 1688, 780], [1.5, 1266, 585], [1, 844, 390]]);
+  assert.deepEqual(await frames(35, 60), [2, 1.5], 'a quarter second of slow frames: one step down');
+  await drawsAt(1.5);
+  assert.deepEqual(await frames(35, 60), [1.5, 1], 'slow still: the next step');
+  await drawsAt(1);
+  assert.deepEqual(await frames(35, 120), [1], 'no step below one');
   // The game still fills the page, and a tap lands on what it was aimed at.
   assert.ok((await pictureStats(page, await page.screenshot())).lit > 0.3);
   await (await Touchscreen.of(page)).tap(await locate(page, 'HUD/ControllerBar/PauseButton'));
   await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).objects
     .some((o) => o.path === 'HUD/Pause Menu' && o.active), null, { timeout: 5000 });
-  // Fast again: back up to two.
-  await page.evaluate(() => { window.nlBurn = 0; });
-  await page.waitForFunction(() => window.Module.nineLives.resolution() === 2, null, { timeout: 20000 });
-  assert.deepEqual(await canvas(), [2, 1688, 780]);
+  // Fast again: a step up after two seconds of smooth frames, then the next.
+  assert.deepEqual(await frames(16, 100), [1], 'not before two seconds');
+  assert.deepEqual(await frames(16, 300), [1, 1.5, 2], 'back up a step at a time');
+  await drawsAt(2);
   await context.close();
 });
 
