@@ -5,6 +5,7 @@ import { existsSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -161,4 +162,19 @@ export async function pictureStats(page, png) {
     }
     return { colours: seen.size, lit: lit / (px.length / 4), width: img.width, height: img.height };
   }, png.toString('base64'));
+}
+
+// The served site and a browser of one test file, there for all its tests: started before
+// them, closed after them. Its fields `server` and `browser` are set once the tests begin.
+export function servedGame() {
+  const game = {};
+  before(async () => {
+    game.server = await serveSite();
+    game.browser = await launch();
+  });
+  after(async () => {
+    await game.browser?.close();
+    await game.server?.close();
+  });
+  return game;
 }

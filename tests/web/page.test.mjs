@@ -2,27 +2,18 @@
 // played as touches on the on-screen buttons wins it, the progress outlives a reload, and a
 // hidden tab pauses the level.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  Touchscreen, dump, launch, locate, newContext, objects, openGame, pictureStats,
-  serveSite, step,
+  Touchscreen, dump, locate, newContext, objects, openGame, pictureStats, servedGame, step,
 } from './harness.mjs';
 import { playRoute, readRoute } from './route.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 test('the page loads and draws the home', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=Main');
+  await openGame(page, game.server.url, '?scene=Main');
   const first = await page.evaluate(() => window.Module.nineLives.firstFrameMs);
   // Let it run a moment, then look at what is on the screen.
   await page.waitForFunction(() => window.Module._nl_frame() > 30);
@@ -46,33 +37,33 @@ test('the page loads and draws the home', async () => {
 });
 
 test('a normal start writes nothing to the console; the game\'s log stays with the page', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   // A returning player: the statistics catch up with the time away as the game starts.
-  await openGame(page, server.url, '?scene=Main');
+  await openGame(page, game.server.url, '?scene=Main');
   await page.waitForFunction(() => window.Module._nl_frame() > 30);
-  await openGame(page, server.url, '?scene=Main');
+  await openGame(page, game.server.url, '?scene=Main');
   await page.waitForFunction(() => window.Module._nl_frame() > 30);
   const kept = await page.evaluate(() => window.Module.nineLives.log.length);
   assert.ok(kept > 0, 'the game logged something');
   // (The browser's own notes on what the sound library uses are the browser's.)
   assert.deepEqual(page.gameLog.filter((l) => !/^The \w+ is deprecated/.test(l)), []);
   // A developer asks for it.
-  await openGame(page, server.url, '?scene=Main&log=console');
+  await openGame(page, game.server.url, '?scene=Main&log=console');
   await page.waitForFunction(() => window.Module._nl_frame() > 30);
   assert.ok(page.gameLog.length > 0);
   await context.close();
 });
 
 test('once kept by its service worker, the game starts without a network and is installable', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=Main');
+  await openGame(page, game.server.url, '?scene=Main');
   // Installed (every file kept) and in charge of the page.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
   await context.setOffline(true);
-  await openGame(page, server.url, '?scene=1');
+  await openGame(page, game.server.url, '?scene=1');
   assert.equal((await dump(page)).scene, '1');
   const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
   assert.equal(manifest.display, 'fullscreen');
@@ -85,11 +76,11 @@ test('once kept by its service worker, the game starts without a network and is 
 });
 
 test('a first visit downloads each file once, compressed, and keeps them all for offline play', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  const from = server.requests.length;
+  const from = game.server.requests.length;
   // As a new player comes: the start-up screen, then the home once its sound is in.
-  await openGame(page, server.url, '');
+  await openGame(page, game.server.url, '');
   await page.waitForFunction(() => JSON.parse(window.Module.UTF8ToString(window.Module._nl_dump())).scene === 'Main', null, { timeout: 20000 });
   await page.waitForFunction(() => window.Module.nineLives.packsArrived(), null, { timeout: 20000 });
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -101,7 +92,7 @@ test('a first visit downloads each file once, compressed, and keeps them all for
     return (await cache.keys()).map((r) => new URL(r.url).pathname);
   });
   await page.waitForTimeout(500);
-  const seen = server.requests.slice(from);
+  const seen = game.server.requests.slice(from);
   const counts = {};
   for (const r of seen) counts[r.path] = (counts[r.path] || 0) + 1;
   const twice = Object.entries(counts).filter(([, n]) => n > 1);
@@ -116,13 +107,13 @@ test('a first visit downloads each file once, compressed, and keeps them all for
 });
 
 test('a world whose levels and music have not arrived yet: its level waits behind a progress bar, then plays', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   // World 2's pack (its levels and its music) is held back on its way until the test lets it go.
   let release;
   const held = new Promise((ok) => { release = ok; });
   await page.route(/\/world2-\w+\.pack$/, async (route) => { await held; await route.continue(); });
-  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(page, 3);
   await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
   await step(page, 5);
@@ -141,11 +132,11 @@ test('a world whose levels and music have not arrived yet: its level waits behin
 });
 
 test('a world\'s pack that cannot be fetched says so; a tap tries again and the level plays', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   let refuse = true;
   await page.route(/\/world2-\w+\.pack$/, (route) => (refuse ? route.abort() : route.continue()));
-  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(page, 3);
   await page.evaluate(() => window.Module.ccall('nl_load', null, ['string'], ['46']));
   await step(page, 3);
@@ -160,16 +151,16 @@ test('a world\'s pack that cannot be fetched says so; a tap tries again and the 
 });
 
 test('level 1 won by touches on the on-screen buttons; the progress outlives a reload', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   // As a player reaches the level: home once (the first run's defaults), then the level.
-  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual');
   await step(page, 3);
   let d = await dump(page);
   assert.equal(d.store.World1PlayerLevel, 1);
   assert.equal(d.store.Level1Score, undefined);
 
-  await openGame(page, server.url, '?scene=1&frames=manual');
+  await openGame(page, game.server.url, '?scene=1&frames=manual');
   const route = readRoute(1);
   const end = await playRoute(page, route);
   d = await dump(page);
@@ -187,14 +178,14 @@ test('level 1 won by touches on the on-screen buttons; the progress outlives a r
   await page.waitForFunction(() => !window.Module.nineLivesStorage.busy && window.Module.nineLivesStorage.writes > 0);
 
   // A reload, and a new tab after this one is closed, find the same progress.
-  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual');
   await step(page, 3);
   d = await dump(page);
   assert.equal(d.store.Level1Score, Math.trunc(score));
   assert.equal(d.store.World1PlayerLevel, 2);
   assert.equal(d.store.Coins, coins);
   await page.close();
-  const again = await openGame(await context.newPage(), server.url, '?scene=Main&frames=manual');
+  const again = await openGame(await context.newPage(), game.server.url, '?scene=Main&frames=manual');
   await step(again, 1);
   assert.equal((await dump(again)).store.Level1Score, Math.trunc(score));
   await context.close();
@@ -212,10 +203,10 @@ async function setHidden(page, hidden) {
 }
 
 test('a hidden tab pauses the level and saves; it stays paused when the tab comes back', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   // Level 2: no tutorial window holds it at the start.
-  await openGame(page, server.url, '?scene=2');
+  await openGame(page, game.server.url, '?scene=2');
   await page.waitForFunction(() => window.Module._nl_frame() > 20);
   let d = await dump(page);
   assert.equal(d.timeScale, 1);
@@ -282,10 +273,10 @@ for (const way of [
     back: (page) => page.setViewportSize({ width: 800, height: 360 }) },
 ]) {
   test(`${way.name} silences the home and holds it; shown again, it plays on`, async () => {
-    const context = await newContext(browser);
+    const context = await newContext(game.browser);
     await context.addInitScript(meterSound);
     const page = await context.newPage();
-    await openGame(page, server.url, '?scene=Main&offline=no');
+    await openGame(page, game.server.url, '?scene=Main&offline=no');
     await (await Touchscreen.of(page)).tap({ x: 400, y: 40 });
     await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running');
     const playing = await listen(page);
@@ -310,9 +301,9 @@ for (const way of [
 }
 
 test('the canvas fills the page on any screen shape, following turns and resizes', async () => {
-  const context = await newContext(browser, { deviceScaleFactor: 2 });
+  const context = await newContext(game.browser, { deviceScaleFactor: 2 });
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=Main');
+  await openGame(page, game.server.url, '?scene=Main');
   const shapes = [{ width: 800, height: 360 }, { width: 360, height: 780 }, { width: 1024, height: 768 }, { width: 915, height: 412 }];
   for (const shape of shapes) {
     await page.setViewportSize(shape);
@@ -334,9 +325,9 @@ test('the canvas fills the page on any screen shape, following turns and resizes
 });
 
 test('at three device pixels to the CSS pixel the game draws two, and a tap lands where it did', async () => {
-  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const context = await newContext(game.browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=2&frames=manual');
+  await openGame(page, game.server.url, '?scene=2&frames=manual');
   await step(page, 3);
   const size = await page.evaluate(() => [window.Module.canvas.width, window.Module.canvas.height]);
   assert.deepEqual(size, [844 * 2, 390 * 2]);
@@ -347,9 +338,9 @@ test('at three device pixels to the CSS pixel the game draws two, and a tap land
 });
 
 test('frames that come slow lower the resolution a step at a time, fast ones raise it back; a tap still lands', async () => {
-  const context = await newContext(browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
+  const context = await newContext(game.browser, { deviceScaleFactor: 3, viewport: { width: 844, height: 390 } });
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=2&offline=no');
+  await openGame(page, game.server.url, '?scene=2&offline=no');
   const canvas = () => page.evaluate(() => [window.Module.nineLives.resolution(), window.Module.canvas.width, window.Module.canvas.height]);
   // The rule is fed frame times of the test's own (this machine's pace, slow or fast, counts
   // for nothing); each frame is `ms` after the one before. What it chose after each batch.
@@ -395,9 +386,9 @@ test('frames that come slow lower the resolution a step at a time, fast ones rai
 // desktop browser reports none; a phone with its notch on the left is played by a page style
 // that gives the inset as such a phone's browser does.
 test('the touch buttons keep clear of the notch the browser reports', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=1&frames=manual');
+  await openGame(page, game.server.url, '?scene=1&frames=manual');
   await step(page, 3);
   const button = 'TouchControls/Controls/LeftButton';
   const before = await locate(page, button);
@@ -411,21 +402,21 @@ test('the touch buttons keep clear of the notch the browser reports', async () =
 });
 
 test('a scene that is not there says so on the page', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await page.goto(server.url + 'index.html?scene=999');
+  await page.goto(game.server.url + 'index.html?scene=999');
   await page.waitForFunction(() => /cannot start/.test(document.getElementById('note').textContent));
   assert.match(await page.textContent('#note'), /999/);
   await context.close();
 });
 
 test('without the browser storage (blocked, private window) the game plays on and says so', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   await page.addInitScript(() => {
     Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => undefined });
   });
-  await openGame(page, server.url, '?scene=Main&offline=no');
+  await openGame(page, game.server.url, '?scene=Main&offline=no');
   await page.waitForFunction(() => window.Module._nl_frame() > 10);
   const d = await dump(page);
   assert.equal(d.scene, 'Main');
@@ -435,9 +426,9 @@ test('without the browser storage (blocked, private window) the game plays on an
 });
 
 test('on a desktop the keyboard plays', async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const context = await game.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=2&frames=manual');
+  await openGame(page, game.server.url, '?scene=2&frames=manual');
   await step(page, 5);
   const start = objects(await dump(page)).Player.position[0];
   await page.keyboard.down('KeyD');

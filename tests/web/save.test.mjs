@@ -2,27 +2,19 @@
 // when the game moves from one tab to another; whatever the stored copy holds, the page starts
 // and keeps what it cannot use.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Touchscreen, dump, launch, locate, newContext, openGame, serveSite, step } from './harness.mjs';
+import { test } from 'node:test';
+import { Touchscreen, dump, locate, newContext, openGame, servedGame, step } from './harness.mjs';
 import { playRoute, readRoute } from './route.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 const level1 = readRoute(1);
 
 // A new player's first steps: home (the first run's defaults), then level 1 won.
 async function winLevel1(page) {
-  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual');
   await step(page, 3);
-  await openGame(page, server.url, '?scene=1&frames=manual');
+  await openGame(page, game.server.url, '?scene=1&frames=manual');
   await playRoute(page, level1);
   const d = await dump(page);
   assert.ok(d.store.Level1Score > 0, `level 1 not won: ${d.log.slice(-5).join(' | ')}`);
@@ -59,13 +51,13 @@ async function waitForNote(page, text) {
 }
 
 test('two tabs: the second offers to take over; the game moves with all its progress, both ways', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const first = await context.newPage();
   const won = await winLevel1(first);
 
   // The second tab waits with its notice and does not start the game.
   const second = await context.newPage();
-  await second.goto(server.url + 'index.html?scene=2&frames=manual');
+  await second.goto(game.server.url + 'index.html?scene=2&frames=manual');
   await waitForNote(second, 'Nine Lives is open in another tab');
   assert.equal(await second.isVisible('#here'), true, 'the take-over button is shown');
   await second.waitForTimeout(500);
@@ -99,11 +91,11 @@ test('two tabs: the second offers to take over; the game moves with all its prog
 });
 
 test('a tab waiting behind another starts by itself once that one is closed', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const first = await context.newPage();
   const won = await winLevel1(first);
   const second = await context.newPage();
-  await second.goto(server.url + 'index.html?scene=Main&frames=manual');
+  await second.goto(game.server.url + 'index.html?scene=Main&frames=manual');
   await waitForNote(second, 'Nine Lives is open in another tab');
   await first.close();
   await second.waitForFunction(() => window.Module && window.Module.calledRun && window.Module._nl_frame() >= 0, null, { timeout: 15000 });
@@ -114,13 +106,13 @@ test('a tab waiting behind another starts by itself once that one is closed', as
 });
 
 test('a tab that cannot be asked (frozen in the background) has the game taken from it and stops', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const first = await context.newPage();
   // This tab hears no other tab.
   await first.addInitScript(() => { delete window.BroadcastChannel; });
   const won = await winLevel1(first);
   const second = await context.newPage();
-  await second.goto(server.url + 'index.html?scene=Main&frames=manual');
+  await second.goto(game.server.url + 'index.html?scene=Main&frames=manual');
   await waitForNote(second, 'Nine Lives is open in another tab');
   await second.click('#here');
   await second.waitForFunction(() => window.Module && window.Module.calledRun && window.Module._nl_frame() >= 0, null, { timeout: 15000 });
@@ -135,17 +127,17 @@ test('a tab that cannot be asked (frozen in the background) has the game taken f
 });
 
 test('without Web Locks, a tab whose save another tab has read since never writes over it', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   await context.addInitScript(() => { Object.defineProperty(navigator, 'locks', { value: undefined }); });
   const first = await context.newPage();
   // Home first, for the first run's mute settings; then a level.
-  await openGame(first, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(first, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(first, 3);
-  await openGame(first, server.url, '?scene=2&frames=manual&offline=no');
+  await openGame(first, game.server.url, '?scene=2&frames=manual&offline=no');
   await step(first, 3);
   await saved(first);
   const second = await context.newPage();
-  await openGame(second, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(second, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(second, 3);
   await saved(second);
   const stamp = await second.evaluate(() => window.Module.nineLivesStorage.stamp);
@@ -162,7 +154,7 @@ test('without Web Locks, a tab whose save another tab has read since never write
   }));
   assert.equal(stored, stamp);
   // And the second tab saves on.
-  await openGame(second, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(second, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(second, 3);
   assert.notEqual((await dump(second)).store.MusicMuted, -1);
   await context.close();
@@ -171,7 +163,7 @@ test('without Web Locks, a tab whose save another tab has read since never write
 // ------------------------------------------------------------ what the stored copy may hold
 let realSave;  // the bytes of a save with level 1 won, and its values
 test('a save to damage: level 1 won', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
   const store = await winLevel1(page);
   const bytes = await page.evaluate(() => new Promise((ok) => {
@@ -187,9 +179,9 @@ test('a save to damage: level 1 won', async () => {
 //   seed: [{ db, version, store, key, value }], value as built in the page (`save` is the real
 //   save's bytes as a Uint8Array).
 async function seeded(seed) {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await page.goto(server.url + 'manifest.webmanifest');
+  await page.goto(game.server.url + 'manifest.webmanifest');
   await page.evaluate(async ({ seed, bytes }) => {
     const save = new Uint8Array(bytes);
     for (const s of seed) {
@@ -207,7 +199,7 @@ async function seeded(seed) {
       });
     }
   }, { seed, bytes: realSave.bytes });
-  await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual&offline=no');
   await step(page, 3);
   await saved(page);
   return { context, page };
@@ -273,7 +265,7 @@ for (const c of cases) {
     if (c.legacy) assert.equal((await records(page, '/save', 'FILE_DATA')).length, 1, 'the earlier copy is left as it was');
     if (c.foreign) assert.deepEqual(await records(page, 'ninelives', 'other'), [['k', 'theirs']]);
     // And the next start finds what this one saved.
-    await openGame(page, server.url, '?scene=Main&frames=manual&offline=no');
+    await openGame(page, game.server.url, '?scene=Main&frames=manual&offline=no');
     await step(page, 1);
     assert.equal((await dump(page)).store.Level1Score, d.store.Level1Score, where);
     await context.close();

@@ -2,19 +2,11 @@
 // copied or shown, as the browser allows), and opened in another browser that has never seen
 // the game, where it is raced to the same score. A damaged link is refused and saves nothing.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Touchscreen, dump, launch, locate, newContext, objects, openGame, serveSite, step } from './harness.mjs';
+import { test } from 'node:test';
+import { Touchscreen, dump, locate, newContext, objects, openGame, servedGame, step } from './harness.mjs';
 import { playRoute, readRoute } from './route.mjs';
 
-let server, browser;
-before(async () => {
-  server = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const game = servedGame();
 
 const level1 = readRoute(1);
 const text = (d, p) => objects(d)[p]?.components.Text.text;
@@ -67,11 +59,11 @@ const ways = [
 ];
 
 test('a run won in one browser, shared as a link, is raced in another to the same score', async () => {
-  const mine = await newContext(browser);
+  const mine = await newContext(game.browser);
   const page = await mine.newPage();
-  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual');
   await step(page, 3);
-  await openGame(page, server.url, '?scene=1&frames=manual');
+  await openGame(page, game.server.url, '?scene=1&frames=manual');
   await playRoute(page, level1);
   let d = await dump(page);
   const code = d.store.Level1Ghost;
@@ -93,12 +85,12 @@ test('a run won in one browser, shared as a link, is raced in another to the sam
     assert.equal(text(d, panel + 'ShareNote'), way.said, way.name);
     if (way.link) links.push(await way.link(page));
   }
-  const base = new URL('index.html', server.url).href;
+  const base = new URL('index.html', game.server.url).href;
   for (const link of links) assert.equal(link, base + '#run=' + code);
   await mine.close();
 
   // A friend who never played: the link opens level 1 at once with the run as the ghost...
-  const theirs = await newContext(browser);
+  const theirs = await newContext(game.browser);
   const friend = await theirs.newPage();
   await friend.goto(links[0]);
   await friend.waitForFunction(() => window.Module && window.Module.calledRun && window.Module._nl_frame() >= 0 &&
@@ -107,7 +99,7 @@ test('a run won in one browser, shared as a link, is raced in another to the sam
   assert.equal(objects(d).HUD.components.GhostRace.friendRun, true);
   assert.equal(d.store.Level1Ghost, undefined, 'a friend\'s run is not kept as theirs');
   // ...and raced, played as it was played, it ends level 1 with the friend's score.
-  await openGame(friend, server.url, '?scene=1&frames=manual#run=' + code);
+  await openGame(friend, game.server.url, '?scene=1&frames=manual#run=' + code);
   await playRoute(friend, level1);
   d = await dump(friend);
   assert.equal(Math.trunc(objects(d).HUD.components.ScoreTracker.score), score);
@@ -116,11 +108,11 @@ test('a run won in one browser, shared as a link, is raced in another to the sam
 });
 
 test('without a kept run the result panel offers no Share run: level 3 lost', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(game.browser);
   const page = await context.newPage();
-  await openGame(page, server.url, '?scene=Main&frames=manual');
+  await openGame(page, game.server.url, '?scene=Main&frames=manual');
   await step(page, 3);
-  await openGame(page, server.url, '?scene=3&frames=manual');
+  await openGame(page, game.server.url, '?scene=3&frames=manual');
   await step(page, 3);
   // The cat only ever runs right, into the level's first hazard, life after life.
   const touch = await Touchscreen.of(page);
@@ -148,8 +140,8 @@ test('without a kept run the result panel offers no Share run: level 3 lost', as
 
 test('a damaged link says the run cannot be read and leaves the save as it was', async () => {
   const start = async (hash) => {
-    const context = await newContext(browser);
-    const page = await openGame(await context.newPage(), server.url, '?frames=manual' + hash);
+    const context = await newContext(game.browser);
+    const page = await openGame(await context.newPage(), game.server.url, '?frames=manual' + hash);
     await step(page, 3);
     const d = await dump(page);
     const writes = await page.evaluate(() => window.Module.nineLivesStorage.writes);
