@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
@@ -751,4 +752,24 @@ TEST_F(PhysicsTest, TouchingBlocksBecomeOneBoxUntilOneOfThemChanges) {
 }
 
 }  // namespace
+
+// Box2D's own profile clock is a system call per island and sub-step on the desktop; the
+// program replaces it with one that reads no clock. If a link change brought the library's
+// clock back, every crowded step would pay it again without a word. A step of a few hundred
+// falling boxes takes well over the clock's microsecond, so its profile would read above 0.
+TEST(Box2dClock, AStepReadsNoClock) {
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    for (int i = 0; i < 400; ++i) {
+        def.position.Set(static_cast<float>(i % 20) * 0.9f, static_cast<float>(i / 20) * 0.9f);
+        world.CreateBody(&def)->CreateFixture(&box, 1.0f);
+    }
+    for (int i = 0; i < 5; ++i) world.Step(1.0f / 60.0f, 8, 3);
+    EXPECT_EQ(world.GetProfile().step, 0.0f);
+    EXPECT_EQ(world.GetProfile().solve, 0.0f);
+}
+
 }  // namespace nl
