@@ -28,9 +28,9 @@ class FallingSpikes : public Component {
     void Catch();
 
     // Where the trap is in its fall cycle. Idle: armed. Triggered: a cat passed below; the next
-    // onFrame releases them. Released: falling but still at the start in the frame of the
-    // release. Away: gone from the start; they re-arm once home again, so a cat still below
-    // cannot release them a second time in the frame they fall from.
+    // onFrame releases them. Released: let go, but in the frame of the release still hanging at
+    // the start, where a cat still below must not release them again. Away: gone from the
+    // start; they re-arm once home again.
     enum class State { Idle, Triggered, Released, Away };
     // What happens to the trap: a living cat below, the release, a frame that finds the spikes
     // away from their start, one that finds them home, the catcher taking them.
