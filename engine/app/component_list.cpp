@@ -58,7 +58,7 @@ json startValue(const FieldInfo& f, Component& c) {
     void* a = f.address(c);
     switch (f.kind) {
         case FieldKind::Bool:
-            return *static_cast<bool*>(a);
+            return f.getFlag ? f.getFlag(c) : *static_cast<bool*>(a);
         case FieldKind::Int:
             return *static_cast<int*>(a);
         case FieldKind::Float:

@@ -354,7 +354,10 @@ class Builder {
         switch (f.kind) {
             case FieldKind::Bool:
                 if (!v.is_boolean()) wrong("true or false");
-                *static_cast<bool*>(a) = v.get<bool>();
+                if (f.setFlag)
+                    f.setFlag(c, v.get<bool>());
+                else
+                    *static_cast<bool*>(a) = v.get<bool>();
                 break;
             case FieldKind::Int:
                 if (!v.is_number_integer()) wrong("a whole number");
@@ -630,7 +633,7 @@ json fieldToJson(const FieldInfo& f, Component& c) {
     void* a = f.address(c);
     switch (f.kind) {
         case FieldKind::Bool:
-            return *static_cast<bool*>(a);
+            return f.getFlag ? f.getFlag(c) : *static_cast<bool*>(a);
         case FieldKind::Int:
             return *static_cast<int*>(a);
         case FieldKind::Float:
@@ -719,7 +722,10 @@ void copyFields(const TypeInfo& type, Component& from, Component& to) {
         void* d = f.address(to);
         switch (f.kind) {
             case FieldKind::Bool:
-                *static_cast<bool*>(d) = *static_cast<bool*>(s);
+                if (f.getFlag)
+                    f.setFlag(to, f.getFlag(from));
+                else
+                    *static_cast<bool*>(d) = *static_cast<bool*>(s);
                 break;
             case FieldKind::Int:
             case FieldKind::Enum:

@@ -70,7 +70,10 @@ enum class FieldKind {
 struct FieldInfo {
     std::string name;
     FieldKind kind;
+    // Where the value lives; null for a flag worked out by accessors (getFlag, setFlag).
     std::function<void*(Component&)> address;
+    std::function<bool(Component&)> getFlag;
+    std::function<void(Component&, bool)> setFlag;
     // Component references: accepts a component of the right type and stores it.
     std::function<bool(void* field, Component* target)> assignComponent;
     std::function<Component*(void* field, size_t index)> readComponent;  // index for lists
@@ -227,6 +230,20 @@ class Reflector {
             f.readComponent = detail::reader<T, M>();
             f.clearList = [](void* field) { static_cast<M*>(field)->clear(); };
         }
+        m_info.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A true/false field the component works out from a state of its own rather than keeps in
+    // a member: scenes set it, copies and the dump read it like any bool, so one state can stand
+    // behind several flags under the names files already use.
+    Reflector& flag(const char* name, bool (T::*get)() const, void (T::*set)(bool)) {
+        FieldInfo f;
+        f.name = name;
+        f.kind = FieldKind::Bool;
+        f.address = [](Component&) -> void* { return nullptr; };
+        f.getFlag = [get](Component& c) { return (static_cast<T&>(c).*get)(); };
+        f.setFlag = [set](Component& c, bool v) { (static_cast<T&>(c).*set)(v); };
         m_info.fields.push_back(std::move(f));
         return *this;
     }

@@ -8,13 +8,37 @@
 namespace nl {
 
 NL_COMPONENT(DrippingPipe) {
-    r.field("isActivated", &DrippingPipe::isActivated)
+    r.flag("isActivated", &DrippingPipe::Released, &DrippingPipe::SetReleased)
         .field("maxDelayTimer", &DrippingPipe::maxDelayTimer)
         .field("resetTimer", &DrippingPipe::resetTimer)
-        .field("isActive", &DrippingPipe::isActive)
+        .flag("isActive", &DrippingPipe::Out, &DrippingPipe::SetOut)
         .field("resetPosition", &DrippingPipe::resetPosition)
         .method("Fall", &DrippingPipe::Fall)
         .method("Reset", &DrippingPipe::Reset);
+}
+
+DrippingPipe::State DrippingPipe::Next(State s, Event e) {
+    switch (e) {
+        case Event::Release:
+            return State::Falling;
+        case Event::Caught:
+            // A drop caught again before it fell waits out a whole pause once more.
+            return s == State::Idle ? s : State::Waiting;
+        case Event::PauseOver:
+            return s == State::Waiting ? State::Due : s;
+    }
+    return s;
+}
+
+// The two flags together name a state; a scene or a copy sets them one at a time.
+void DrippingPipe::SetOut(bool on) {
+    const bool released = Released();
+    m_state =
+        on ? (released ? State::Falling : State::Due) : (released ? State::Waiting : State::Idle);
+}
+void DrippingPipe::SetReleased(bool on) {
+    const bool out = Out();
+    m_state = on ? (out ? State::Falling : State::Waiting) : (out ? State::Due : State::Idle);
 }
 
 void DrippingPipe::onBegin() {
@@ -22,7 +46,6 @@ void DrippingPipe::onBegin() {
     rb2d = object().getComponent<Rigidbody>();
     resetPosition = object().localPosition();
     resetTimer = maxDelayTimer;
-    isActive = true;
     Fall();
 }
 
@@ -31,7 +54,7 @@ void DrippingPipe::Fall() {
         rb2d->gravityScale = 1;
         rb2d->setVelocity({0, kDripSpeed});
     }
-    isActivated = true;
+    Go(Event::Release);
 }
 
 void DrippingPipe::Reset() {
@@ -40,20 +63,16 @@ void DrippingPipe::Reset() {
         rb2d->gravityScale = 0;
         rb2d->setVelocity({0, 0});
     }
-    isActive = false;
+    Go(Event::Caught);
 }
 
 void DrippingPipe::onFrame() {
-    if (isActive) {
-        if (!isActivated) Fall();
-        return;
-    }
-    if (!isActivated) return;
+    if (m_state == State::Due) Fall();
+    if (m_state != State::Waiting) return;
     if (resetTimer >= 0) {
         resetTimer -= time().fixedDeltaTime();
     } else {
-        isActive = true;
-        isActivated = false;
+        Go(Event::PauseOver);
         resetTimer = maxDelayTimer;
     }
 }

@@ -12,16 +12,53 @@ namespace nl {
 
 NL_COMPONENT(FallingSpikes) {
     r.field("moveSpeed", &FallingSpikes::moveSpeed)
-        .field("isActivated", &FallingSpikes::isActivated)
+        .flag("isActivated", &FallingSpikes::CycleUnderWay, &FallingSpikes::SetCycleUnderWay)
         .field("sfxSpikesFalling", &FallingSpikes::sfxSpikesFalling)
         .field("sfxSpikesMoving", &FallingSpikes::sfxSpikesMoving)
         .field("moveVertical", &FallingSpikes::moveVertical)
-        .field("isActive", &FallingSpikes::isActive)
-        .field("hasLeftStart", &FallingSpikes::hasLeftStart)
+        .flag("isActive", &FallingSpikes::ReleaseDue, &FallingSpikes::SetReleaseDue)
+        .flag("hasLeftStart", &FallingSpikes::HasLeftStart, &FallingSpikes::SetHasLeftStart)
         .field("startPosition", &FallingSpikes::startPosition)
         .field("resetPosition", &FallingSpikes::resetPosition)
         .method("Fall", &FallingSpikes::Fall)
         .method("Reset", &FallingSpikes::Reset);
+}
+
+FallingSpikes::State FallingSpikes::Next(State s, Event e) {
+    switch (e) {
+        case Event::Cat:
+            return s == State::Idle ? State::Triggered : s;
+        case Event::Release:
+            return s == State::Triggered ? State::Released : s;
+        case Event::Left:
+            return s == State::Released ? State::Away : s;
+        case Event::Home:
+            return s == State::Away ? State::Idle : s;
+        case Event::Caught:
+            return s == State::Idle ? State::Released : s;
+    }
+    return s;
+}
+
+// A scene or a copy sets the flags one at a time; each keeps the others as they stand, and a
+// flag that needs a cycle under way waits for the cycle's own flag.
+void FallingSpikes::SetCycleUnderWay(bool on) {
+    if (!on)
+        m_state = State::Idle;
+    else if (m_state == State::Idle)
+        m_state = State::Released;
+}
+void FallingSpikes::SetReleaseDue(bool on) {
+    if (on && CycleUnderWay())
+        m_state = State::Triggered;
+    else if (!on && m_state == State::Triggered)
+        m_state = State::Released;
+}
+void FallingSpikes::SetHasLeftStart(bool on) {
+    if (on && m_state == State::Released)
+        m_state = State::Away;
+    else if (!on && m_state == State::Away)
+        m_state = State::Released;
 }
 
 void FallingSpikes::onBegin() {
@@ -35,9 +72,8 @@ void FallingSpikes::onBegin() {
 }
 
 void FallingSpikes::OnCat(const Collision& c) {
-    if (!c.other->compareTag("Player") || !player || player->isDead || isActivated) return;
-    isActivated = true;
-    isActive = true;
+    if (!c.other->compareTag("Player") || !player || player->isDead) return;
+    Go(Event::Cat);
 }
 
 void FallingSpikes::onZoneEnter(const Collision& c) { OnCat(c); }
@@ -48,21 +84,19 @@ void FallingSpikes::Fall() {
         rb2d->setVelocity({0, rb2d->velocity().y - kFallKick});
         rb2d->gravityScale = kFallGravity;
     }
-    isActive = false;
+    Go(Event::Release);
     PlayOnce(sfxSpikesFalling);
 }
 
 void FallingSpikes::onFrame() {
-    if (isActive) Fall();
-    if (!isActivated) return;
-    // Re-armed only once they have been away and are home again: in the frame of the release
-    // they still hang at the start, and a cat still below must not release them a second time.
-    if (!approxEqual(object().localPosition(), startPosition)) {
-        hasLeftStart = true;
-    } else if (hasLeftStart) {
-        isActivated = false;
-        hasLeftStart = false;
-    }
+    if (m_state == State::Triggered) Fall();
+    if (m_state == State::Idle) return;
+    Go(approxEqual(object().localPosition(), startPosition) ? Event::Home : Event::Left);
+}
+
+void FallingSpikes::Catch() {
+    Go(Event::Caught);
+    Reset();
 }
 
 void FallingSpikes::Reset() {

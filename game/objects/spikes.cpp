@@ -19,10 +19,32 @@ NL_COMPONENT(Spikes) {
         .field("sfxSpikesTrigger", &Spikes::sfxSpikesTrigger)
         .field("sfxSpikesMoving", &Spikes::sfxSpikesMoving)
         .field("resetTimer", &Spikes::resetTimer)
-        .field("isActive", &Spikes::isActive)
-        .field("isActivated", &Spikes::isActivated)
+        .flag("isActive", &Spikes::CycleUnderWay, &Spikes::SetCycleUnderWay)
+        .flag("isActivated", &Spikes::Triggered, &Spikes::SetTriggered)
         .field("startPosition", &Spikes::startPosition)
         .method("ActivateHiddenSpikes", &Spikes::ActivateHiddenSpikes);
+}
+
+Spikes::State Spikes::Next(State s, Event e) {
+    switch (e) {
+        case Event::Cat:
+            return s == State::Idle ? State::Triggered : s;
+        case Event::Force:
+            return State::Triggered;
+        case Event::Act:
+            return s == State::Triggered ? State::Cycling : s;
+        case Event::Home:
+            return s == State::Cycling ? State::Idle : s;
+    }
+    return s;
+}
+
+// A scene or a copy sets the flags one at a time; each keeps the other as it stands.
+void Spikes::SetCycleUnderWay(bool on) {
+    m_state = !on ? State::Idle : Triggered() ? State::Triggered : State::Cycling;
+}
+void Spikes::SetTriggered(bool on) {
+    if (CycleUnderWay()) m_state = on ? State::Triggered : State::Cycling;
 }
 
 void Spikes::onBegin() {
@@ -36,15 +58,14 @@ void Spikes::onBegin() {
 }
 
 bool Spikes::CatCanTrigger(const Collision& c) const {
-    return c.other->compareTag("Player") && player && !player->isDead && !isActivated && !isActive;
+    return c.other->compareTag("Player") && player && !player->isDead && m_state == State::Idle;
 }
 
 void Spikes::onZoneEnter(const Collision& c) {
     if (!CatCanTrigger(c)) return;
     if (!isHidden) {
         if (auto* own = object().getComponent<Collider>()) own->setEnabled(true);
-        isActive = true;
-        isActivated = true;
+        Go(Event::Cat);
         return;
     }
     if (moveObject && !moveObject->isObjectMoving()) ActivateHiddenSpikes();
@@ -64,25 +85,24 @@ void Spikes::onZoneStay(const Collision& c) {
 void Spikes::ActivateHiddenSpikes() {
     if (moveObject) moveObject->Aim(moveSpeed, {moveHorizontal, moveVertical});
     if (auto* own = object().getComponent<Collider>()) own->setEnabled(true);
-    isActive = true;
-    isActivated = true;
+    Go(Event::Force);
     PlayOnce(sfxSpikesTrigger);
 }
 
 void Spikes::onFrame() {
     if (!isHidden) {
-        if (isActive && isActivated) {
+        if (m_state == State::Triggered) {
             if (auto* own = object().getComponent<Collider>()) own->setEnabled(true);
-            isActive = false;
-            isActivated = false;
+            Go(Event::Act);
+            Go(Event::Home);
         }
         return;
     }
-    if (!isActive) return;
+    if (m_state == State::Idle) return;
     resetTimer -= time().deltaTime();
-    if (isActivated) {
+    if (m_state == State::Triggered) {
         if (moveObject) moveObject->Move();
-        isActivated = false;
+        Go(Event::Act);
     }
     if (resetTimer > 0) return;
     const bool home = approxEqual(object().localPosition(), startPosition);
@@ -95,7 +115,7 @@ void Spikes::onFrame() {
         return;
     }
     if (home) {
-        isActive = false;
+        Go(Event::Home);
         resetTimer = maxResetTimer;
     }
 }

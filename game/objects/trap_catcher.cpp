@@ -14,10 +14,7 @@ void TrapCatcher::onZoneEnter(const Collision& c) {
     if (!other.compareTag("TriggerTrap")) return;
     if (other.name() == "FallingSpikes") {
         if (GameObject* trap = other.parent())
-            if (auto* spikes = trap->getComponent<FallingSpikes>()) {
-                spikes->isActivated = true;
-                spikes->Reset();
-            }
+            if (auto* spikes = trap->getComponent<FallingSpikes>()) spikes->Catch();
     } else if (other.name() == "Drip") {
         if (auto* drip = other.getComponent<DrippingPipe>()) drip->Reset();
     }

@@ -99,6 +99,10 @@ class Player : public Component {
     Vec3 facing;               // working copy of the local scale; x > 0 faces right
 
     // State flags: who sets and clears each one is part of the contract with the level objects.
+    // They stay flags rather than one state: each has its own event and clock (a hit ends on
+    // landing, a stun with the flashing window, a slide on its timer even through a fall, a
+    // slam during a jump's rise leaves the cat both jumping and falling). The one rule they
+    // share: on the ground the cat is neither jumping nor falling and has its air jump back.
     bool isDead = false;
     bool isHit = false;
     bool isJumping = false;

@@ -170,6 +170,8 @@ RunResult playLevel(int level, int seed, int frames) {
         if (const float depth = pressDepth(engine, *cat); depth > kPressSlack)
             fail(f, "pressed " + std::to_string(depth) + " into a moving platform at (" +
                         std::to_string(pos.x) + ", " + std::to_string(pos.y) + ")");
+        if (p->isGrounded && (p->isJumping || p->isFalling || p->hasDoubleJumped))
+            fail(f, "grounded, yet jumping, falling or with its air jump used");
         if (p->isGrounded && !cat->parent() && std::fabs(cat->rotation()) > 0.5f)
             fail(f, "grounded on its own but tilted by " + std::to_string(cat->rotation()));
         if (Camera* camera = activeCamera(engine)) {

@@ -2,10 +2,13 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "engine/app/component_list.hpp"
 #include "engine/core/clock.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/loader.hpp"
 #include "engine/core/log.hpp"
 #include "support.hpp"
 
@@ -57,6 +60,22 @@ class Keeper : public Component {
 NL_COMPONENT(Keeper) {
     r.field("value", &Keeper::value);
     r.keptService();
+}
+
+// One state behind two flags, as a trap keeps it: files name the flags, the code the state.
+class Lamp : public Component {
+  public:
+    enum class State { Off, Warming, Lit };
+    State state = State::Off;
+    bool on() const { return state != State::Off; }
+    bool ready() const { return state == State::Lit; }
+    void setOn(bool v) { state = !v ? State::Off : ready() ? State::Lit : State::Warming; }
+    void setReady(bool v) {
+        if (on()) state = v ? State::Lit : State::Warming;
+    }
+};
+NL_COMPONENT(Lamp) {
+    r.flag("isOn", &Lamp::on, &Lamp::setOn).flag("isReady", &Lamp::ready, &Lamp::setReady);
 }
 
 namespace {
@@ -388,6 +407,37 @@ TEST_F(CoreTest, InstantiateCopiesTreeAndPointsInnerReferencesAtTheCopy) {
     GameObject* owl = engine.instantiate(*engine.findIncludingHidden("Owl"));
     EXPECT_FALSE(owl->activeSelf());
     EXPECT_EQ(owl->getComponent<Probe>()->other.get(), mask);  // outside references stay
+}
+
+// Flags worked out from a state read and write like stored ones: a scene sets them in any
+// order, a copy carries the state, the dump and the component list show them as bools.
+TEST_F(CoreTest, FlagsWorkedOutFromAStateLoadCopyAndDumpLikeBools) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "A", "components": [{"type": "Lamp", "fields": {"isReady": true, "isOn": true}}]},
+        {"name": "B", "components": [{"type": "Lamp", "fields": {"isOn": true}}]},
+        {"name": "C", "components": [{"type": "Lamp", "fields": {"isReady": true}}]}]})",
+                                         "s"));
+    using State = Lamp::State;
+    auto stateOf = [&](const char* name) { return engine.find(name)->getComponent<Lamp>()->state; };
+    EXPECT_EQ(stateOf("A"), State::Lit);
+    EXPECT_EQ(stateOf("B"), State::Warming);
+    EXPECT_EQ(stateOf("C"), State::Off);  // ready means nothing while off
+    for (const char* name : {"A", "B", "C"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(engine.instantiate(*engine.find(name))->getComponent<Lamp>()->state,
+                  stateOf(name));
+    }
+    const auto dump = nlohmann::json::parse(dumpState(engine));
+    const auto lampOf = [&](const char* name) {
+        for (auto& o : dump["objects"])
+            if (o["path"] == name) return o["components"]["Lamp"];
+        return nlohmann::json();
+    };
+    EXPECT_EQ(lampOf("A"), nlohmann::json({{"isOn", true}, {"isReady", true}, {"enabled", true}}));
+    EXPECT_EQ(lampOf("B"), nlohmann::json({{"isOn", true}, {"isReady", false}, {"enabled", true}}));
+    const auto listed = nlohmann::json::parse(componentListJson())["components"]["Lamp"]["fields"];
+    EXPECT_EQ(listed, nlohmann::json::parse(R"([{"name": "isOn", "type": "bool", "default": false},
+        {"name": "isReady", "type": "bool", "default": false}])"));
 }
 
 // The first placing of a prefab takes the objects built from its file, later ones copies of

@@ -46,28 +46,28 @@ TEST_F(HazardsTest, ACaughtDropWaitsOneHundredAndOneFramesEvenWhilePaused) {
     GameObject* drop = engine.findIncludingHidden("Pipe/Drip");
     auto* drip = drop->getComponent<DrippingPipe>();
     auto* body = drop->getComponent<Rigidbody>();
-    ASSERT_TRUE(drip->isActivated);
+    using State = DrippingPipe::State;
+    ASSERT_EQ(drip->state(), State::Falling);
     int frames = 0;
-    while (drip->isActive && frames++ < 200) run(1);
+    while (drip->state() == State::Falling && frames++ < 200) run(1);
     ASSERT_LT(frames, 200);
     // Caught: back under the pipe, still, and the countdown counted once in this frame.
     EXPECT_EQ(drop->localPosition(), drip->resetPosition);
     EXPECT_EQ(body->gravityScale, 0);
-    EXPECT_TRUE(drip->isActivated);
+    EXPECT_EQ(drip->state(), State::Waiting);
 
     engine.time().timeScale = 0;  // the pause is counted per frame, not by game time
     run(99);  // 100 steps counted: 2 - 100 x 0.02 is still a hair above 0 in floats
     EXPECT_GE(drip->resetTimer, 0);
-    EXPECT_FALSE(drip->isActive);
+    EXPECT_EQ(drip->state(), State::Waiting);
     run(1);  // the 101st
     EXPECT_LT(drip->resetTimer, 0);
-    EXPECT_FALSE(drip->isActive);
+    EXPECT_EQ(drip->state(), State::Waiting);
     run(1);  // re-armed
-    EXPECT_TRUE(drip->isActive);
-    EXPECT_FALSE(drip->isActivated);
+    EXPECT_EQ(drip->state(), State::Due);
     EXPECT_FLOAT_EQ(drip->resetTimer, 2);
     run(1);  // released
-    EXPECT_TRUE(drip->isActivated);
+    EXPECT_EQ(drip->state(), State::Falling);
     EXPECT_EQ(body->gravityScale, 1);
     EXPECT_EQ(body->velocity(), Vec2(0, -0.25f));
     run(10);  // but it hangs there while the game is paused

@@ -98,7 +98,7 @@ TEST_F(SpikeTrapsTest, HiddenSpikesPopOutWaitSinkBackSlowlyAndFireAgainForACatSt
     auto* trap = spikes->getComponent<Spikes>();
     const float y0 = -0.25f;
     // The cat stands in the zone from the start, so the trap fired in the first frames.
-    ASSERT_TRUE(trap->isActive);
+    ASSERT_EQ(trap->state(), Spikes::State::Cycling);
     EXPECT_EQ(plays("sfxSpikesTrigger"), 1);
     run(15);  // 0.25 s at 4 units per second, plus the frame the mover takes to start
     EXPECT_FLOAT_EQ(spikes->localPosition().y, y0 + 1);
@@ -120,12 +120,90 @@ TEST_F(SpikeTrapsTest, HiddenSpikesPopOutWaitSinkBackSlowlyAndFireAgainForACatSt
     EXPECT_FLOAT_EQ(health(), 5);       // the spikes popped up beside the cat, not into it
 }
 
+// Each trap's cycle, step by step: what a cat, the trap's own frames and the catcher move it to,
+// and what they leave alone.
+TEST(TrapCycleTest, EachTrapMovesOnOnlyAsItsCycleAllows) {
+    {
+        using S = Spikes::State;
+        using E = Spikes::Event;
+        struct Case {
+            const char* what;
+            S from;
+            E event;
+            S to;
+        } cases[] = {
+            {"a cat sets off armed spikes", S::Idle, E::Cat, S::Triggered},
+            {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
+            {"a cat is ignored while they are out", S::Cycling, E::Cat, S::Cycling},
+            {"the frame acts on the trigger", S::Triggered, E::Act, S::Cycling},
+            {"a frame finds nothing to act on when armed", S::Idle, E::Act, S::Idle},
+            {"home again re-arms them", S::Cycling, E::Home, S::Idle},
+            {"home before the trigger was acted on keeps it", S::Triggered, E::Home, S::Triggered},
+            {"a forced trigger fires armed spikes", S::Idle, E::Force, S::Triggered},
+            {"a forced trigger fires them again while out", S::Cycling, E::Force, S::Triggered},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("spikes: ") + c.what);
+            EXPECT_EQ(Spikes::Next(c.from, c.event), c.to);
+        }
+    }
+    {
+        using S = FallingSpikes::State;
+        using E = FallingSpikes::Event;
+        struct Case {
+            const char* what;
+            S from;
+            E event;
+            S to;
+        } cases[] = {
+            {"a cat below sets them off", S::Idle, E::Cat, S::Triggered},
+            {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
+            {"a cat is ignored while they fall", S::Released, E::Cat, S::Released},
+            {"a cat is ignored while they are away", S::Away, E::Cat, S::Away},
+            {"the release lets them fall", S::Triggered, E::Release, S::Released},
+            {"a release asked of armed spikes leaves them armed", S::Idle, E::Release, S::Idle},
+            {"leaving the start", S::Released, E::Left, S::Away},
+            {"still at the start in the frame of the release", S::Released, E::Home, S::Released},
+            {"home again re-arms them", S::Away, E::Home, S::Idle},
+            {"the catcher puts a cycle under way", S::Idle, E::Caught, S::Released},
+            {"the catcher keeps a cycle that is away", S::Away, E::Caught, S::Away},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("falling spikes: ") + c.what);
+            EXPECT_EQ(FallingSpikes::Next(c.from, c.event), c.to);
+        }
+    }
+    {
+        using S = DrippingPipe::State;
+        using E = DrippingPipe::Event;
+        struct Case {
+            const char* what;
+            S from;
+            E event;
+            S to;
+        } cases[] = {
+            {"the first drop leaves the pipe", S::Idle, E::Release, S::Falling},
+            {"a due drop falls again", S::Due, E::Release, S::Falling},
+            {"the catcher puts a falling drop back to wait", S::Falling, E::Caught, S::Waiting},
+            {"a drop caught again before it fell waits once more", S::Due, E::Caught, S::Waiting},
+            {"a drop not yet started is not caught", S::Idle, E::Caught, S::Idle},
+            {"the pause over, the drop is due", S::Waiting, E::PauseOver, S::Due},
+            {"a falling drop has no pause to end", S::Falling, E::PauseOver, S::Falling},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("pipe: ") + c.what);
+            EXPECT_EQ(DrippingPipe::Next(c.from, c.event), c.to);
+        }
+    }
+}
+
 TEST_F(SpikeTrapsTest, FallingSpikesAreCaughtPutBackAboveAndSlideHomeBeforeReArming) {
     load(R"({"prefab": "FallingSpikes", "name": "Ceiling", "position": [0, 4]},
             {"prefab": "SpikeCatcher", "name": "Catcher", "position": [0, 0.2]})");
     auto* trap = engine.find("Ceiling")->getComponent<FallingSpikes>();
     GameObject* spikes = engine.find("Ceiling");
-    ASSERT_TRUE(trap->isActivated);  // the cat below set them off
+    using State = FallingSpikes::State;
+    ASSERT_NE(trap->state(), State::Idle);  // the cat below set them off
     EXPECT_EQ(plays("sfxSpikesFalling"), 1);
     placeCat({6, 0});  // out of the way
     int frames = 0;
@@ -134,7 +212,7 @@ TEST_F(SpikeTrapsTest, FallingSpikesAreCaughtPutBackAboveAndSlideHomeBeforeReArm
     ASSERT_LT(frames, 120);
     EXPECT_EQ(plays("sfxSpikesMoving"), 1);
     EXPECT_EQ(spikes->getComponent<Rigidbody>()->gravityScale, 0);
-    EXPECT_TRUE(trap->isActivated);
+    EXPECT_EQ(trap->state(), State::Away);
     run(30);
     EXPECT_NEAR(spikes->position().y, 4.5f, 0.03f);
     placeCat({0, 0});  // while they slide the cat cannot set them off
@@ -143,7 +221,7 @@ TEST_F(SpikeTrapsTest, FallingSpikesAreCaughtPutBackAboveAndSlideHomeBeforeReArm
     placeCat({6, 0});
     run(40);
     EXPECT_FLOAT_EQ(spikes->position().y, 4);
-    EXPECT_FALSE(trap->isActivated);
+    EXPECT_EQ(trap->state(), State::Idle);
     placeCat({0, 0});
     run(3);
     EXPECT_EQ(plays("sfxSpikesFalling"), 2);  // armed again
@@ -187,16 +265,17 @@ TEST_F(SpikeTrapsTest, TheCatcherHandsBackOnlyItsOwnKindsOfTrap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        spikes->isActivated = false;
+        spikes->SetCycleUnderWay(false);
         engine.find("Ceiling")->setPosition({10, 2, 0});
-        drip->isActive = untaggedDrip->isActive = true;
+        drip->Fall();
+        untaggedDrip->Fall();
         Collision hit;
         hit.other = engine.findIncludingHidden(c.other);
         catcher->onZoneEnter(hit);
-        EXPECT_EQ(spikes->isActivated, c.spikesReset);
+        EXPECT_EQ(spikes->CycleUnderWay(), c.spikesReset);
         EXPECT_EQ(engine.find("Ceiling")->position().y, c.spikesReset ? 5.0f : 2.0f);
-        EXPECT_EQ(drip->isActive, !c.dripReset);
-        EXPECT_EQ(untaggedDrip->isActive, !c.strayDripReset);
+        EXPECT_EQ(drip->Out(), !c.dripReset);
+        EXPECT_EQ(untaggedDrip->Out(), !c.strayDripReset);
     }
 }
 
