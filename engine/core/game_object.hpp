@@ -162,7 +162,10 @@ class GameObject {
     void freeDestroyedComponents();
     bool m_destroyed = false;
     bool m_kept = false;
-    bool m_live = false;         // part of the running world (not a template or a prefab's source)
+    bool m_live = false;  // part of the running world (not a template or a prefab's source)
+    // Set by the loader on the objects a prefab's copy brought: an entry that names a component
+    // such an object already has changes that one in place instead of adding another.
+    bool m_fromPrefab = false;
     bool m_changeNoted = false;  // on the engine's list of changed objects, at m_changeIndex
     uint32_t m_changeIndex = 0;
     void noteChanged();

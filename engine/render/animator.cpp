@@ -357,12 +357,13 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-Animator::ParamEntry Animator::findParam(std::string_view parameter) {
+Animator::ParamEntry Animator::findParam(std::string_view parameter) const {
     for (const ParamHint& hint : m_paramHints)
         if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
             return hint.entry;
-    auto it = m_params.find(parameter);
-    if (it != m_params.end()) {
+    auto& params = const_cast<std::map<std::string, bool, std::less<>>&>(m_params);
+    auto it = params.find(parameter);
+    if (it != params.end()) {
         m_paramHints[m_nextHint] = {parameter.data(), it};
         m_nextHint = (m_nextHint + 1) % m_paramHints.size();
     }
@@ -381,7 +382,7 @@ void Animator::SetBool(std::string_view parameter, bool value) {
 }
 
 bool Animator::GetBool(std::string_view parameter) const {
-    auto it = m_params.find(parameter);
+    auto it = findParam(parameter);
     return it != m_params.end() && it->second;
 }
 

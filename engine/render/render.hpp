@@ -166,17 +166,18 @@ class Animator : public Component {
     std::vector<PartBinding*> m_currentParts;
     Ref<SpriteRenderer> m_spriteRenderer;
     Ref<Image> m_image;
-    // Components set the same few parameters every step, mostly by the same literal: the
-    // entries found lately for texts at those addresses are tried first (the name compared too,
-    // so any text is safe), before the map is searched.
+    // Components set and read the same few parameters every step, mostly by the same literal:
+    // the entries found lately for texts at those addresses are tried first (the name compared
+    // too, so any text is safe), before the map is searched. Remembering an entry changes
+    // nothing a caller can see, so reads remember too.
     using ParamEntry = std::map<std::string, bool, std::less<>>::iterator;
     struct ParamHint {
         const char* text = nullptr;
         ParamEntry entry;
     };
-    std::array<ParamHint, 12> m_paramHints{};
-    size_t m_nextHint = 0;  // the hint replaced next
-    ParamEntry findParam(std::string_view parameter);
+    mutable std::array<ParamHint, 16> m_paramHints{};
+    mutable size_t m_nextHint = 0;  // the hint replaced next
+    ParamEntry findParam(std::string_view parameter) const;
     uint64_t m_paramsVersion = 1;
     uint64_t m_checkedVersion = 0;
     std::string m_checkedState;

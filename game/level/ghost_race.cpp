@@ -51,8 +51,9 @@ int GhostRace::SceneNumber() const { return parseLevel(engine().activeSceneName(
 GhostPose GhostRace::PoseOf(const Player& cat) {
     const GameObject& o = cat.object();
     GhostPose p;
-    p.x = o.position().x;
-    p.y = o.position().y;
+    const Vec3 at = o.position();
+    p.x = at.x;
+    p.y = at.y;
     p.rotation = o.rotation();
     if (o.localScale().x < 0) p.flags |= GhostRun::kFacingLeft;
     if (const Animator* a = cat.animator.get())
