@@ -220,7 +220,8 @@ class Builder {
         o->setName(name);
         if (parent) o->refreshActive(parent->activeInHierarchy());
 
-        for (auto& [k, v] : j.items()) {
+        for (auto& [key, v] : j.items()) {
+            const std::string_view k = key;  // compared by length first
             if (k == "name" || k == "prefab" || k == "components" || k == "children" ||
                 k == "overrides")
                 continue;
@@ -255,7 +256,7 @@ class Builder {
         return o;
     }
 
-    void applyObjectKey(GameObject& o, const std::string& k, const json& v,
+    void applyObjectKey(GameObject& o, std::string_view k, const json& v,
                         const std::string& where) {
         if (k == "tag") {
             if (!v.is_string()) fail(where + ": \"tag\" must be a string");
@@ -278,7 +279,7 @@ class Builder {
                 o.setLocalScale(readVec2(v, where + ": \"scale\"", kMaxScale));
             }
         } else {
-            fail(where + ": unknown key \"" + k + "\"");
+            fail(where + ": unknown key \"" + std::string(k) + "\"");
         }
     }
 
@@ -293,7 +294,8 @@ class Builder {
             // A prefab's component of the same type is changed in place, not doubled.
             Component* c = o.getComponentByType(type);
             if (!c || !j_isOverride(o)) c = o.attach(info->create(), &info->name, info->hooks);
-            for (auto& [k, v] : cj.items()) {
+            for (auto& [key, v] : cj.items()) {
+                const std::string_view k = key;
                 if (k == "type") continue;
                 if (k == "enabled") {
                     if (!v.is_boolean())
@@ -310,7 +312,8 @@ class Builder {
                         setField(*c, *f, fv, &o, where + ": field \"" + type + "." + fname + "\"");
                     }
                 } else {
-                    fail(where + ": component \"" + type + "\": unknown key \"" + k + "\"");
+                    fail(where + ": component \"" + type + "\": unknown key \"" + std::string(k) +
+                         "\"");
                 }
             }
         }
