@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -358,15 +359,14 @@ NL_COMPONENT(Animator) {
 Animator::~Animator() = default;
 
 Animator::ParamEntry Animator::findParam(std::string_view parameter) const {
-    for (const ParamHint& hint : m_paramHints)
-        if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
-            return hint.entry;
+    // Literals sit a few bytes apart: the low bits of the address, folded, spread them.
+    const auto at = reinterpret_cast<uintptr_t>(parameter.data());
+    ParamHint& hint = m_paramHints[(at ^ (at >> 5) ^ (at >> 10)) % m_paramHints.size()];
+    if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
+        return hint.entry;
     auto& params = const_cast<std::map<std::string, bool, std::less<>>&>(m_params);
     auto it = params.find(parameter);
-    if (it != params.end()) {
-        m_paramHints[m_nextHint] = {parameter.data(), it};
-        m_nextHint = (m_nextHint + 1) % m_paramHints.size();
-    }
+    if (it != params.end()) hint = {parameter.data(), it};
     return it;
 }
 

@@ -167,16 +167,15 @@ class Animator : public Component {
     Ref<SpriteRenderer> m_spriteRenderer;
     Ref<Image> m_image;
     // Components set and read the same few parameters every step, mostly by the same literal:
-    // the entries found lately for texts at those addresses are tried first (the name compared
-    // too, so any text is safe), before the map is searched. Remembering an entry changes
-    // nothing a caller can see, so reads remember too.
+    // the entry found last for a text at that address is kept in a slot picked by the address
+    // and tried first (the name compared too, so any text is safe), before the map is searched.
+    // Remembering an entry changes nothing a caller can see, so reads remember too.
     using ParamEntry = std::map<std::string, bool, std::less<>>::iterator;
     struct ParamHint {
         const char* text = nullptr;
         ParamEntry entry;
     };
-    mutable std::array<ParamHint, 16> m_paramHints{};
-    mutable size_t m_nextHint = 0;  // the hint replaced next
+    mutable std::array<ParamHint, 32> m_paramHints{};
     ParamEntry findParam(std::string_view parameter) const;
     uint64_t m_paramsVersion = 1;
     uint64_t m_checkedVersion = 0;
