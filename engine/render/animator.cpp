@@ -398,6 +398,7 @@ void Animator::onCreate() {
     if (!m_controller) return;
     // Parameters set before the controller arrived (by a component created earlier) win.
     for (auto& [k, v] : m_controller->parameters) m_params.try_emplace(k, v);
+    ++m_paramsVersion;  // some may be new
     enter(m_controller->initial);
 }
 

@@ -132,6 +132,9 @@ class Animator : public Component {
     // For UI callbacks, which pass one argument: the parameter to set.
     void SetTrue(const std::string& parameter) { SetBool(parameter, true); }
     void SetFalse(const std::string& parameter) { SetBool(parameter, false); }
+    // Goes up whenever a parameter is made or changes value: whoever reads parameters every
+    // frame can keep what it read while this stands still.
+    uint64_t parametersVersion() const { return m_paramsVersion; }
     const std::string& currentState() const { return m_state; }
     bool isInState(const std::string& state) const { return m_state == state; }
     // Stops advancing frames (the state machine still follows its parameters).
