@@ -114,7 +114,7 @@ class GameObject {
         } else {
             uint32_t id = c.typeId();
             if (id == 0) return dynamic_cast<const T*>(&c) != nullptr;
-            static std::vector<int8_t> known;  // by type id: 1 is a T, -1 is not, 0 not yet asked
+            std::vector<int8_t>& known = s_isA<T>;
             if (id >= known.size()) known.resize(id + 1, 0);
             int8_t& k = known[id];
             if (k == 0) k = dynamic_cast<const T*>(&c) ? 1 : -1;
@@ -162,12 +162,20 @@ class GameObject {
     void freeDestroyedComponents();
     bool m_destroyed = false;
     bool m_kept = false;
-    bool m_live = false;         // part of the running world (not a template or a prefab's source)
+    bool m_live = false;  // part of the running world (not a template or a prefab's source)
+    // Set by the loader on the objects a prefab's copy brought: an entry that names a component
+    // such an object already has changes that one in place instead of adding another.
+    bool m_fromPrefab = false;
     bool m_changeNoted = false;  // on the engine's list of changed objects, at m_changeIndex
     uint32_t m_changeIndex = 0;
     void noteChanged();
 
   private:
+    // By type id, whether components of that type are a T: 1 is, -1 is not, 0 not yet asked.
+    // Outside any function, so a look-up passes no guard of a local static's first use.
+    template <class T>
+    static inline std::vector<int8_t> s_isA;
+
     void countWatch(int delta);
     Vec3 parentedPosition() const;
 

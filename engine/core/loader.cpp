@@ -5,7 +5,6 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -221,7 +220,8 @@ class Builder {
         o->setName(name);
         if (parent) o->refreshActive(parent->activeInHierarchy());
 
-        for (auto& [k, v] : j.items()) {
+        for (auto& [key, v] : j.items()) {
+            const std::string_view k = key;  // compared by length first
             if (k == "name" || k == "prefab" || k == "components" || k == "children" ||
                 k == "overrides")
                 continue;
@@ -256,7 +256,7 @@ class Builder {
         return o;
     }
 
-    void applyObjectKey(GameObject& o, const std::string& k, const json& v,
+    void applyObjectKey(GameObject& o, std::string_view k, const json& v,
                         const std::string& where) {
         if (k == "tag") {
             if (!v.is_string()) fail(where + ": \"tag\" must be a string");
@@ -279,7 +279,7 @@ class Builder {
                 o.setLocalScale(readVec2(v, where + ": \"scale\"", kMaxScale));
             }
         } else {
-            fail(where + ": unknown key \"" + k + "\"");
+            fail(where + ": unknown key \"" + std::string(k) + "\"");
         }
     }
 
@@ -294,7 +294,8 @@ class Builder {
             // A prefab's component of the same type is changed in place, not doubled.
             Component* c = o.getComponentByType(type);
             if (!c || !j_isOverride(o)) c = o.attach(info->create(), &info->name, info->hooks);
-            for (auto& [k, v] : cj.items()) {
+            for (auto& [key, v] : cj.items()) {
+                const std::string_view k = key;
                 if (k == "type") continue;
                 if (k == "enabled") {
                     if (!v.is_boolean())
@@ -306,19 +307,20 @@ class Builder {
                         fail(where + ": component \"" + type + "\": \"fields\" must be an object");
                     for (auto& [fname, fv] : v.items()) {
                         const FieldInfo* f = info->field(fname);
-                        std::string fw = where + ": field \"" + type + "." + fname + "\"";
                         if (!f) fail(where + ": unknown field \"" + type + "." + fname + "\"");
-                        setField(*c, *f, fv, &o, fw);
+                        if (setPlainField(f->address(*c), *f, fv)) continue;
+                        setField(*c, *f, fv, &o, where + ": field \"" + type + "." + fname + "\"");
                     }
                 } else {
-                    fail(where + ": component \"" + type + "\": unknown key \"" + k + "\"");
+                    fail(where + ": component \"" + type + "\": unknown key \"" + std::string(k) +
+                         "\"");
                 }
             }
         }
     }
 
     // Objects copied from a prefab keep one component per type; plain objects may hold several.
-    bool j_isOverride(const GameObject& o) const { return m_fromPrefab.count(&o) != 0; }
+    static bool j_isOverride(const GameObject& o) { return o.m_fromPrefab; }
 
     const GameObject* loadPrefab(const std::string& name, const std::string& where) {
         if (loading.count(name)) fail(where + ": prefab \"" + name + "\" contains itself");
@@ -340,9 +342,77 @@ class Builder {
         return tree;
     }
 
-    void markPrefabTree(GameObject& o) {
-        m_fromPrefab.insert(&o);
+    static void markPrefabTree(GameObject& o) {
+        o.m_fromPrefab = true;
         for (auto& ch : o.children()) markPrefabTree(*ch);
+    }
+
+    // Most fields hold a plain value, well formed: it is set straight away, without the words
+    // that place it in the file. Anything else (a reference, a list, a value of the wrong kind
+    // or out of range) returns false and goes through setField, which refuses it with them.
+    static bool setPlainField(void* a, const FieldInfo& f, const json& v) {
+        switch (f.kind) {
+            case FieldKind::Bool:
+                if (!v.is_boolean()) return false;
+                *static_cast<bool*>(a) = v.get<bool>();
+                return true;
+            case FieldKind::Int: {
+                const auto i = v.is_number_integer() ? jsonInt(v, INT_MIN, INT_MAX) : std::nullopt;
+                if (!i) return false;
+                *static_cast<int*>(a) = static_cast<int>(*i);
+                return true;
+            }
+            case FieldKind::Float: {
+                const auto x = jsonFloat(v, kMaxNumber);
+                if (!x) return false;
+                *static_cast<float*>(a) = *x;
+                return true;
+            }
+            case FieldKind::String:
+                if (!v.is_string()) return false;
+                *static_cast<std::string*>(a) = v.get_ref<const std::string&>();
+                return true;
+            case FieldKind::Vec2: {
+                if (!v.is_array() || v.size() != 2) return false;
+                const auto x = jsonFloat(v[0], kMaxCoordinate), y = jsonFloat(v[1], kMaxCoordinate);
+                if (!x || !y) return false;
+                *static_cast<Vec2*>(a) = {*x, *y};
+                return true;
+            }
+            case FieldKind::Vec3: {
+                if (!v.is_array() || (v.size() != 2 && v.size() != 3)) return false;
+                const auto x = jsonFloat(v[0], kMaxCoordinate), y = jsonFloat(v[1], kMaxCoordinate);
+                const auto z = v.size() == 3 ? jsonFloat(v[2], kMaxCoordinate) : 0.0f;
+                if (!x || !y || !z) return false;
+                *static_cast<Vec3*>(a) = {*x, *y, *z};
+                return true;
+            }
+            case FieldKind::Color: {
+                if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return false;
+                const auto r = jsonFloat(v[0], kMaxNumber), g = jsonFloat(v[1], kMaxNumber),
+                           b = jsonFloat(v[2], kMaxNumber);
+                const auto al = v.size() == 4 ? jsonFloat(v[3], kMaxNumber) : 1.0f;
+                if (!r || !g || !b || !al) return false;
+                *static_cast<Color*>(a) = {*r, *g, *b, *al};
+                return true;
+            }
+            case FieldKind::Enum: {
+                int value = -1;
+                if (v.is_number_integer())
+                    value = static_cast<int>(jsonInt(v, 0, INT_MAX).value_or(-1));
+                else if (v.is_string())
+                    for (size_t i = 0; i < f.enumNames.size(); ++i)
+                        if (f.enumNames[i] == v.get_ref<const std::string&>())
+                            value = static_cast<int>(i);
+                if (value < 0 ||
+                    (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size())))
+                    return false;
+                *static_cast<int*>(a) = value;
+                return true;
+            }
+            default:
+                return false;
+        }
     }
 
     void setField(Component& c, const FieldInfo& f, const json& v, GameObject* owner,
@@ -622,7 +692,6 @@ class Builder {
     bool m_prefab;
     std::vector<PendingRef> m_refs;
     std::vector<std::unique_ptr<GameObject>>* m_roots = nullptr;
-    std::unordered_set<const GameObject*> m_fromPrefab;
     NameIndex m_rootIndex;
     std::unordered_map<GameObject*, NameIndex> m_childIndex;
 };

@@ -1,9 +1,14 @@
 #include "engine/core/registry.hpp"
 
+#include <unordered_map>
+
 namespace nl {
 namespace {
 struct Tables {
-    std::map<std::string, std::unique_ptr<TypeInfo>> byName;
+    std::map<std::string, std::unique_ptr<TypeInfo>> byName;  // in name order, for names()
+    // Scene loads look a type up by name for every component they build: hashed, not a walk
+    // down the ordered map comparing names.
+    std::unordered_map<std::string, TypeInfo*> index;
     std::map<std::type_index, TypeInfo*> byType;
 };
 Tables& tables() {
@@ -32,6 +37,7 @@ TypeInfo& Registry::slot(const char* name, std::type_index type) {
         p->id = static_cast<uint32_t>(t.byName.size());
     }
     p->name = name;
+    t.index[p->name] = p.get();
     p->type = type;
     p->fields.clear();
     p->methods.clear();
@@ -41,8 +47,8 @@ TypeInfo& Registry::slot(const char* name, std::type_index type) {
 
 const TypeInfo* Registry::find(const std::string& name) {
     auto& t = tables();
-    auto it = t.byName.find(name);
-    return it == t.byName.end() ? nullptr : it->second.get();
+    auto it = t.index.find(name);
+    return it == t.index.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::find(std::type_index type) {

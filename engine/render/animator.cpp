@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -357,15 +358,15 @@ NL_COMPONENT(Animator) {
 
 Animator::~Animator() = default;
 
-Animator::ParamEntry Animator::findParam(std::string_view parameter) {
-    for (const ParamHint& hint : m_paramHints)
-        if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
-            return hint.entry;
-    auto it = m_params.find(parameter);
-    if (it != m_params.end()) {
-        m_paramHints[m_nextHint] = {parameter.data(), it};
-        m_nextHint = (m_nextHint + 1) % m_paramHints.size();
-    }
+Animator::ParamEntry Animator::findParam(std::string_view parameter) const {
+    // Literals sit a few bytes apart: the low bits of the address, folded, spread them.
+    const auto at = reinterpret_cast<uintptr_t>(parameter.data());
+    ParamHint& hint = m_paramHints[(at ^ (at >> 5) ^ (at >> 10)) % m_paramHints.size()];
+    if (hint.text == parameter.data() && hint.text && hint.entry->first == parameter)
+        return hint.entry;
+    auto& params = const_cast<std::map<std::string, bool, std::less<>>&>(m_params);
+    auto it = params.find(parameter);
+    if (it != params.end()) hint = {parameter.data(), it};
     return it;
 }
 
@@ -381,7 +382,7 @@ void Animator::SetBool(std::string_view parameter, bool value) {
 }
 
 bool Animator::GetBool(std::string_view parameter) const {
-    auto it = m_params.find(parameter);
+    auto it = findParam(parameter);
     return it != m_params.end() && it->second;
 }
 
@@ -397,6 +398,7 @@ void Animator::onCreate() {
     if (!m_controller) return;
     // Parameters set before the controller arrived (by a component created earlier) win.
     for (auto& [k, v] : m_controller->parameters) m_params.try_emplace(k, v);
+    ++m_paramsVersion;  // some may be new
     enter(m_controller->initial);
 }
 

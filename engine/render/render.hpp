@@ -132,6 +132,9 @@ class Animator : public Component {
     // For UI callbacks, which pass one argument: the parameter to set.
     void SetTrue(const std::string& parameter) { SetBool(parameter, true); }
     void SetFalse(const std::string& parameter) { SetBool(parameter, false); }
+    // Goes up whenever a parameter is made or changes value: whoever reads parameters every
+    // frame can keep what it read while this stands still.
+    uint64_t parametersVersion() const { return m_paramsVersion; }
     const std::string& currentState() const { return m_state; }
     bool isInState(const std::string& state) const { return m_state == state; }
     // Stops advancing frames (the state machine still follows its parameters).
@@ -166,17 +169,17 @@ class Animator : public Component {
     std::vector<PartBinding*> m_currentParts;
     Ref<SpriteRenderer> m_spriteRenderer;
     Ref<Image> m_image;
-    // Components set the same few parameters every step, mostly by the same literal: the
-    // entries found lately for texts at those addresses are tried first (the name compared too,
-    // so any text is safe), before the map is searched.
+    // Components set and read the same few parameters every step, mostly by the same literal:
+    // the entry found last for a text at that address is kept in a slot picked by the address
+    // and tried first (the name compared too, so any text is safe), before the map is searched.
+    // Remembering an entry changes nothing a caller can see, so reads remember too.
     using ParamEntry = std::map<std::string, bool, std::less<>>::iterator;
     struct ParamHint {
         const char* text = nullptr;
         ParamEntry entry;
     };
-    std::array<ParamHint, 12> m_paramHints{};
-    size_t m_nextHint = 0;  // the hint replaced next
-    ParamEntry findParam(std::string_view parameter);
+    mutable std::array<ParamHint, 32> m_paramHints{};
+    ParamEntry findParam(std::string_view parameter) const;
     uint64_t m_paramsVersion = 1;
     uint64_t m_checkedVersion = 0;
     std::string m_checkedState;

@@ -168,10 +168,15 @@ void AudioManager::onFrame() {
         music->Play();
         musicStarted = true;
     }
-    const LevelCatalogue& catalogue = LevelCatalogue::get();
-    const CatalogueLevel* level = catalogue.find(scene);
-    const CatalogueWorld* of = level ? catalogue.worldOf(*level) : nullptr;
-    const int world = of ? of->style : 0;
+    if (!m_styleKnown || m_styleScene != scene) {
+        const LevelCatalogue& catalogue = LevelCatalogue::get();
+        const CatalogueLevel* level = catalogue.find(scene);
+        const CatalogueWorld* of = level ? catalogue.worldOf(*level) : nullptr;
+        m_styleScene = scene;
+        m_styleWorld = of ? of->style : 0;
+        m_styleKnown = true;
+    }
+    const int world = m_styleWorld;
     // A level entered from home, or a level of another world than the music's (the next
     // level after a world's last one): that world's music. Within a world, nothing changes.
     if (scene != "Main" && (playOnce || (world != 0 && world != musicWorld))) {

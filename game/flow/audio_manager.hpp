@@ -55,6 +55,11 @@ class AudioManager : public Component {
     float musicLevel = 1.0f;  // the clip's own level: 1, or 0.5 once world 2's loop was chosen
     // False when a clip was chosen: the music starts in the next frame.
     bool musicStarted = true;
+    // The world style of the scene last looked up in the catalogue: a scene keeps its world
+    // while it runs, so it is looked up once, not every frame.
+    std::string m_styleScene;
+    int m_styleWorld = 0;
+    bool m_styleKnown = false;
 };
 
 }  // namespace nl

@@ -24,15 +24,12 @@ NL_COMPONENT(AmbientDetails) {
         .field("made", &AmbientDetails::made);
 }
 
-Vec2 AmbientDetails::ViewCentre() const {
+// The camera is looked up once for both.
+void AmbientDetails::View(Vec2& centre, Vec2& half) const {
     const Camera* cam = activeCamera(engine());
-    return cam ? cam->object().position().xy() : object().position().xy();
-}
-
-Vec2 AmbientDetails::ViewHalf() const {
-    const Camera* cam = activeCamera(engine());
+    centre = cam ? cam->object().position().xy() : object().position().xy();
     const Vec2 size = cam ? cam->viewSize() : Vec2{16, 9};
-    return {size.x * 0.5f + margin, size.y * 0.5f + margin};
+    half = {size.x * 0.5f + margin, size.y * 0.5f + margin};
 }
 
 void AmbientDetails::onBegin() {
@@ -44,7 +41,8 @@ void AmbientDetails::onBegin() {
         return std::uniform_real_distribution<float>(a, b)(rng);
     };
     if (sprites.empty() || count <= 0) return;
-    const Vec2 c = ViewCentre(), h = ViewHalf();
+    Vec2 c, h;
+    View(c, h);
     for (int i = 0; i < count; ++i) {
         GameObject* o = engine().createObject("Detail" + std::to_string(i), &object());
         auto* r = o->addComponent<SpriteRenderer>();
@@ -64,7 +62,8 @@ void AmbientDetails::onFrame() {
     const float dt = time().deltaTime();
     if (dt <= 0 || details.empty()) return;
     age += dt;
-    const Vec2 c = ViewCentre(), h = ViewHalf();
+    Vec2 c, h;
+    View(c, h);
     for (Detail& d : details) {
         Vec3 p = d.object->position();
         const float drift = sway * std::sin(age * swayRate * 6.283f / 2 + d.phase);

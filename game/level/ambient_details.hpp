@@ -38,8 +38,8 @@ class AmbientDetails : public Component {
         Vec2 velocity;
         float phase, spin;
     };
-    Vec2 ViewCentre() const;
-    Vec2 ViewHalf() const;
+    // The middle of the camera's view and half its size widened by the margin.
+    void View(Vec2& centre, Vec2& half) const;
 
     std::vector<Detail> details;
     std::mt19937 rng;

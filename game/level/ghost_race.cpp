@@ -48,16 +48,24 @@ int parseLevel(const std::string& name) {
 
 int GhostRace::SceneNumber() const { return parseLevel(engine().activeSceneName()); }
 
-GhostPose GhostRace::PoseOf(const Player& cat) {
+GhostPose GhostRace::PoseOf(const Player& cat, PoseFlags* flags) {
     const GameObject& o = cat.object();
     GhostPose p;
-    p.x = o.position().x;
-    p.y = o.position().y;
+    const Vec3 at = o.position();
+    p.x = at.x;
+    p.y = at.y;
     p.rotation = o.rotation();
     if (o.localScale().x < 0) p.flags |= GhostRun::kFacingLeft;
-    if (const Animator* a = cat.animator.get())
-        for (int i = 0; i < 6; ++i)
-            if (a->GetBool(kAnimFlags[i])) p.flags |= kAnimBits[i];
+    if (Animator* a = cat.animator.get()) {
+        PoseFlags once;
+        PoseFlags& f = flags ? *flags : once;
+        if (f.animator.get() != a || f.version != a->parametersVersion()) {
+            f = {a, a->parametersVersion(), 0};
+            for (int i = 0; i < 6; ++i)
+                if (a->GetBool(kAnimFlags[i])) f.bits |= kAnimBits[i];
+        }
+        p.flags |= f.bits;
+    }
     const GameObject* heads[3] = {cat.headIdle.get(), cat.headDie.get(), cat.headJump.get()};
     for (uint16_t i = 1; i < 3; ++i)
         if (heads[i] && heads[i]->activeSelf())
@@ -129,7 +137,7 @@ void GhostRace::onLateFrame() {
     if (!tracker || !gameManager || !player) return;
     const bool running =
         gameManager->isGameStarted && !gameManager->isLevelOver && !gameManager->isLevelComplete;
-    if (running) m_recorder.add(tracker->time, PoseOf(*player));
+    if (running) m_recorder.add(tracker->time, PoseOf(*player, &m_poseFlags));
     if (racing) {
         if (!m_view) BuildView();
         ShowPose(m_run.at(tracker->time));

@@ -36,8 +36,15 @@ class GhostRace : public Component {
     // of a won level whose best run is kept.
     void ShareRun();
 
-    // The pose of a cat for the track.
-    static GhostPose PoseOf(const Player& cat);
+    // The animator flags of a pose, kept while the animator's parameters stand still.
+    struct PoseFlags {
+        Ref<Animator> animator;
+        uint64_t version = 0;
+        uint16_t bits = 0;
+    };
+    // The pose of a cat for the track; with `flags`, its animator's are read again only when
+    // they may have changed.
+    static GhostPose PoseOf(const Player& cat, PoseFlags* flags = nullptr);
 
     Ref<GameObject> bestText;  // the result panel's line about the best
     bool racing = false;       // a ghost runs in this attempt
@@ -73,6 +80,7 @@ class GhostRace : public Component {
     int m_level = 0;
     uint32_t m_version = 0;
     uint16_t m_shownFlags = 0xffff;
+    PoseFlags m_poseFlags;
     // The share button and its line exist only where links can be shared, and only once the
     // level is won, so that the result panel elsewhere stays as it was.
     bool m_shareOffered = false;

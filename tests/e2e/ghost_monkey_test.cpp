@@ -77,6 +77,7 @@ std::vector<Frame> play(int level, int seed, bool ghostsOn, const std::string& g
     if (!ghostsOn) engine.store().setInt(keys::kGhosts, -1);
     if (!session.loadFirstScene()) return out;
     test::Monkey monkey(engine, level, seed);
+    GhostRace::PoseFlags kept;  // as the race keeps them, read again only on a change
     for (int f = 0; f < kFrames; ++f) {
         monkey.play();
         engine.frame(1.0f / 60.0f);
@@ -91,7 +92,11 @@ std::vector<Frame> play(int level, int seed, bool ghostsOn, const std::string& g
         fr.cat = cat ? cat->position() : Vec3{};
         if (GameObject* g = engine.find(GhostRace::kGhostName)) fr.cat = g->position();
         if (recorder && cat) {
-            recorder->add(fr.clock, GhostRace::PoseOf(*cat->getComponent<Player>()));
+            const Player& player = *cat->getComponent<Player>();
+            const GhostPose pose = GhostRace::PoseOf(player);
+            EXPECT_EQ(GhostRace::PoseOf(player, &kept).flags, pose.flags)
+                << "frame " << f << ": the kept animator flags are not the cat's";
+            recorder->add(fr.clock, pose);
             *endClock = fr.clock;
         }
         out.push_back(fr);

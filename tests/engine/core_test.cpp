@@ -50,6 +50,30 @@ NL_COMPONENT(Probe) {
     r.method("Say", &Probe::Say).method("Ping", &Probe::Ping);
 }
 
+// One field of each plain kind the loader sets from a value.
+class Kinds : public Component {
+  public:
+    enum class Mode { Off, On, Auto };
+    bool flag = false;
+    int count = 0;
+    float speed = 0;
+    std::string text;
+    Vec2 size;
+    Vec3 at{9, 9, 9};
+    Color tint{0, 0, 0, 0};
+    Mode mode = Mode::Off;
+};
+NL_COMPONENT(Kinds) {
+    r.field("flag", &Kinds::flag)
+        .field("count", &Kinds::count)
+        .field("speed", &Kinds::speed)
+        .field("text", &Kinds::text)
+        .field("size", &Kinds::size)
+        .field("at", &Kinds::at)
+        .field("tint", &Kinds::tint)
+        .field("mode", &Kinds::mode, {"Off", "On", "Auto"});
+}
+
 // A kept service: the engine keeps the first one made and removes any later one at creation.
 class Keeper : public Component {
   public:
@@ -492,6 +516,69 @@ TEST_F(CoreTest, EveryInstanceOfAPrefabIsTheSameTreeWhetherPlacedFirstOrLater) {
     EXPECT_EQ(describe(*d, *d),
               "root+shown (Shade-hidden (Bulb+hidden->Shade<root (Glow+hidden))) "
               "(Cord+shown->Bulb<Shade<root)");
+}
+
+TEST_F(CoreTest, EveryPlainFieldKindTakesItsValue) {
+    ASSERT_TRUE(engine.loadSceneFromText("s", R"({"objects": [
+        {"name": "A", "components": [{"type": "Kinds", "fields": {"flag": true, "count": -7,
+            "speed": 2.5, "text": "hi", "size": [1, -2], "at": [3, 4], "tint": [0.5, 0.25, 1],
+            "mode": "Auto"}}]},
+        {"name": "B", "components": [{"type": "Kinds", "fields": {"count": 2147483647,
+            "speed": 3, "at": [5, 6, 7], "tint": [1, 1, 1, 0.5], "mode": 1}}]}]})",
+                                         "s.json"))
+        << Log::lines().back();
+    const Kinds& a = *engine.find("A")->getComponent<Kinds>();
+    EXPECT_TRUE(a.flag);
+    EXPECT_EQ(a.count, -7);
+    EXPECT_EQ(a.speed, 2.5f);
+    EXPECT_EQ(a.text, "hi");
+    EXPECT_EQ(a.size, Vec2(1, -2));
+    EXPECT_EQ(a.at, Vec3(3, 4, 0));                 // [x, y] leaves z at 0
+    EXPECT_EQ(a.tint, (Color{0.5f, 0.25f, 1, 1}));  // [r, g, b] is opaque
+    EXPECT_EQ(a.mode, Kinds::Mode::Auto);
+    const Kinds& b = *engine.find("B")->getComponent<Kinds>();
+    EXPECT_EQ(b.count, 2147483647);
+    EXPECT_EQ(b.speed, 3.0f);  // a whole number for a float
+    EXPECT_EQ(b.at, Vec3(5, 6, 7));
+    EXPECT_EQ(b.tint, (Color{1, 1, 1, 0.5f}));
+    EXPECT_EQ(b.mode, Kinds::Mode::On);
+}
+
+// A component named for an object a prefab brought changes the prefab's own one; on an object
+// of the scene's own (beside a prefab's copy or below it) each entry adds one. The first placing
+// of a prefab takes the built objects, the next a copy: both alike.
+TEST_F(CoreTest, AComponentNamedForAPrefabsObjectChangesItInPlace) {
+    assets.prefab(
+        "Lamp", R"({"name": "Lamp", "components": [{"type": "Probe", "fields": {"label": "lamp"}}],
+        "children": [{"name": "Bulb", "components": [{"type": "Probe", "fields": {"label": "bulb"}}]}]})");
+    assets.prefab("Stand", R"({"name": "Stand", "children": [{"prefab": "Lamp"}]})");
+    const std::string twice =
+        R"([{"type": "Probe", "fields": {"label": "x"}}, {"type": "Probe", "fields": {"label": "y"}}])";
+    const std::string scene = R"({"objects": [
+        {"prefab": "Lamp", "name": "L1", "components": [{"type": "Probe", "fields": {"label": "own"}}],
+         "overrides": {"Bulb": {"components": [{"type": "Probe", "fields": {"label": "lit"}}]}},
+         "children": [{"name": "Added", "components": )" +
+                              twice + R"(}]},
+        {"prefab": "Lamp", "name": "L2", "components": [{"type": "Probe", "fields": {"label": "own"}}]},
+        {"prefab": "Stand", "overrides": {"Lamp/Bulb": {"components": [{"type": "Probe", "fields": {"label": "lit"}}]}}},
+        {"name": "Plain", "components": )" +
+                              twice + "}]}";
+    ASSERT_TRUE(engine.loadSceneFromText("s", scene, "s.json")) << Log::lines().back();
+    struct Case {
+        const char* path;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"L1", {"own"}},       {"L1/Bulb", {"lit"}},         {"L1/Added", {"x", "y"}},
+        {"L2", {"own"}},       {"Stand/Lamp/Bulb", {"lit"}}, {"Stand/Lamp", {"lamp"}},
+        {"Plain", {"x", "y"}},
+    };
+    for (const Case& c : cases) {
+        const GameObject* o = engine.findIncludingHidden(c.path);
+        ASSERT_NE(o, nullptr) << c.path;
+        std::vector<std::string> labels;
+        for (const Probe* p : o->getComponents<Probe>()) labels.push_back(p->label);
+        EXPECT_EQ(labels, c.labels) << c.path;
+    }
 }
 
 TEST_F(CoreTest, BrokenSceneFilesAreRefusedWithOneLineAndThePreviousSceneStays) {

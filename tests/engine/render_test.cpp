@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -338,6 +339,28 @@ TEST(Animator, MissingOrBrokenControllerKeepsParametersAndNoState) {
         EXPECT_FALSE(s.animator->GetBool("isDead"));
         EXPECT_TRUE(Log::contains(c.logged)) << c.controller;
     }
+}
+
+// Parameters are found again by the address of the text that named them last; a text at the
+// same address that now says something else must still find its own parameter, read or set.
+TEST(Animator, ParametersAreFoundByTheirNameWhateverAddressNamesThem) {
+    test::QuietLog quiet;
+    ControllerAssets assets("m", kMachine);
+    AnimatedScene s("m");
+    char name[16] = "go";
+    s.animator->SetBool(name, true);
+    EXPECT_TRUE(s.animator->GetBool(name));
+    std::strcpy(name, "fast");
+    EXPECT_FALSE(s.animator->GetBool(name));  // not the "go" last read from here
+    s.animator->SetBool(name, true);
+    std::strcpy(name, "go");
+    s.animator->SetBool(name, false);
+    EXPECT_FALSE(s.animator->GetBool(name));
+    EXPECT_TRUE(s.animator->GetBool("fast"));
+    std::strcpy(name, "missing");
+    EXPECT_FALSE(s.animator->GetBool(name));
+    EXPECT_EQ(s.animator->m_params.count("missing"), 0u);  // reading makes no parameter
+    EXPECT_EQ(s.animator->m_params.size(), 2u);
 }
 
 // ---------------------------------------------------------------- sorting layers
