@@ -184,6 +184,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         m[a] &= ~(1u << b);
         m[b] &= ~(1u << a);
     }
+    ++m_impl->layerRules;
     for (Collider* c : m_impl->colliders)
         if (c)
             for (b2Fixture* f : c->m_fixtures) f->Refilter();
@@ -869,7 +870,7 @@ void PhysicsWorld::Impl::syncBodies() {
                 }
         }
         if (chain != pb->syncedChain) {
-            teleport(*pb);
+            teleport(*pb, true);
             noteSynced(*pb);
         }
         if (rb) {
@@ -913,7 +914,9 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
 }
 
 // The object was moved by game code (or carried by a parent): the body jumps there.
-void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
+// keepPairsInPlace: a static or kinematic body put where it already is keeps its zone pairs, as
+// one at rest does (game code puts its movers somewhere every frame, often where they are).
+void PhysicsWorld::Impl::teleport(PhysicsBody& pb, bool keepPairsInPlace) {
     b2Body* b = pb.body;
     Vec3 p = pb.object->position();
     wakeTouching(b);  // whatever leaned on it must notice it left
@@ -922,7 +925,9 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     // Game code often puts a mover where it already is. A static or kinematic body (its centre
     // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
     // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
-    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle) {
+    const bool inPlace =
+        b->GetType() != b2_dynamicBody && b->GetPosition() == to && b->GetAngle() == angle;
+    if (!inPlace) {
         if (b->GetType() == b2_staticBody) ++staticVersion;
         b->SetTransform(to, angle);
     }
@@ -930,7 +935,9 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
         b->SetAwake(true);
-    markMoved(pb);
+    // Its pairs as they are would be found again, unless a layer (its own or another's) or
+    // which layers meet changed since they were looked for.
+    if (!(inPlace && keepPairsInPlace && pb.pairedLayers == layersNow())) markMoved(pb);
     pb.lastPosition = b->GetPosition();
     pb.lastAngle = b->GetAngle();
 }
@@ -1048,6 +1055,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
     kinematicSorted = false;
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
+        s->pairedLayers = layersNow();
         // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
         auto cacheOf = [](b2Fixture* f) -> Collider::ZoneQuery& {
             Collider* owner = colliderOf(f);

@@ -54,6 +54,13 @@ class TransformMover : public Component {
 };
 NL_COMPONENT(TransformMover) { r.field("speed", &TransformMover::speed); }
 
+// Puts its object where it already is every frame (as scripted movers at a stop do).
+class InPlacePutter : public Component {
+  public:
+    void onFrame() override { object().setPosition(object().position()); }
+};
+NL_COMPONENT(InPlacePutter) {}
+
 // Pushes its body sideways, back and forth, with continuous forces.
 class Pusher : public Component {
   public:
@@ -255,6 +262,54 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
         frames(200);
         EXPECT_EQ(count("zone zoneEnter Wall"), c.entered ? 1 : 0);
     }
+}
+
+// A zone on a mover that game code puts where it already is, frame after frame, keeps its
+// overlap as one at rest does; a change of layer or of which layers meet is seen at once.
+TEST_F(PhysicsTest, AZonePutWhereItIsKeepsItsOverlapUntilALayerChange) {
+    enum Change { None, ZoneLayer, WallLayer, Rules };
+    struct Case {
+        const char* name;
+        Change change;
+        bool exits;
+    } cases[] = {{"nothing", None, false},
+                 {"the zone's layer", ZoneLayer, true},
+                 {"the wall's layer", WallLayer, true},
+                 {"which layers meet", Rules, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsProbe::events.clear();
+        world.setLayerCollision(0, 0, true);
+        world.setLayerCollision(0, 5, false);
+        load(R"({"objects": [
+            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
+            {"name": "Zone", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
+                {"type": "InPlacePutter"},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        frames(5);
+        ASSERT_EQ(heard("zone"), (Strings{"zoneEnter Wall", "zoneStay Wall"}));
+        switch (c.change) {
+            case None:
+                break;
+            case ZoneLayer:
+                obj("Zone")->setLayer(5);
+                break;
+            case WallLayer:
+                obj("Wall")->setLayer(5);  // (the wall stands; the zone put in place sees it)
+                break;
+            case Rules:
+                world.setLayerCollision(0, 0, false);
+                break;
+        }
+        frames(1);
+        EXPECT_EQ(heard("zone").back(), c.exits ? "zoneExit Wall" : "zoneStay Wall");
+        frames(5);
+        EXPECT_EQ(count("zone zoneExit Wall"), c.exits ? 1 : 0);
+    }
+    world.setLayerCollision(0, 0, true);
+    world.setLayerCollision(0, 5, true);
 }
 
 TEST_F(PhysicsTest, SwitchingACircleOffMidOverlapEndsItWithAnExit) {
