@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,14 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void mergeBlockRuns();
     void endRun(BlockRun& run);
     std::vector<GameObject*> changedObjects;
+    // What each watched object holds in the world: the bodies of its Rigidbodies and its
+    // colliders in the world, so that a changed object is looked at without its components.
+    struct Watched {
+        std::vector<PhysicsBody*> bodies;
+        std::vector<Collider*> colliders;
+    };
+    std::unordered_map<const GameObject*, Watched> watched;
+    void forgetWatched(const GameObject& o, const void* entry);
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order

@@ -222,6 +222,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     rb.m_body = pb->body;
     rb.m_info = pb;
     rb.object().watch();
+    watched[&rb.object()].bodies.push_back(pb);
     static_assert(std::is_same_v<decltype(rb.bodyType), BodyType> &&
                   std::is_same_v<decltype(rb.angularDrag), float> &&
                   std::is_same_v<decltype(rb.simulated), bool>);
@@ -252,6 +253,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     rb.m_body = nullptr;
     rb.m_info = nullptr;
     rb.object().unwatch();
+    forgetWatched(rb.object(), pb);
     std::erase(rigid, pb);
     bodies[pb->slot].reset();
     holes = true;
@@ -462,6 +464,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     c.m_attached = pb;
     ++staticVersion, ++shapesVersion;
     c.object().watch();
+    watched[&c.object()].colliders.push_back(&c);
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
     ShapeBuilder shapes =
@@ -598,6 +601,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
     c.object().unwatch();
+    forgetWatched(c.object(), &c);
     if (!pb->rigidbody) {
         if (pb->moved) std::erase(movedStatics, pb);
         if (!pb->merged) world.DestroyBody(pb->body);
@@ -886,18 +890,23 @@ void PhysicsWorld::Impl::syncBodies() {
     }
 }
 
+// A body or collider leaves the world: its object no longer holds it.
+void PhysicsWorld::Impl::forgetWatched(const GameObject& o, const void* entry) {
+    auto it = watched.find(&o);
+    if (it == watched.end()) return;
+    std::erase(it->second.bodies, entry);
+    std::erase(it->second.colliders, entry);
+    if (it->second.bodies.empty() && it->second.colliders.empty()) watched.erase(it);
+}
+
 // The bodies and child colliders of the watched objects at and below o, marked for a look.
 void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
     if (!o.hasWatchedBelow()) return;
-    if (o.isWatched()) {
-        for (auto& comp : o.components()) {
-            Component* c = comp.get();
-            if (GameObject::isA<Rigidbody>(*c)) {
-                if (PhysicsBody* pb = static_cast<Rigidbody*>(c)->m_info) pb->check = true;
-            } else if (GameObject::isA<Collider>(*c)) {
-                auto* col = static_cast<Collider*>(c);
+    if (o.isWatched())
+        if (auto it = watched.find(&o); it != watched.end()) {
+            for (PhysicsBody* pb : it->second.bodies) pb->check = true;
+            for (Collider* col : it->second.colliders) {
                 PhysicsBody* pb = col->m_attached;
-                if (!pb) continue;
                 if (&col->object() != pb->object) {
                     col->m_check = true;
                 } else if (!pb->check) {
@@ -906,7 +915,6 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
                 }
             }
         }
-    }
     // Only into children with watched objects below (the cat's parts and skins have none).
     if (o.hasWatchedDescendants())
         for (auto& ch : o.children())
