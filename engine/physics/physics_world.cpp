@@ -287,11 +287,25 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
 }
 
 namespace {
+// The same bytes, compared in three overlapping words: a call to memcmp for a block this small
+// costs more than the comparison, for every body every step.
+inline bool sameSettings(const void* a, const void* b) {
+    constexpr size_t n = PhysicsBody::kSettingsBytes;
+    static_assert(n > 16 && n <= 24);
+    auto word = [](const void* p, size_t at) {
+        uint64_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + at, sizeof w);
+        return w;
+    };
+    return ((word(a, 0) ^ word(b, 0)) | (word(a, 8) ^ word(b, 8)) |
+            (word(a, n - 8) ^ word(b, n - 8))) == 0;
+}
+
 // Nothing changed (every step, for nearly every body): the settings as they were last applied,
 // byte for byte, and the same switch on or off.
 inline bool settingsStand(const PhysicsBody& pb) {
     const Rigidbody& rb = *pb.rigidbody;
-    return std::memcmp(&rb.bodyType, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
+    return sameSettings(&rb.bodyType, pb.settings) &&
            (rb.simulated && !rb.m_destroyed && rb.enabled() && rb.object().activeInHierarchy()) ==
                pb.enabled;
 }

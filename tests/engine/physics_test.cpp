@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
@@ -631,6 +632,44 @@ TEST_F(PhysicsTest, SceneGravityAndBodyTypeChanges) {
     frames(10);
     EXPECT_NEAR(get<Rigidbody>("Drop")->velocity().y, -20.0f * 10 * Time::kFixedStep, 1e-3f);
     EXPECT_LT(obj("Float")->position().y, 5.0f);
+}
+
+// Game code writes a Rigidbody's settings as plain fields; each one reaches the body at the
+// next step, whichever it is.
+TEST_F(PhysicsTest, EverySettingWrittenDirectlyReachesTheBodyAtTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Rigidbody&)> write;
+        std::function<bool(const b2Body&)> applied;
+    } cases[] = {
+        {"bodyType", [](Rigidbody& r) { r.bodyType = BodyType::Kinematic; },
+         [](const b2Body& b) { return b.GetType() == b2_kinematicBody; }},
+        {"mass", [](Rigidbody& r) { r.mass = 3; },
+         [](const b2Body& b) { return b.GetMass() == 3.0f; }},
+        {"gravityScale", [](Rigidbody& r) { r.gravityScale = 0.5f; },
+         [](const b2Body& b) { return b.GetGravityScale() == 0.5f; }},
+        {"linearDrag", [](Rigidbody& r) { r.linearDrag = 2; },
+         [](const b2Body& b) { return b.GetLinearDamping() == 2.0f; }},
+        {"angularDrag", [](Rigidbody& r) { r.angularDrag = 4; },
+         [](const b2Body& b) { return b.GetAngularDamping() == 4.0f; }},
+        {"fixedRotation", [](Rigidbody& r) { r.fixedRotation = true; },
+         [](const b2Body& b) { return b.IsFixedRotation(); }},
+        {"bullet", [](Rigidbody& r) { r.bullet = true; },
+         [](const b2Body& b) { return b.IsBullet(); }},
+        {"simulated", [](Rigidbody& r) { r.simulated = false; },
+         [](const b2Body& b) { return !b.IsEnabled(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(R"({"objects": [{"name": "Crate", "position": [0, 5], "components": [
+            {"type": "Rigidbody"}, {"type": "BoxCollider"}]}]})");
+        frames(2);
+        auto* rb = get<Rigidbody>("Crate");
+        ASSERT_FALSE(c.applied(*rb->m_body));
+        c.write(*rb);
+        frames(1);
+        EXPECT_TRUE(c.applied(*rb->m_body));
+    }
 }
 
 TEST_F(PhysicsTest, AnObjectMadeInsideAZoneHearsItsEnterOnceItHasBegun) {
