@@ -313,6 +313,57 @@ TEST_F(PhysicsTest, AZonePutWhereItIsKeepsItsOverlapUntilALayerChange) {
     world.setLayerCollision(0, 5, true);
 }
 
+// A mover switched off and on again where it stands finds its overlaps again.
+TEST_F(PhysicsTest, AZoneSwitchedOffAndOnInPlaceEntersAgain) {
+    enum Way { Simulated, Disabled, Hidden };
+    struct Case {
+        const char* name;
+        Way way;
+        Strings heard;
+    } cases[] = {
+        {"simulated",
+         Simulated,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneExit Wall", "zoneEnter Wall", "zoneStay Wall"}},
+        {"the Rigidbody disabled",
+         Disabled,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneExit Wall", "zoneEnter Wall", "zoneStay Wall"}},
+        // (a hidden object hears nothing, its Exit neither)
+        {"its object hidden",
+         Hidden,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneEnter Wall", "zoneStay Wall"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsProbe::events.clear();
+        load(R"({"objects": [
+            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
+            {"name": "Zone", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
+                {"type": "InPlacePutter"},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        auto* rb = get<Rigidbody>("Zone");
+        auto sw = [&](bool on) {
+            switch (c.way) {
+                case Simulated:
+                    rb->simulated = on;
+                    break;
+                case Disabled:
+                    rb->setEnabled(on);
+                    break;
+                case Hidden:
+                    obj("Zone")->setActive(on);
+                    break;
+            }
+        };
+        frames(3);
+        sw(false);
+        frames(3);
+        sw(true);
+        frames(3);
+        EXPECT_EQ(heard("zone"), c.heard);
+    }
+}
+
 TEST_F(PhysicsTest, SwitchingACircleOffMidOverlapEndsItWithAnExit) {
     struct Case {
         bool hideObject;  // else the collider is disabled
