@@ -182,6 +182,9 @@ class Engine {
     // A component may have become ready for its first frame (made, enabled, shown).
     void beginMayBeDue() { m_beginMayBeDue = true; }
     uint64_t treeVersion() const { return m_treeVersion; }
+    // Counts changes of any object's layer (which layers meet is the physics world's own).
+    void layerChanged() { ++m_layerVersion; }
+    uint64_t layerVersion() const { return m_layerVersion; }
     // Watched objects (GameObject::watch) moved, re-parented or destroyed since the last call,
     // each once, in the order they changed, go to `out` (its old content is dropped); the list
     // starts empty again.
@@ -321,6 +324,7 @@ class Engine {
     std::optional<std::string> m_pendingLoad;
     std::function<bool(const std::string&)> m_loadGate;
     uint64_t m_treeVersion = 1;
+    uint64_t m_layerVersion = 1;
     mutable uint64_t m_findVersion = 0;  // the tree m_found was filled for
     mutable std::unordered_map<std::string, GameObject*> m_found;
 

@@ -30,6 +30,12 @@ void GameObject::setName(std::string name) {
     m_engine->treeChanged();
 }
 
+void GameObject::setLayer(int layer) {
+    if (layer == m_layer) return;
+    m_layer = layer;
+    m_engine->layerChanged();
+}
+
 void GameObject::setActive(bool active) {
     if (m_active == active) return;
     m_active = active;

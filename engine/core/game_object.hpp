@@ -30,7 +30,7 @@ class GameObject {
     bool compareTag(std::string_view tag) const { return m_tag == tag; }
     // Physics collision layer (0..31); objects on layers that do not collide ignore each other.
     int layer() const { return m_layer; }
-    void setLayer(int layer) { m_layer = layer; }
+    void setLayer(int layer);
 
     // Shown or hidden. A hidden object and all below it get no hooks, are not drawn and are
     // not found by Engine::find (findChild still finds them).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -30,6 +31,7 @@ struct PhysicsBody {
     bool moved = false;   // teleported or reshaped this step (zone pairs refresh)
     bool check = false;   // its object (or one above it) changed: compare the chain this step
     bool merged = false;  // a collider's share of the merged static body (body is not its own)
+    uint64_t pairedLayers = 0;  // Impl::layersNow() when its zone pairs were last looked for
     // Rigidbody settings as last applied (game code may write the fields directly).
     BodyType type = BodyType::Static;
     float gravityScale = 1, linearDrag = 0, angularDrag = 0, mass = 0;
@@ -153,7 +155,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void refreshZoneProxies(PhysicsBody& pb);
     bool listens(Collider& c, GameObject* bodyObject, bool zone);
     void forget(std::map<uint64_t, Overlap>::iterator it);
-    void teleport(PhysicsBody& pb);
+    void teleport(PhysicsBody& pb, bool keepPairsInPlace = false);
     void writeBack();
     void updateZonePairs();
     void deliver();
@@ -179,6 +181,9 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     Engine& engine;
     b2World world;
     uint32_t layerMask[32];
+    uint64_t layerRules = 1;  // counts changes to layerMask
+    // Changes whenever an object's layer or which layers meet changes.
+    uint64_t layersNow() const { return layerRules + engine.layerVersion(); }
     std::vector<std::unique_ptr<PhysicsBody>> bodies;     // creation order; null slots compacted
     std::vector<Collider*> colliders;                     // creation order; null slots compacted
     std::vector<PhysicsBody*> rigid;                      // the bodies of Rigidbodies, in order
@@ -195,6 +200,14 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter {
     void mergeBlockRuns();
     void endRun(BlockRun& run);
     std::vector<GameObject*> changedObjects;
+    // What each watched object holds in the world: the bodies of its Rigidbodies and its
+    // colliders in the world, so that a changed object is looked at without its components.
+    struct Watched {
+        std::vector<PhysicsBody*> bodies;
+        std::vector<Collider*> colliders;
+    };
+    std::unordered_map<const GameObject*, Watched> watched;
+    void forgetWatched(const GameObject& o, const void* entry);
     bool holes = false;
     uint32_t nextColliderId = 1;
     std::map<uint64_t, Overlap> overlaps;  // by the two collider ids: a stable delivery order

@@ -184,6 +184,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         m[a] &= ~(1u << b);
         m[b] &= ~(1u << a);
     }
+    ++m_impl->layerRules;
     for (Collider* c : m_impl->colliders)
         if (c)
             for (b2Fixture* f : c->m_fixtures) f->Refilter();
@@ -221,6 +222,7 @@ PhysicsBody* PhysicsWorld::Impl::ensureBody(Rigidbody& rb) {
     rb.m_body = pb->body;
     rb.m_info = pb;
     rb.object().watch();
+    watched[&rb.object()].bodies.push_back(pb);
     static_assert(std::is_same_v<decltype(rb.bodyType), BodyType> &&
                   std::is_same_v<decltype(rb.angularDrag), float> &&
                   std::is_same_v<decltype(rb.simulated), bool>);
@@ -251,6 +253,7 @@ void PhysicsWorld::Impl::removeRigidbody(Rigidbody& rb) {
     rb.m_body = nullptr;
     rb.m_info = nullptr;
     rb.object().unwatch();
+    forgetWatched(rb.object(), pb);
     std::erase(rigid, pb);
     bodies[pb->slot].reset();
     holes = true;
@@ -284,11 +287,25 @@ void PhysicsWorld::Impl::setBodyEnabled(PhysicsBody& pb, bool enabled) {
 }
 
 namespace {
+// The same bytes, compared in three overlapping words: a call to memcmp for a block this small
+// costs more than the comparison, for every body every step.
+inline bool sameSettings(const void* a, const void* b) {
+    constexpr size_t n = PhysicsBody::kSettingsBytes;
+    static_assert(n > 16 && n <= 24);
+    auto word = [](const void* p, size_t at) {
+        uint64_t w;
+        std::memcpy(&w, static_cast<const char*>(p) + at, sizeof w);
+        return w;
+    };
+    return ((word(a, 0) ^ word(b, 0)) | (word(a, 8) ^ word(b, 8)) |
+            (word(a, n - 8) ^ word(b, n - 8))) == 0;
+}
+
 // Nothing changed (every step, for nearly every body): the settings as they were last applied,
 // byte for byte, and the same switch on or off.
 inline bool settingsStand(const PhysicsBody& pb) {
     const Rigidbody& rb = *pb.rigidbody;
-    return std::memcmp(&rb.bodyType, pb.settings, PhysicsBody::kSettingsBytes) == 0 &&
+    return sameSettings(&rb.bodyType, pb.settings) &&
            (rb.simulated && !rb.m_destroyed && rb.enabled() && rb.object().activeInHierarchy()) ==
                pb.enabled;
 }
@@ -461,6 +478,7 @@ void PhysicsWorld::Impl::attach(Collider& c) {
     c.m_attached = pb;
     ++staticVersion, ++shapesVersion;
     c.object().watch();
+    watched[&c.object()].colliders.push_back(&c);
     pb->colliders.push_back(&c);
     if (&c.object() != pb->object) childColliders.push_back(&c);
     ShapeBuilder shapes =
@@ -597,6 +615,7 @@ void PhysicsWorld::Impl::detach(Collider& c) {
     if (&c.object() != pb->object) std::erase(childColliders, &c);
     c.m_attached = nullptr;
     c.object().unwatch();
+    forgetWatched(c.object(), &c);
     if (!pb->rigidbody) {
         if (pb->moved) std::erase(movedStatics, pb);
         if (!pb->merged) world.DestroyBody(pb->body);
@@ -869,7 +888,7 @@ void PhysicsWorld::Impl::syncBodies() {
                 }
         }
         if (chain != pb->syncedChain) {
-            teleport(*pb);
+            teleport(*pb, true);
             noteSynced(*pb);
         }
         if (rb) {
@@ -885,18 +904,23 @@ void PhysicsWorld::Impl::syncBodies() {
     }
 }
 
+// A body or collider leaves the world: its object no longer holds it.
+void PhysicsWorld::Impl::forgetWatched(const GameObject& o, const void* entry) {
+    auto it = watched.find(&o);
+    if (it == watched.end()) return;
+    std::erase(it->second.bodies, entry);
+    std::erase(it->second.colliders, entry);
+    if (it->second.bodies.empty() && it->second.colliders.empty()) watched.erase(it);
+}
+
 // The bodies and child colliders of the watched objects at and below o, marked for a look.
 void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
     if (!o.hasWatchedBelow()) return;
-    if (o.isWatched()) {
-        for (auto& comp : o.components()) {
-            Component* c = comp.get();
-            if (GameObject::isA<Rigidbody>(*c)) {
-                if (PhysicsBody* pb = static_cast<Rigidbody*>(c)->m_info) pb->check = true;
-            } else if (GameObject::isA<Collider>(*c)) {
-                auto* col = static_cast<Collider*>(c);
+    if (o.isWatched())
+        if (auto it = watched.find(&o); it != watched.end()) {
+            for (PhysicsBody* pb : it->second.bodies) pb->check = true;
+            for (Collider* col : it->second.colliders) {
                 PhysicsBody* pb = col->m_attached;
-                if (!pb) continue;
                 if (&col->object() != pb->object) {
                     col->m_check = true;
                 } else if (!pb->check) {
@@ -905,7 +929,6 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
                 }
             }
         }
-    }
     // Only into children with watched objects below (the cat's parts and skins have none).
     if (o.hasWatchedDescendants())
         for (auto& ch : o.children())
@@ -913,7 +936,9 @@ void PhysicsWorld::Impl::gatherChanged(GameObject& o) {
 }
 
 // The object was moved by game code (or carried by a parent): the body jumps there.
-void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
+// keepPairsInPlace: a static or kinematic body put where it already is keeps its zone pairs, as
+// one at rest does (game code puts its movers somewhere every frame, often where they are).
+void PhysicsWorld::Impl::teleport(PhysicsBody& pb, bool keepPairsInPlace) {
     b2Body* b = pb.body;
     Vec3 p = pb.object->position();
     wakeTouching(b);  // whatever leaned on it must notice it left
@@ -922,7 +947,9 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
     // Game code often puts a mover where it already is. A static or kinematic body (its centre
     // of mass at its origin) put where it is stays bit for bit as it was, so Box2D's own
     // teleport, which re-files every fixture, is skipped; the wakes above and below still count.
-    if (b->GetType() == b2_dynamicBody || !(b->GetPosition() == to) || b->GetAngle() != angle) {
+    const bool inPlace =
+        b->GetType() != b2_dynamicBody && b->GetPosition() == to && b->GetAngle() == angle;
+    if (!inPlace) {
         if (b->GetType() == b2_staticBody) ++staticVersion;
         b->SetTransform(to, angle);
     }
@@ -930,7 +957,9 @@ void PhysicsWorld::Impl::teleport(PhysicsBody& pb) {
         wakeOverlapping(b);  // a static body never wakes what it lands on by itself
     else
         b->SetAwake(true);
-    markMoved(pb);
+    // Its pairs as they are would be found again, unless a layer (its own or another's) or
+    // which layers meet changed since they were looked for.
+    if (!(inPlace && keepPairsInPlace && pb.pairedLayers == layersNow())) markMoved(pb);
     pb.lastPosition = b->GetPosition();
     pb.lastAngle = b->GetAngle();
 }
@@ -1048,6 +1077,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
     kinematicSorted = false;
     for (PhysicsBody* s : movedSources) {
         b2Body* sb = s->body;
+        s->pairedLayers = layersNow();
         // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
         auto cacheOf = [](b2Fixture* f) -> Collider::ZoneQuery& {
             Collider* owner = colliderOf(f);

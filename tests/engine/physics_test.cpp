@@ -55,6 +55,13 @@ class TransformMover : public Component {
 };
 NL_COMPONENT(TransformMover) { r.field("speed", &TransformMover::speed); }
 
+// Puts its object where it already is every frame (as scripted movers at a stop do).
+class InPlacePutter : public Component {
+  public:
+    void onFrame() override { object().setPosition(object().position()); }
+};
+NL_COMPONENT(InPlacePutter) {}
+
 // Pushes its body sideways, back and forth, with continuous forces.
 class Pusher : public Component {
   public:
@@ -255,6 +262,105 @@ TEST_F(PhysicsTest, AMovingZoneSeesEveryChangeNearItsWay) {
         }
         frames(200);
         EXPECT_EQ(count("zone zoneEnter Wall"), c.entered ? 1 : 0);
+    }
+}
+
+// A zone on a mover that game code puts where it already is, frame after frame, keeps its
+// overlap as one at rest does; a change of layer or of which layers meet is seen at once.
+TEST_F(PhysicsTest, AZonePutWhereItIsKeepsItsOverlapUntilALayerChange) {
+    enum Change { None, ZoneLayer, WallLayer, Rules };
+    struct Case {
+        const char* name;
+        Change change;
+        bool exits;
+    } cases[] = {{"nothing", None, false},
+                 {"the zone's layer", ZoneLayer, true},
+                 {"the wall's layer", WallLayer, true},
+                 {"which layers meet", Rules, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsProbe::events.clear();
+        world.setLayerCollision(0, 0, true);
+        world.setLayerCollision(0, 5, false);
+        load(R"({"objects": [
+            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
+            {"name": "Zone", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
+                {"type": "InPlacePutter"},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        frames(5);
+        ASSERT_EQ(heard("zone"), (Strings{"zoneEnter Wall", "zoneStay Wall"}));
+        switch (c.change) {
+            case None:
+                break;
+            case ZoneLayer:
+                obj("Zone")->setLayer(5);
+                break;
+            case WallLayer:
+                obj("Wall")->setLayer(5);  // (the wall stands; the zone put in place sees it)
+                break;
+            case Rules:
+                world.setLayerCollision(0, 0, false);
+                break;
+        }
+        frames(1);
+        EXPECT_EQ(heard("zone").back(), c.exits ? "zoneExit Wall" : "zoneStay Wall");
+        frames(5);
+        EXPECT_EQ(count("zone zoneExit Wall"), c.exits ? 1 : 0);
+    }
+    world.setLayerCollision(0, 0, true);
+    world.setLayerCollision(0, 5, true);
+}
+
+// A mover switched off and on again where it stands finds its overlaps again.
+TEST_F(PhysicsTest, AZoneSwitchedOffAndOnInPlaceEntersAgain) {
+    enum Way { Simulated, Disabled, Hidden };
+    struct Case {
+        const char* name;
+        Way way;
+        Strings heard;
+    } cases[] = {
+        {"simulated",
+         Simulated,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneExit Wall", "zoneEnter Wall", "zoneStay Wall"}},
+        {"the Rigidbody disabled",
+         Disabled,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneExit Wall", "zoneEnter Wall", "zoneStay Wall"}},
+        // (a hidden object hears nothing, its Exit neither)
+        {"its object hidden",
+         Hidden,
+         {"zoneEnter Wall", "zoneStay Wall", "zoneEnter Wall", "zoneStay Wall"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsProbe::events.clear();
+        load(R"({"objects": [
+            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
+            {"name": "Zone", "components": [
+                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
+                {"type": "InPlacePutter"},
+                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        auto* rb = get<Rigidbody>("Zone");
+        auto sw = [&](bool on) {
+            switch (c.way) {
+                case Simulated:
+                    rb->simulated = on;
+                    break;
+                case Disabled:
+                    rb->setEnabled(on);
+                    break;
+                case Hidden:
+                    obj("Zone")->setActive(on);
+                    break;
+            }
+        };
+        frames(3);
+        sw(false);
+        frames(3);
+        sw(true);
+        frames(3);
+        EXPECT_EQ(heard("zone"), c.heard);
     }
 }
 
@@ -577,6 +683,44 @@ TEST_F(PhysicsTest, SceneGravityAndBodyTypeChanges) {
     frames(10);
     EXPECT_NEAR(get<Rigidbody>("Drop")->velocity().y, -20.0f * 10 * Time::kFixedStep, 1e-3f);
     EXPECT_LT(obj("Float")->position().y, 5.0f);
+}
+
+// Game code writes a Rigidbody's settings as plain fields; each one reaches the body at the
+// next step, whichever it is.
+TEST_F(PhysicsTest, EverySettingWrittenDirectlyReachesTheBodyAtTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Rigidbody&)> write;
+        std::function<bool(const b2Body&)> applied;
+    } cases[] = {
+        {"bodyType", [](Rigidbody& r) { r.bodyType = BodyType::Kinematic; },
+         [](const b2Body& b) { return b.GetType() == b2_kinematicBody; }},
+        {"mass", [](Rigidbody& r) { r.mass = 3; },
+         [](const b2Body& b) { return b.GetMass() == 3.0f; }},
+        {"gravityScale", [](Rigidbody& r) { r.gravityScale = 0.5f; },
+         [](const b2Body& b) { return b.GetGravityScale() == 0.5f; }},
+        {"linearDrag", [](Rigidbody& r) { r.linearDrag = 2; },
+         [](const b2Body& b) { return b.GetLinearDamping() == 2.0f; }},
+        {"angularDrag", [](Rigidbody& r) { r.angularDrag = 4; },
+         [](const b2Body& b) { return b.GetAngularDamping() == 4.0f; }},
+        {"fixedRotation", [](Rigidbody& r) { r.fixedRotation = true; },
+         [](const b2Body& b) { return b.IsFixedRotation(); }},
+        {"bullet", [](Rigidbody& r) { r.bullet = true; },
+         [](const b2Body& b) { return b.IsBullet(); }},
+        {"simulated", [](Rigidbody& r) { r.simulated = false; },
+         [](const b2Body& b) { return !b.IsEnabled(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(R"({"objects": [{"name": "Crate", "position": [0, 5], "components": [
+            {"type": "Rigidbody"}, {"type": "BoxCollider"}]}]})");
+        frames(2);
+        auto* rb = get<Rigidbody>("Crate");
+        ASSERT_FALSE(c.applied(*rb->m_body));
+        c.write(*rb);
+        frames(1);
+        EXPECT_TRUE(c.applied(*rb->m_body));
+    }
 }
 
 TEST_F(PhysicsTest, AnObjectMadeInsideAZoneHearsItsEnterOnceItHasBegun) {
