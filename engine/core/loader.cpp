@@ -351,6 +351,7 @@ class Builder {
     // that place it in the file. Anything else (a reference, a list, a value of the wrong kind
     // or out of range) returns false and goes through setField, which refuses it with them.
     static bool setPlainField(void* a, const FieldInfo& f, const json& v) {
+        if (!a) return false;  // a flag worked out by accessors: setField sets it through them
         switch (f.kind) {
             case FieldKind::Bool:
                 if (!v.is_boolean()) return false;
