@@ -298,6 +298,7 @@ bool Engine::createComponent(Component* c) {
             return false;
         }
         kept = c;
+        m_keptOrder.push_back(c);
         m_serviceSlots.clear();
         keepAcrossLoads(&c->object());
     }
@@ -309,6 +310,7 @@ void Engine::componentFreed(Component* c) {
     if (!(c->m_hooks & kHookKeptService)) return;
     auto it = m_keptServices.find(typeid(*c));
     if (it == m_keptServices.end() || it->second != c) return;
+    std::erase(m_keptOrder, c);
     m_keptServices.erase(it);
     m_serviceSlots.clear();
 }
@@ -636,6 +638,7 @@ void Engine::clear() {
     m_anyDestroyed = true;
     freeDestroyed();
     m_keptServices.clear();
+    m_keptOrder.clear();
     m_serviceSlots.clear();
     m_tasks.clear();
     m_delayed.clear();

@@ -10,10 +10,9 @@
 #include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/flow/level_select.hpp"
 #include "game/flow/save_keys.hpp"
-#include "game/level/run_link.hpp"
-#include "game/select/level_manager.hpp"
-#include "game/stats/player_canvas.hpp"
+#include "game/flow/statistics.hpp"
 
 namespace nl {
 
@@ -167,15 +166,20 @@ void LoadLevel::onBegin() {
 void LoadLevel::InitPlayerCanvas() {
     GameObject* found = engine().find("PlayerCanvas");
     // The kept statistics may sit on an object that is hidden or renamed; never make a second.
-    if (!found && engine().service<PlayerCanvas>())
-        found = &engine().service<PlayerCanvas>()->object();
+    if (!found)
+        if (auto* kept = dynamic_cast<Component*>(engine().service<Statistics>()))
+            found = &kept->object();
     if (!found && !playerCanvasTemplate.empty()) {
         found = engine().instantiate(playerCanvasTemplate);
         if (found) found->setName("PlayerCanvas");
     }
     playerCanvasGO = found;
-    playerCanvas = found ? found->getComponent<PlayerCanvas>() : nullptr;
+    playerCanvas = found ? found->getComponentByType("PlayerCanvas") : nullptr;
 }
+
+Statistics* LoadLevel::statistics() const { return dynamic_cast<Statistics*>(playerCanvas.get()); }
+
+LevelSelect* LoadLevel::levelSelect() const { return engine().service<LevelSelect>(); }
 
 bool LoadLevel::muteMenuOpen() const {
     if (engine().activeSceneName() == kHome) {
@@ -237,14 +241,14 @@ void LoadLevel::LoadNextLevel() {
 }
 
 void LoadLevel::LoadLevelAfterAd() {
-    if (playerCanvas) playerCanvas->AddLives(1);
+    if (Statistics* stats = statistics()) stats->AddLives(1);
     LoadNextLevel();
 }
 
 void LoadLevel::ReplayLevel() { requestLoad(currentLevelName); }
 
 void LoadLevel::RestartLevelAfterAd() {
-    if (playerCanvas) playerCanvas->AddLives(1);
+    if (Statistics* stats = statistics()) stats->AddLives(1);
     ReplayLevel();
 }
 
@@ -323,7 +327,7 @@ void LoadLevel::SkipLevel() {
         Log::line("No Skip is owned; the level is not skipped.");
         return;
     }
-    if (!store.has(keys::kWorld1PlayerLevel)) LevelManager::WriteMissingFirstRunDefaults(store);
+    if (!store.has(keys::kWorld1PlayerLevel)) keys::writeMissingFirstRunDefaults(store);
     const LevelCatalogue& catalogue = LevelCatalogue::get();
     const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
     // The last level of each world opens nothing: the next world opens by its stars.
@@ -336,17 +340,21 @@ void LoadLevel::SkipLevel() {
 }
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
-    if (LevelManager* catalogue = engine().service<LevelManager>())
-        catalogue->ShowLevelSelect(worldNumber);
+    if (LevelSelect* select = levelSelect()) select->ShowLevelSelect(worldNumber);
 }
 
 void LoadLevel::PasteRun() {
-    const std::string code = RunLink::CodeIn(engine().clipboardText());
-    const RunLink::Verdict v = RunLink::Judge(engine(), code);
+    LevelSelect* select = levelSelect();
+    if (!select) {
+        Log::line(
+            "LoadLevel: no level select in this run to read the pasted run; it is not raced.");
+        return;
+    }
+    const LevelSelect::PastedRun v = select->ReadPastedRun(engine().clipboardText());
     if (v.level > 0) {
         Log::line("LoadLevel: racing the pasted run of level " + std::to_string(v.level) + ".");
         // The level's race reads the run where --run leaves it.
-        engine().setLaunchValue("run", code);
+        engine().setLaunchValue("run", v.code);
         requestLoad(std::to_string(v.level));
         return;
     }
@@ -357,11 +365,11 @@ void LoadLevel::PasteRun() {
 }
 
 void LoadLevel::ShowPage(int pageNumber) {
-    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowPage(pageNumber);
+    if (LevelSelect* select = levelSelect()) select->ShowPage(pageNumber);
 }
 
 void LoadLevel::HidePages() {
-    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->HidePages();
+    if (LevelSelect* select = levelSelect()) select->HidePages();
 }
 
 }  // namespace nl

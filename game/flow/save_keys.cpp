@@ -144,6 +144,25 @@ std::optional<SaveStore::KeyRule> ruleFor(const std::string& key) {
 // The store checks every value it loads against these, wherever the game runs.
 const bool kRulesRegistered = (SaveStore::setGameRules(&ruleFor), true);
 
+namespace {
+void writeFirstRun(SaveStore& store, bool missingOnly) {
+    auto setInt = [&](const char* key, int value) {
+        if (!missingOnly || !store.has(key)) store.setInt(key, value);
+    };
+    setInt(kWorld1PlayerLevel, 1);
+    setInt(kWorld2PlayerLevel, 0);
+    setInt(kWorld3PlayerLevel, 0);
+    setInt(kMusicMuted, 1);  // 1 is sound on
+    setInt(kSFXMuted, 1);
+    setInt(kCoins, 0);
+    setInt(kDefaultCharacter, 1);
+    if (!missingOnly || !store.has(kActiveChar)) store.setString(kActiveChar, kDefaultCharacter);
+}
+}  // namespace
+
+void writeFirstRunDefaults(SaveStore& store) { writeFirstRun(store, false); }
+void writeMissingFirstRunDefaults(SaveStore& store) { writeFirstRun(store, true); }
+
 }  // namespace nl::keys
 
 namespace nl {

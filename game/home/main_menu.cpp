@@ -151,7 +151,7 @@ void MainMenu::SaveHomeObjects() {
 void MainMenu::ShowWorldSelect() {
     // Saved first, so that the timers keep running while the player is in the levels.
     SaveHomeObjects();
-    PlayerCanvas* stats = loadLevel ? loadLevel->playerCanvas.get() : nullptr;
+    auto* stats = loadLevel ? dynamic_cast<PlayerCanvas*>(loadLevel->playerCanvas.get()) : nullptr;
     if (!stats) stats = engine().service<PlayerCanvas>();
     if (stats && stats->GetLives() < 1) return;
     HomeNavigation* nav = navigation();

@@ -47,13 +47,30 @@ NL_COMPONENT(Probe) {
     r.method("Say", &Probe::Say).method("Ping", &Probe::Ping);
 }
 
+// What a lower part of a game may ask of a kept service without naming its class.
+class Valued {
+  public:
+    virtual int valueNow() const = 0;
+
+  protected:
+    ~Valued() = default;
+};
+
 // A kept service: the engine keeps the first one made and removes any later one at creation.
-class Keeper : public Component {
+class Keeper : public Component, public Valued {
   public:
     int value = 0;
     int created = 0;
     void onCreate() override { ++created; }
+    int valueNow() const override { return value; }
 };
+
+// Answers the same question, but is no kept service: never found as one.
+class Answerer : public Component, public Valued {
+  public:
+    int valueNow() const override { return -1; }
+};
+NL_COMPONENT(Answerer) {}
 NL_COMPONENT(Keeper) {
     r.field("value", &Keeper::value);
     r.keptService();
@@ -198,6 +215,25 @@ TEST_F(CoreTest, AKeptServiceIsTheFirstOneMadeUntilItIsDestroyed) {
     ASSERT_NE(other.service<Keeper>(), nullptr);
     EXPECT_EQ(other.service<Keeper>()->value, 7);
     EXPECT_EQ(engine.service<Keeper>()->value, 99);
+}
+
+// An interface is found as the kept service that answers it, and only such a one: an ordinary
+// component that answers it too is never taken for it, and a destroyed one is let go.
+TEST_F(CoreTest, AnInterfaceIsAnsweredByTheKeptServiceThatImplementsIt) {
+    assets.scene("plain", R"({"objects": [{"name": "A", "components": [{"type": "Answerer"}]}]})");
+    assets.scene("kept", R"({"objects": [{"name": "A", "components": [{"type": "Answerer"}]},
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 7}}]}]})");
+    ASSERT_TRUE(engine.loadSceneNow("plain"));
+    EXPECT_EQ(engine.service<Valued>(), nullptr);
+
+    ASSERT_TRUE(engine.loadSceneNow("kept"));
+    ASSERT_NE(engine.service<Valued>(), nullptr);
+    EXPECT_EQ(engine.service<Valued>()->valueNow(), 7);
+    EXPECT_EQ(engine.service<Valued>(), static_cast<Valued*>(engine.service<Keeper>()));
+
+    engine.destroy(engine.find("Keep"));
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.service<Valued>(), nullptr);
 }
 
 // A front end whose assets arrive late holds a load until its scene's files are there; the

@@ -1,4 +1,4 @@
-#include "game/level/star_manager.hpp"
+#include "game/select/star_manager.hpp"
 
 #include <charconv>
 #include <climits>
