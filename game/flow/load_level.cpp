@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
@@ -64,12 +65,6 @@ constexpr const char* kSkipConfirmationPath = "SkipLevelConfirmation";
 constexpr const char* kSkipTextPath = "SkipLevelConfirmation/SkipLevelText";
 constexpr const char* kPasteRunNotePath = "LevelSelectScreen/PasteRunNote";
 
-std::string shortest(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
-
 // The whole text as a number, or nullopt ("12" yes; "12a", "" and "Main" no).
 template <class T>
 std::optional<T> parseWhole(const std::string& text) {
@@ -79,9 +74,6 @@ std::optional<T> parseWhole(const std::string& text) {
     return value;
 }
 
-void show(const Ref<GameObject>& o, bool shown) {
-    if (GameObject* g = o.get()) g->setActive(shown);
-}
 // A mute indicator; its button may also spell the state out in a "State" text, On or Off.
 void showMuted(const Ref<GameObject>& indicator, bool muted) {
     show(indicator, muted);
@@ -145,12 +137,12 @@ void LoadLevel::onBegin() {
             m_nextScene = catalogue.nextScene(*level);
             // The number after a numbered level, as it has always read (the last one's too);
             // the catalogue says where the road goes.
-            nextLevelName = level->number > 0 ? shortest(currentLevel + 1) : m_nextScene;
+            nextLevelName = level->number > 0 ? numberText(currentLevel + 1) : m_nextScene;
         } else if (auto n = parseWhole<float>(scene)) {
             // A numbered scene the catalogue does not list plays on to the number after it.
             currentLevel = *n;
-            currentLevelName = shortest(currentLevel);
-            nextLevelName = shortest(currentLevel + 1);
+            currentLevelName = numberText(currentLevel);
+            nextLevelName = numberText(currentLevel + 1);
         } else {
             Log::line("LoadLevel: the scene \"" + scene +
                       "\" is not named by a level number, so it has no current or next level. "
@@ -360,8 +352,8 @@ void LoadLevel::PasteRun() {
     }
     Log::line("LoadLevel: " + v.said + "; the pasted run is not raced.");
     GameObject* note = HUD ? HUD->findChild(kPasteRunNotePath) : nullptr;
-    if (Text* t = note ? note->getComponent<Text>() : nullptr) t->text = v.said;
-    if (note) note->setActive(true);
+    setText(note, v.said);
+    show(note, true);
 }
 
 void LoadLevel::ShowPage(int pageNumber) {

@@ -59,10 +59,6 @@ NL_COMPONENT(MainMenu) {
 }
 
 namespace {
-void show(GameObject* o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 // The upgrade question's panels, by the number its buttons send.
 constexpr const char* kUpgradePanels[] = {"CatBedPanel", "FridgePanel", "BankPanel", "TVPanel"};
 }  // namespace

@@ -46,15 +46,7 @@ constexpr const char* kPasteRunButton = "PasteRunButton";
 constexpr const char* kPasteRunNote = "PasteRunNote";
 constexpr const char* kMoreLevelsButton = "MoreLevelsButton";
 
-void setText(GameObject* o, const std::string& text) {
-    if (Text* t = o ? o->getComponent<Text>() : nullptr) t->text = text;
-}
-
 constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
-
-void show(GameObject* o, bool shown) {
-    if (o) o->setActive(shown);
-}
 
 }  // namespace
 

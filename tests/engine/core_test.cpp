@@ -7,6 +7,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "support.hpp"
 
 namespace nl {
@@ -563,6 +564,25 @@ TEST(MathTest, MoveTowardLandsExactlyOnTheGoal) {
 
 // A clock gone past the four-digit years (or before them) still writes a stamp a later start
 // reads back: the nearest one the text can hold.
+// Numbers the game reads from texts (a price, a star quota, a level key's digits) are the whole
+// text or nothing; numbers it writes are the shortest text that reads back the same.
+TEST(NumberTextTest, AWholeNumberIsTheWholeTextOrNothing) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"12", 12},
+        {"-3", -3},
+        {"0", 0},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {" 12", std::nullopt},
+        {"1.5", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(wholeNumber(text), expected) << text;
+    EXPECT_EQ(numberText(12.5f), "12.5");
+    EXPECT_EQ(numberText(1500.0f), "1500");
+    EXPECT_EQ(numberText(0.1f), "0.1");
+}
+
 TEST(ClockTest, AClockBeyondYear9999WritesAReadableStamp) {
     const DateTime last = *Clock::parseIso("9999-12-31T23:59:59Z");
     struct Case {
