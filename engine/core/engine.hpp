@@ -263,7 +263,9 @@ class Engine {
     void markDestroyed(GameObject* object);
     void componentLiveChanged(Component* c);
     GameObject* addRoot(std::unique_ptr<GameObject> object);
-    std::unique_ptr<GameObject> releaseRoot(GameObject* object);
+    // Under `parent`, or a root where there is none.
+    GameObject* adopt(std::unique_ptr<GameObject> object, GameObject* parent);
+    std::unique_ptr<GameObject> releaseRoot(const GameObject* object);
     void markComponentDestroyed(Component* c);
     void makeLive(GameObject* root);  // registers components and runs onCreate, depth first
     void forEachLive(const std::function<void(GameObject&)>& fn) const;
@@ -276,8 +278,8 @@ class Engine {
         bool stopped = false;
     };
     int addTask(Component* owner, StepTask task);
-    void stopTask(Component* owner, int id);
-    void stopTasks(Component* owner);
+    void stopTask(const Component* owner, int id);
+    void stopTasks(const Component* owner);
 
   private:
     unsigned long long m_run = 0;
