@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/loader.hpp"
 #include "engine/core/registry.hpp"
 
 namespace nl {
@@ -55,33 +56,16 @@ const char* kindName(FieldKind k) {
 
 // The starting value of a plain field; references, templates and lists start empty.
 json startValue(const FieldInfo& f, Component& c) {
-    void* a = f.address(c);
     switch (f.kind) {
         case FieldKind::Bool:
-            return f.getFlag ? f.getFlag(c) : *static_cast<bool*>(a);
         case FieldKind::Int:
-            return *static_cast<int*>(a);
         case FieldKind::Float:
-            return *static_cast<float*>(a);
         case FieldKind::String:
-            return *static_cast<std::string*>(a);
-        case FieldKind::Vec2: {
-            auto v = *static_cast<Vec2*>(a);
-            return json::array({v.x, v.y});
-        }
-        case FieldKind::Vec3: {
-            auto v = *static_cast<Vec3*>(a);
-            return json::array({v.x, v.y, v.z});
-        }
-        case FieldKind::Color: {
-            auto v = *static_cast<Color*>(a);
-            return json::array({v.r, v.g, v.b, v.a});
-        }
-        case FieldKind::Enum: {
-            int v = *static_cast<int*>(a);
-            if (v >= 0 && v < static_cast<int>(f.enumNames.size())) return f.enumNames[v];
-            return v;
-        }
+        case FieldKind::Vec2:
+        case FieldKind::Vec3:
+        case FieldKind::Color:
+        case FieldKind::Enum:
+            return fieldToJson(f, c);
         default:
             return nullptr;
     }

@@ -27,7 +27,7 @@ Engine::SceneFinder& sceneFinder() {
 template <class F>
 void walk(GameObject& o, const F& fn) {
     fn(o);
-    for (auto& ch : o.children()) walk(*ch, fn);
+    for (const auto& ch : o.children()) walk(*ch, fn);
 }
 
 }  // namespace
@@ -66,11 +66,10 @@ size_t Engine::nextServiceSlot() {
 
 void Engine::addService(std::type_index type, std::unique_ptr<System> system) {
     m_serviceSlots.clear();
-    System* raw = system.get();
     auto& slot = m_services[type];
     if (slot) std::erase(m_systems, slot.get());
     slot = std::move(system);
-    m_systems.push_back(raw);
+    m_systems.push_back(slot.get());
 }
 
 // ---------------------------------------------------------------- assets
@@ -252,7 +251,7 @@ GameObject* Engine::addRoot(std::unique_ptr<GameObject> object) {
     return list.back().get();
 }
 
-std::unique_ptr<GameObject> Engine::releaseRoot(GameObject* object) {
+std::unique_ptr<GameObject> Engine::releaseRoot(const GameObject* object) {
     treeChanged();
     for (auto* list : {&m_roots, &m_kept}) {
         for (auto it = list->begin(); it != list->end(); ++it) {
@@ -266,9 +265,13 @@ std::unique_ptr<GameObject> Engine::releaseRoot(GameObject* object) {
     return nullptr;
 }
 
+GameObject* Engine::adopt(std::unique_ptr<GameObject> object, GameObject* parent) {
+    if (parent) return parent->adoptChild(std::move(object));
+    return addRoot(std::move(object));
+}
+
 GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
-    auto o = std::make_unique<GameObject>(*this, name);
-    GameObject* raw = parent ? parent->adoptChild(std::move(o)) : addRoot(std::move(o));
+    GameObject* raw = adopt(std::make_unique<GameObject>(*this, name), parent);
     if (!parent || parent->m_live) raw->m_live = true;
     return raw;
 }
@@ -298,6 +301,7 @@ bool Engine::createComponent(Component* c) {
             return false;
         }
         kept = c;
+        m_keptOrder.push_back(c);
         m_serviceSlots.clear();
         keepAcrossLoads(&c->object());
     }
@@ -309,6 +313,7 @@ void Engine::componentFreed(Component* c) {
     if (!(c->m_hooks & kHookKeptService)) return;
     auto it = m_keptServices.find(typeid(*c));
     if (it == m_keptServices.end() || it->second != c) return;
+    std::erase(m_keptOrder, c);
     m_keptServices.erase(it);
     m_serviceSlots.clear();
 }
@@ -350,7 +355,7 @@ std::unique_ptr<GameObject> cloneTree(Engine& engine, const GameObject& src,
     o->setLocalScale(src.localScale());
     o->setActive(src.activeSelf());
     map.emplace_back(&src, o.get());
-    for (auto& c : src.components()) {
+    for (const auto& c : src.components()) {
         if (c->m_destroyed) continue;
         const TypeInfo* info = Registry::find(c->typeName());
         if (!info) continue;
@@ -358,7 +363,7 @@ std::unique_ptr<GameObject> cloneTree(Engine& engine, const GameObject& src,
         copyFields(*info, *c, *copy);
         copy->setEnabled(c->enabled());
     }
-    for (auto& ch : src.children())
+    for (const auto& ch : src.children())
         if (!ch->m_destroyed) o->adoptChild(cloneTree(engine, *ch, map));
     return o;
 }
@@ -446,8 +451,7 @@ std::unique_ptr<GameObject> Engine::copyTree(const GameObject& source) {
 }
 
 GameObject* Engine::instantiate(const GameObject& source, GameObject* parent) {
-    auto copy = copyTree(source);
-    GameObject* raw = parent ? parent->adoptChild(std::move(copy)) : addRoot(std::move(copy));
+    GameObject* raw = adopt(copyTree(source), parent);
     raw->refreshActive(parent ? parent->activeInHierarchy() : true);
     if (!parent || parent->m_live) makeLive(raw);
     return raw;
@@ -599,13 +603,13 @@ void Engine::freeDestroyed() {
     auto dead = [](Component* c) { return c->m_destroyed; };
     for (auto* list : {&m_all, &m_beginList, &m_frameList, &m_lateList, &m_physicsList})
         std::erase_if(*list, dead);
-    std::erase_if(m_tasks, [](auto& t) { return t->stopped; });
+    std::erase_if(m_tasks, [](const auto& t) { return t->stopped; });
 
     std::vector<std::unique_ptr<GameObject>> doomed;
     std::function<void(GameObject&)> prune = [&](GameObject& o) {
         o.freeDestroyedComponents();
         o.releaseDestroyedChildren(doomed);
-        for (auto& ch : o.children()) prune(*ch);
+        for (const auto& ch : o.children()) prune(*ch);
     };
     // One pass per list, so that freeing a whole scene costs its size, not its size squared.
     for (auto* list : {&m_roots, &m_kept}) {
@@ -619,8 +623,8 @@ void Engine::freeDestroyed() {
     }
     // onDestroy for every component of the freed trees, then free them all at once, so a hook
     // that looks at another doomed object still finds it in one piece.
-    for (auto& d : doomed)
-        walk(*d, [this](GameObject& o) {
+    for (const auto& d : doomed)
+        walk(*d, [this](const GameObject& o) {
             for (auto& c : o.components()) {
                 componentFreed(c.get());
                 c->onDestroy();
@@ -636,6 +640,7 @@ void Engine::clear() {
     m_anyDestroyed = true;
     freeDestroyed();
     m_keptServices.clear();
+    m_keptOrder.clear();
     m_serviceSlots.clear();
     m_tasks.clear();
     m_delayed.clear();
@@ -681,13 +686,13 @@ int Engine::addTask(Component* owner, StepTask task) {
     return raw->id;
 }
 
-void Engine::stopTask(Component* owner, int id) {
-    for (auto& t : m_tasks)
+void Engine::stopTask(const Component* owner, int id) {
+    for (const auto& t : m_tasks)
         if (t->owner == owner && t->id == id) t->stopped = true;
 }
 
-void Engine::stopTasks(Component* owner) {
-    for (auto& t : m_tasks)
+void Engine::stopTasks(const Component* owner) {
+    for (const auto& t : m_tasks)
         if (t->owner == owner) t->stopped = true;
 }
 
@@ -700,7 +705,7 @@ void Engine::runTasks() {
         if (!t->task.step(dt)) t->stopped = true;
     }
     // A finished task's frame is freed here, never while it runs.
-    std::erase_if(m_tasks, [](auto& t) { return t->stopped; });
+    std::erase_if(m_tasks, [](const auto& t) { return t->stopped; });
 }
 
 // ---------------------------------------------------------------- the frame
@@ -770,7 +775,7 @@ void Engine::frame(float realDeltaTime) {
     if (!m_delayed.empty()) {
         for (auto& [ref, due] : m_delayed)
             if (ref && t.time + 1e-9 >= due) markDestroyed(ref.get());
-        std::erase_if(m_delayed, [](auto& d) { return !d.first || d.first->m_destroyed; });
+        std::erase_if(m_delayed, [](const auto& d) { return !d.first || d.first->m_destroyed; });
     }
     freeDestroyed();
     if (m_pendingLoad && (!m_loadGate || m_loadGate(*m_pendingLoad))) {

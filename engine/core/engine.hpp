@@ -11,6 +11,7 @@
 //   6. onLateFrame
 //   7. delayed destroys that fell due, marked objects freed; a requested scene load
 //   8. systems' render stage (window app only), then the save store commits the frame
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,9 @@ class Engine {
     // first one is created, is kept across scene loads, and stays the service until it is
     // destroyed. That is the one lifetime rule for the game's managers: the first wins, a
     // later one (a scene that names it again) goes with its object before its onCreate.
+    // A type that is neither (an interface a lower part of the game declares, answered by a
+    // kept component above it) finds the kept component that answers it, so the lower part
+    // never names the class; when more than one answers, the one made first.
     // Null when there is none; each Engine has its own, so nothing outlives the engine.
     // Components ask for the same few services every frame (the screen's size, the camera):
     // each type gets a slot, so a look-up after the first is an index, not a map search.
@@ -89,9 +93,16 @@ class Engine {
             if constexpr (std::is_base_of_v<Component, T>) {
                 auto it = m_keptServices.find(typeid(T));
                 s.service = it == m_keptServices.end() ? nullptr : static_cast<T*>(it->second);
-            } else {
+            } else if constexpr (std::is_base_of_v<System, T>) {
                 auto it = m_services.find(typeid(T));
                 s.service = it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+            } else {
+                static_assert(std::is_polymorphic_v<T>,
+                              "service<T>: T is a System, a kept component or an interface "
+                              "(a class with virtual functions) that a kept component answers");
+                auto answers = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+                auto it = std::find_if(m_keptOrder.begin(), m_keptOrder.end(), answers);
+                s.service = it == m_keptOrder.end() ? nullptr : dynamic_cast<T*>(*it);
             }
             s.known = true;
         }
@@ -255,7 +266,9 @@ class Engine {
     void markDestroyed(GameObject* object);
     void componentLiveChanged(Component* c);
     GameObject* addRoot(std::unique_ptr<GameObject> object);
-    std::unique_ptr<GameObject> releaseRoot(GameObject* object);
+    // Under `parent`, or a root where there is none.
+    GameObject* adopt(std::unique_ptr<GameObject> object, GameObject* parent);
+    std::unique_ptr<GameObject> releaseRoot(const GameObject* object);
     void markComponentDestroyed(Component* c);
     void makeLive(GameObject* root);  // registers components and runs onCreate, depth first
     void forEachLive(const std::function<void(GameObject&)>& fn) const;
@@ -268,8 +281,8 @@ class Engine {
         bool stopped = false;
     };
     int addTask(Component* owner, StepTask task);
-    void stopTask(Component* owner, int id);
-    void stopTasks(Component* owner);
+    void stopTask(const Component* owner, int id);
+    void stopTasks(const Component* owner);
 
   private:
     unsigned long long m_run = 0;
@@ -289,6 +302,7 @@ class Engine {
     std::map<std::type_index, std::unique_ptr<System>> m_services;
     // Kept components by their type; the first of each (see service()).
     std::map<std::type_index, Component*> m_keptServices;
+    std::vector<Component*> m_keptOrder;  // the same, in the order they were made
     struct ServiceSlot {
         void* service = nullptr;  // the T* of its slot's type
         bool known = false;       // looked up since the services last changed

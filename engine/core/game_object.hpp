@@ -199,6 +199,12 @@ class GameObject {
     std::string m_tag = "Untagged";
 };
 
+// Shows or hides `o` where there is one: a link the scene left empty, or a part a prefab does
+// not have, is passed over.
+inline void show(GameObject* o, bool shown) {
+    if (o) o->setActive(shown);
+}
+
 }  // namespace nl
 
 #include "engine/core/registry.hpp"

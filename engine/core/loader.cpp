@@ -699,7 +699,10 @@ class Builder {
 
 json refPath(GameObject* o) { return o ? json(o->path()) : json(nullptr); }
 
-json fieldToJson(const FieldInfo& f, Component& c) {
+}  // namespace
+
+nlohmann::json fieldToJson(const FieldInfo& f, Component& c) {
+    using json = nlohmann::json;
     void* a = f.address(c);
     switch (f.kind) {
         case FieldKind::Bool:
@@ -779,7 +782,6 @@ json fieldToJson(const FieldInfo& f, Component& c) {
     }
     return nullptr;
 }
-}  // namespace
 
 LoadedTree loadTree(Engine& engine, const std::string& text, const std::string& file, bool prefab) {
     Builder b(engine, file, prefab);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/engine.hpp"
 
 namespace nl {
@@ -18,6 +20,9 @@ struct LoadedTree {
 // Builds the objects of a scene (or a prefab: exactly one root object) without making them
 // live. References are resolved against the new tree, then against kept objects.
 LoadedTree loadTree(Engine& engine, const std::string& text, const std::string& file, bool prefab);
+
+// A reflected field's value as a scene file writes it (a reference as its object's path).
+nlohmann::json fieldToJson(const FieldInfo& f, Component& c);
 
 // Copies reflected fields from one component to another of the same type.
 void copyFields(const TypeInfo& type, Component& from, Component& to);

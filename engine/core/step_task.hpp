@@ -58,7 +58,7 @@ class StepTask {
         if (p.child) {
             StepTask child(p.child);  // borrowed for the step, released below
             bool running = child.step(dt);
-            child.m_handle = {};
+            child.release();
             if (running) return true;
             p.child.destroy();
             p.child = {};
@@ -84,6 +84,8 @@ class StepTask {
     void await_resume() {}
 
   private:
+    // Lets go of the coroutine without ending it (its owner ends it).
+    void release() { m_handle = {}; }
     void destroy() {
         if (m_handle) {
             if (m_handle.promise().child) m_handle.promise().child.destroy();

@@ -104,6 +104,15 @@ class Text : public Component {
     Color outline{0, 0, 0, 0};  // an edge drawn round the letters when its alpha is above 0
 };
 
+// Sets the words of `t`, or of the Text on `o`, where there is one: a link the scene left empty,
+// or a part a prefab does not have, is passed over.
+inline void setText(Text* t, const std::string& words) {
+    if (t) t->text = words;
+}
+inline void setText(GameObject* o, const std::string& words) {
+    setText(o ? o->getComponent<Text>() : nullptr, words);
+}
+
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 
 class Image : public Component {

@@ -4,7 +4,7 @@
 #include "game/flow/ads_manager.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/load_level.hpp"
-#include "game/stats/player_canvas.hpp"
+#include "game/flow/statistics.hpp"
 
 namespace nl {
 
@@ -54,8 +54,8 @@ void GameManager::onBegin() {
 // leave a running level paused, with the statistics saved.
 void GameManager::onAppPause(bool) {
     loadLevel = hudLoadLevel(engine());
-    PlayerCanvas* stats = loadLevel && loadLevel->playerCanvas ? loadLevel->playerCanvas.get()
-                                                               : engine().service<PlayerCanvas>();
+    Statistics* stats = loadLevel ? loadLevel->statistics() : nullptr;
+    if (!stats) stats = engine().service<Statistics>();
     // A backgrounded app may be ended without a quit notice: the statistics are saved
     // wherever it is, the home included (the home objects save themselves).
     if (stats) stats->Save();

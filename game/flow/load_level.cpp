@@ -5,15 +5,15 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/audio_manager.hpp"
 #include "game/flow/game_manager.hpp"
+#include "game/flow/level_select.hpp"
 #include "game/flow/save_keys.hpp"
-#include "game/level/run_link.hpp"
-#include "game/select/level_manager.hpp"
-#include "game/stats/player_canvas.hpp"
+#include "game/flow/statistics.hpp"
 
 namespace nl {
 
@@ -65,12 +65,6 @@ constexpr const char* kSkipConfirmationPath = "SkipLevelConfirmation";
 constexpr const char* kSkipTextPath = "SkipLevelConfirmation/SkipLevelText";
 constexpr const char* kPasteRunNotePath = "LevelSelectScreen/PasteRunNote";
 
-std::string shortest(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
-
 // The whole text as a number, or nullopt ("12" yes; "12a", "" and "Main" no).
 template <class T>
 std::optional<T> parseWhole(const std::string& text) {
@@ -80,9 +74,6 @@ std::optional<T> parseWhole(const std::string& text) {
     return value;
 }
 
-void show(const Ref<GameObject>& o, bool shown) {
-    if (GameObject* g = o.get()) g->setActive(shown);
-}
 // A mute indicator; its button may also spell the state out in a "State" text, On or Off.
 void showMuted(const Ref<GameObject>& indicator, bool muted) {
     show(indicator, muted);
@@ -146,12 +137,12 @@ void LoadLevel::onBegin() {
             m_nextScene = catalogue.nextScene(*level);
             // The number after a numbered level, as it has always read (the last one's too);
             // the catalogue says where the road goes.
-            nextLevelName = level->number > 0 ? shortest(currentLevel + 1) : m_nextScene;
+            nextLevelName = level->number > 0 ? numberText(currentLevel + 1) : m_nextScene;
         } else if (auto n = parseWhole<float>(scene)) {
             // A numbered scene the catalogue does not list plays on to the number after it.
             currentLevel = *n;
-            currentLevelName = shortest(currentLevel);
-            nextLevelName = shortest(currentLevel + 1);
+            currentLevelName = numberText(currentLevel);
+            nextLevelName = numberText(currentLevel + 1);
         } else {
             Log::line("LoadLevel: the scene \"" + scene +
                       "\" is not named by a level number, so it has no current or next level. "
@@ -167,15 +158,20 @@ void LoadLevel::onBegin() {
 void LoadLevel::InitPlayerCanvas() {
     GameObject* found = engine().find("PlayerCanvas");
     // The kept statistics may sit on an object that is hidden or renamed; never make a second.
-    if (!found && engine().service<PlayerCanvas>())
-        found = &engine().service<PlayerCanvas>()->object();
+    if (!found)
+        if (auto* kept = dynamic_cast<Component*>(engine().service<Statistics>()))
+            found = &kept->object();
     if (!found && !playerCanvasTemplate.empty()) {
         found = engine().instantiate(playerCanvasTemplate);
         if (found) found->setName("PlayerCanvas");
     }
     playerCanvasGO = found;
-    playerCanvas = found ? found->getComponent<PlayerCanvas>() : nullptr;
+    playerCanvas = found ? found->getComponentByType("PlayerCanvas") : nullptr;
 }
+
+Statistics* LoadLevel::statistics() const { return dynamic_cast<Statistics*>(playerCanvas.get()); }
+
+LevelSelect* LoadLevel::levelSelect() const { return engine().service<LevelSelect>(); }
 
 bool LoadLevel::muteMenuOpen() const {
     if (engine().activeSceneName() == kHome) {
@@ -237,14 +233,14 @@ void LoadLevel::LoadNextLevel() {
 }
 
 void LoadLevel::LoadLevelAfterAd() {
-    if (playerCanvas) playerCanvas->AddLives(1);
+    if (Statistics* stats = statistics()) stats->AddLives(1);
     LoadNextLevel();
 }
 
 void LoadLevel::ReplayLevel() { requestLoad(currentLevelName); }
 
 void LoadLevel::RestartLevelAfterAd() {
-    if (playerCanvas) playerCanvas->AddLives(1);
+    if (Statistics* stats = statistics()) stats->AddLives(1);
     ReplayLevel();
 }
 
@@ -323,7 +319,7 @@ void LoadLevel::SkipLevel() {
         Log::line("No Skip is owned; the level is not skipped.");
         return;
     }
-    if (!store.has(keys::kWorld1PlayerLevel)) LevelManager::WriteMissingFirstRunDefaults(store);
+    if (!store.has(keys::kWorld1PlayerLevel)) keys::writeMissingFirstRunDefaults(store);
     const LevelCatalogue& catalogue = LevelCatalogue::get();
     const CatalogueLevel* level = catalogue.find(engine().activeSceneName());
     // The last level of each world opens nothing: the next world opens by its stars.
@@ -336,32 +332,36 @@ void LoadLevel::SkipLevel() {
 }
 
 void LoadLevel::ShowLevelSelect(int worldNumber) {
-    if (LevelManager* catalogue = engine().service<LevelManager>())
-        catalogue->ShowLevelSelect(worldNumber);
+    if (LevelSelect* select = levelSelect()) select->ShowLevelSelect(worldNumber);
 }
 
 void LoadLevel::PasteRun() {
-    const std::string code = RunLink::CodeIn(engine().clipboardText());
-    const RunLink::Verdict v = RunLink::Judge(engine(), code);
+    LevelSelect* select = levelSelect();
+    if (!select) {
+        Log::line(
+            "LoadLevel: no level select in this run to read the pasted run; it is not raced.");
+        return;
+    }
+    const LevelSelect::PastedRun v = select->ReadPastedRun(engine().clipboardText());
     if (v.level > 0) {
         Log::line("LoadLevel: racing the pasted run of level " + std::to_string(v.level) + ".");
         // The level's race reads the run where --run leaves it.
-        engine().setLaunchValue("run", code);
+        engine().setLaunchValue("run", v.code);
         requestLoad(std::to_string(v.level));
         return;
     }
     Log::line("LoadLevel: " + v.said + "; the pasted run is not raced.");
     GameObject* note = HUD ? HUD->findChild(kPasteRunNotePath) : nullptr;
-    if (Text* t = note ? note->getComponent<Text>() : nullptr) t->text = v.said;
-    if (note) note->setActive(true);
+    setText(note, v.said);
+    show(note, true);
 }
 
 void LoadLevel::ShowPage(int pageNumber) {
-    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->ShowPage(pageNumber);
+    if (LevelSelect* select = levelSelect()) select->ShowPage(pageNumber);
 }
 
 void LoadLevel::HidePages() {
-    if (LevelManager* catalogue = engine().service<LevelManager>()) catalogue->HidePages();
+    if (LevelSelect* select = levelSelect()) select->HidePages();
 }
 
 }  // namespace nl

@@ -15,7 +15,8 @@ class AudioManager;
 class Image;
 class GameManager;
 class GameObject;
-class PlayerCanvas;
+class LevelSelect;
+class Statistics;
 
 class LoadLevel : public Component {
   public:
@@ -58,16 +59,20 @@ class LoadLevel : public Component {
     void onBegin() override;
     void onFrame() override;
 
+    // The cat's statistics as found at the start (the PlayerCanvas), or null.
+    Statistics* statistics() const;
+
     Ref<GameObject> HUD;
-    Ref<PlayerCanvas> playerCanvas;
+    // Components of other rooms, held by their base so that this header stays apart from
+    // theirs: the PlayerCanvas of the statistics (what statistics() answers with), the
+    // level's ScoreTracker on "HUD", the home MainMenu, the kept LevelManager.
+    Ref<Component> playerCanvas;
     Ref<GameObject> pauseMenuScreen;  // HUD child "Pause Menu"
     Ref<GameObject> pauseButton;      // HUD path "ControllerBar/PauseButton"
     Ref<GameObject> musicMuted;       // shown while the music is muted
     Ref<GameObject> soundMuted;       // shown while the effects are muted
     Ref<GameObject> ghostsOff;        // home only: shown while ghosts are off
     Ref<GameManager> gameManager;
-    // Components of other subsystems, held by their base so that this header stays apart from
-    // theirs: the level's ScoreTracker on "HUD", the home MainMenu, the kept LevelManager.
     Ref<Component> scoreTracker;
     Ref<Component> mainMenu;
     Ref<Component> levelManager;
@@ -81,6 +86,7 @@ class LoadLevel : public Component {
 
   private:
     void InitPlayerCanvas();
+    LevelSelect* levelSelect() const;
     void SkipLevel();
     void requestLoad(const std::string& sceneName);
     // A field of the score tracker (levelOverScreen, skipLevelConfirmation, skipLevelText).

@@ -1,12 +1,12 @@
 #include "game/flow/save_keys.hpp"
 
-#include <charconv>
 #include <limits>
 #include <map>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "game/catalogue/level_catalogue.hpp"
 
@@ -112,10 +112,8 @@ bool isLevelKey(std::string_view key, std::string_view kTail) {
         return false;
     const std::string_view digits =
         key.substr(kHead.size(), key.size() - kHead.size() - kTail.size());
-    int n = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    return ec == std::errc() && end == digits.data() + digits.size() && digits[0] != '0' &&
-           LevelCatalogue::get().numbered(n) != nullptr;
+    const std::optional<int> n = wholeNumber(digits);
+    return n && digits[0] != '0' && LevelCatalogue::get().numbered(*n) != nullptr;
 }
 
 }  // namespace
@@ -143,6 +141,25 @@ std::optional<SaveStore::KeyRule> ruleFor(const std::string& key) {
 
 // The store checks every value it loads against these, wherever the game runs.
 const bool kRulesRegistered = (SaveStore::setGameRules(&ruleFor), true);
+
+namespace {
+void writeFirstRun(SaveStore& store, bool missingOnly) {
+    auto setInt = [&](const char* key, int value) {
+        if (!missingOnly || !store.has(key)) store.setInt(key, value);
+    };
+    setInt(kWorld1PlayerLevel, 1);
+    setInt(kWorld2PlayerLevel, 0);
+    setInt(kWorld3PlayerLevel, 0);
+    setInt(kMusicMuted, 1);  // 1 is sound on
+    setInt(kSFXMuted, 1);
+    setInt(kCoins, 0);
+    setInt(kDefaultCharacter, 1);
+    if (!missingOnly || !store.has(kActiveChar)) store.setString(kActiveChar, kDefaultCharacter);
+}
+}  // namespace
+
+void writeFirstRunDefaults(SaveStore& store) { writeFirstRun(store, false); }
+void writeMissingFirstRunDefaults(SaveStore& store) { writeFirstRun(store, true); }
 
 }  // namespace nl::keys
 

@@ -66,6 +66,15 @@ std::string levelGhostKey(int sceneNumber);
 // The unlock-count key of the world that holds numbered level `sceneNumber`; empty outside.
 std::string worldKeyOfLevel(int sceneNumber);
 
+// The character a first start owns and wears; its name is also its "owned" key (int, 1).
+inline constexpr const char* kDefaultCharacter = "Beta";
+// What a first start begins with: world 1's first level open, the others closed, music and
+// sound on, no gold, the default character owned and worn. The home writes them all on its
+// first visit; whoever meets a store without them outside the home writes only those missing,
+// so gold earned in a level before the home was ever seen stays.
+void writeFirstRunDefaults(SaveStore& store);
+void writeMissingFirstRunDefaults(SaveStore& store);
+
 }  // namespace nl::keys
 
 namespace nl {

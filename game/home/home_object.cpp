@@ -20,9 +20,6 @@ long long wholeSeconds(float seconds) {
     long long ms = std::llround(static_cast<double>(seconds) * 1000.0);
     return ms < 0 ? 0 : ms / 1000;
 }
-void show(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
 }  // namespace
 
 std::string formatHoursMinutesSeconds(float seconds) {

@@ -70,14 +70,12 @@ void ItemCharacter::UpdateAccessibility() {
         m_state = State::Purchasable;
     else
         m_state = State::Locked;
-    auto set = [this](const char* part, bool shown) {
-        if (GameObject* c = object().findChild(part)) c->setActive(shown);
-    };
-    set("Buy", m_state == State::Purchasable);
-    set("Locked", m_state == State::Locked);
-    set("Price", m_state == State::Purchasable || m_state == State::Locked);
-    set("Select", m_state == State::Selectable);
-    set("Selected", m_state == State::Selected);
+    const GameObject& slot = object();
+    show(slot.findChild("Buy"), m_state == State::Purchasable);
+    show(slot.findChild("Locked"), m_state == State::Locked);
+    show(slot.findChild("Price"), m_state == State::Purchasable || m_state == State::Locked);
+    show(slot.findChild("Select"), m_state == State::Selectable);
+    show(slot.findChild("Selected"), m_state == State::Selected);
 }
 
 }  // namespace nl

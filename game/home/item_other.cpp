@@ -45,12 +45,10 @@ void ItemOther::UpdateAccessibility() {
     playerGold = store.getInt(keys::kCoins);
     playerGems = store.getInt(keys::kGems);
     m_purchasable = priceReadable && (gemsOnly ? playerGems >= gemCost : playerGold >= goldCost);
-    auto set = [this](const char* part, bool shown) {
-        if (GameObject* c = object().findChild(part)) c->setActive(shown);
-    };
-    set("Buy", m_purchasable);
-    set("Locked", !m_purchasable);
-    set("Price", true);
+    const GameObject& slot = object();
+    show(slot.findChild("Buy"), m_purchasable);
+    show(slot.findChild("Locked"), !m_purchasable);
+    show(slot.findChild("Price"), true);
 }
 
 }  // namespace nl

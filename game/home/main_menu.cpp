@@ -59,10 +59,6 @@ NL_COMPONENT(MainMenu) {
 }
 
 namespace {
-void show(GameObject* o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 // The upgrade question's panels, by the number its buttons send.
 constexpr const char* kUpgradePanels[] = {"CatBedPanel", "FridgePanel", "BankPanel", "TVPanel"};
 }  // namespace
@@ -151,7 +147,7 @@ void MainMenu::SaveHomeObjects() {
 void MainMenu::ShowWorldSelect() {
     // Saved first, so that the timers keep running while the player is in the levels.
     SaveHomeObjects();
-    PlayerCanvas* stats = loadLevel ? loadLevel->playerCanvas.get() : nullptr;
+    auto* stats = loadLevel ? dynamic_cast<PlayerCanvas*>(loadLevel->playerCanvas.get()) : nullptr;
     if (!stats) stats = engine().service<PlayerCanvas>();
     if (stats && stats->GetLives() < 1) return;
     HomeNavigation* nav = navigation();

@@ -1,12 +1,11 @@
 #include "game/home/shop.hpp"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <optional>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/save_keys.hpp"
@@ -49,16 +48,9 @@ NL_COMPONENT(Shop) {
 }
 
 bool parseWholeNumber(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (size_t j = i; j < text.size(); ++j)
-        if (text[j] < '0' || text[j] > '9') return false;
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno != 0 || v > INT_MAX || v < INT_MIN) return false;
-    out = static_cast<int>(v);
-    return true;
+    const std::optional<int> n = wholeNumber(text);
+    if (n) out = *n;
+    return n.has_value();
 }
 
 Text* slotText(GameObject& slot, const char* part) {
@@ -67,10 +59,6 @@ Text* slotText(GameObject& slot, const char* part) {
 }
 
 namespace {
-void show(GameObject* o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 GameObject* findNamed(GameObject& root, const std::string& name) {
     for (auto& c : root.children()) {
         if (c->isDestroyed()) continue;
@@ -78,6 +66,13 @@ GameObject* findNamed(GameObject& root, const std::string& name) {
         if (GameObject* f = findNamed(*c, name)) return f;
     }
     return nullptr;
+}
+
+// An item's slot: the shop's own first (a skin or a figure elsewhere may carry the same name),
+// then any shown object of that name.
+GameObject* slotOf(GameObject& shop, const std::string& item) {
+    GameObject* slot = findNamed(shop, item);
+    return slot ? slot : shop.engine().find(item);
 }
 
 GameObject* contentOf(GameObject* page) { return page ? page->findChild("View/Content") : nullptr; }
@@ -91,9 +86,7 @@ void Shop::UpdateCurrencies() {
 }
 
 void Shop::PurchaseItem(std::string itemName) {
-    // The shop's own slots first: a skin or a figure elsewhere may carry the same name.
-    GameObject* slot = findNamed(object(), itemName);
-    if (!slot) slot = engine().find(itemName);
+    GameObject* slot = slotOf(object(), itemName);
     if (!slot) {
         Log::line("Shop: no item \"" + itemName + "\" to buy.");
         return;
@@ -122,8 +115,7 @@ void Shop::PurchaseItem(std::string itemName) {
     selectedItem = itemName;
     selectedCost = price;
     if (!confirmationWindow) return;
-    GameObject* line = confirmationWindow->findChild("Box/Question");
-    if (Text* t = line ? line->getComponent<Text>() : nullptr) t->text = question;
+    setText(confirmationWindow->findChild("Box/Question"), question);
     confirmationWindow->setActive(true);
 }
 
@@ -145,8 +137,7 @@ void Shop::AcceptPurchase() {
         store.setInt(keys::kCoins, coins + selectedValue);
         store.setInt(keys::kGems, gems - selectedCost);
     } else {
-        GameObject* slot = findNamed(object(), item);
-        if (!slot) slot = engine().find(item);
+        GameObject* slot = slotOf(object(), item);
         const bool isCharacter = slot && slot->getComponent<ItemCharacter>();
         if (isCharacter && store.getInt(item) >= 1) {
             Log::line("Shop: \"" + item + "\" is owned already.");

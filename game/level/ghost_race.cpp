@@ -151,7 +151,7 @@ void GhostRace::onLateFrame() {
     if (GameObject* note = m_shareNote.get();
         note && engine().shareSaidCount() != m_shareSaidSeen) {
         m_shareSaidSeen = engine().shareSaidCount();
-        if (Text* t = note->getComponent<Text>()) t->text = engine().shareSaid();
+        setText(note, engine().shareSaid());
         note->setActive(true);
     }
     // Watched to its end: the level again, to race the run.
@@ -229,10 +229,8 @@ void GhostRace::ShowPose(const GhostPose& pose) {
 }
 
 void GhostRace::SetBestText(const std::string& text) {
-    GameObject* o = bestText.get();
-    if (!o) return;
-    if (Text* t = o->getComponent<Text>()) t->text = text;
-    o->setActive(!text.empty());
+    setText(bestText, text);
+    show(bestText, !text.empty());
 }
 
 void GhostRace::LevelWon(int score, std::optional<int> best) {

@@ -74,10 +74,8 @@ void RunLink::onFrame() {
     }
     said = v.said;
     Log::line("RunLink: " + said + "; it is not raced.");
-    if (GameObject* o = note.get()) {
-        if (Text* t = o->getComponent<Text>()) t->text = said;
-        o->setActive(true);
-    }
+    setText(note, said);
+    show(note, true);
     if (GameObject* o = engine().find("StartUp"))
         engine().invoke(o, "StartUp", "Hold", Arg{kHoldSeconds});
 }

@@ -60,13 +60,6 @@ NL_COMPONENT(ScoreTracker) {
 }
 
 namespace {
-void setText(const Ref<GameObject>& o, const std::string& text) {
-    if (!o) return;
-    if (Text* t = o->getComponent<Text>()) t->text = text;
-}
-void show(const Ref<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
 // Halves go to the even neighbour: 2.5 gives 2, 3.5 gives 4, -2.5 gives -2.
 float roundHalfEven(float v) {
     const int saved = std::fegetround();

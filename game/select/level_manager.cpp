@@ -9,9 +9,10 @@
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
 #include "game/flow/save_keys.hpp"
+#include "game/level/run_link.hpp"
 #include "game/level/score_tracker.hpp"
-#include "game/level/star_manager.hpp"
 #include "game/select/locked_levels.hpp"
+#include "game/select/star_manager.hpp"
 
 namespace nl {
 
@@ -45,16 +46,7 @@ constexpr const char* kPasteRunButton = "PasteRunButton";
 constexpr const char* kPasteRunNote = "PasteRunNote";
 constexpr const char* kMoreLevelsButton = "MoreLevelsButton";
 
-void setText(GameObject* o, const std::string& text) {
-    if (Text* t = o ? o->getComponent<Text>() : nullptr) t->text = text;
-}
-constexpr const char* kDefaultCharacter = "Beta";
-
 constexpr float kTabRaise = 10.0f;  // UI units the shown page's tab stands above the others
-
-void show(GameObject* o, bool shown) {
-    if (o) o->setActive(shown);
-}
 
 }  // namespace
 
@@ -150,36 +142,14 @@ void LevelManager::CopyStoredCounts() {
 
 void LevelManager::WriteFirstRunDefaults() {
     SaveStore& store = engine().store();
-    store.setInt(keys::kWorld1PlayerLevel, 1);
-    store.setInt(keys::kWorld2PlayerLevel, 0);
-    store.setInt(keys::kWorld3PlayerLevel, 0);
+    keys::writeFirstRunDefaults(store);
     CopyStoredCounts();
-    store.setInt(keys::kMusicMuted, 1);  // 1 is sound on
-    store.setInt(keys::kSFXMuted, 1);
-    store.setInt(keys::kCoins, 0);
-    store.setInt(kDefaultCharacter, 1);                     // the default character is owned...
-    store.setString(keys::kActiveChar, kDefaultCharacter);  // ...and worn
     if (mainMenu)
         engine().invoke(&mainMenu->object(), "MainMenu", "InitializeUpgradeRanks");
     else
         Log::line(
             "LevelManager: no MainMenu on HUD's first child, so the home objects got no "
             "first-run values.");
-}
-
-void LevelManager::WriteMissingFirstRunDefaults(SaveStore& store) {
-    // Only what is missing: gold earned in a level before the home was ever seen stays.
-    auto setInt = [&](const char* key, int value) {
-        if (!store.has(key)) store.setInt(key, value);
-    };
-    setInt(keys::kWorld1PlayerLevel, 1);
-    setInt(keys::kWorld2PlayerLevel, 0);
-    setInt(keys::kWorld3PlayerLevel, 0);
-    setInt(keys::kMusicMuted, 1);
-    setInt(keys::kSFXMuted, 1);
-    setInt(keys::kCoins, 0);
-    setInt(kDefaultCharacter, 1);
-    if (!store.has(keys::kActiveChar)) store.setString(keys::kActiveChar, kDefaultCharacter);
 }
 
 int& LevelManager::CountOfWorld(int world) {
@@ -212,7 +182,7 @@ void LevelManager::Complete(const CatalogueLevel& level) {
     SaveStore& store = engine().store();
     // A level played before the home was ever visited: the counts start where a first run
     // starts them, so that winning level 1 opens level 2.
-    if (!store.has(keys::kWorld1PlayerLevel)) WriteMissingFirstRunDefaults(store);
+    if (!store.has(keys::kWorld1PlayerLevel)) keys::writeMissingFirstRunDefaults(store);
 
     if (!scoreTracker) {
         GameObject* hud = engine().find("HUD");
@@ -450,6 +420,12 @@ void LevelManager::MarkPageTabs() {
                 r->offset.y = shownPage ? -kTabRaise : 0.0f;
         }
     }
+}
+
+LevelSelect::PastedRun LevelManager::ReadPastedRun(const std::string& pasted) const {
+    const std::string code = RunLink::CodeIn(pasted);
+    const RunLink::Verdict v = RunLink::Judge(engine(), code);
+    return {v.level, code, v.said};
 }
 
 }  // namespace nl

@@ -2,12 +2,14 @@
 // LevelManager: the level catalogue, kept for the whole run. It holds how many levels of each
 // world are open, saves each level's best score when the level is completed, writes the
 // first-run defaults, and sets up the level select every time the home scene is entered.
-// A kept service: engine().service<LevelManager>().
+// A kept service: engine().service<LevelManager>(), and the LevelSelect the home's level menu
+// asks for.
 #include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "game/flow/level_select.hpp"
 
 namespace nl {
 
@@ -18,7 +20,7 @@ class SaveStore;
 class ScoreTracker;
 class StarManager;
 
-class LevelManager : public Component {
+class LevelManager : public Component, public LevelSelect {
   public:
     // The level select's shape: three world panels of 45 buttons on three pages. Which level a
     // button plays, and every rule of progress, come from the LevelCatalogue.
@@ -26,10 +28,6 @@ class LevelManager : public Component {
     static constexpr int kLevelsPerWorld = 45;
     static constexpr int kPagesPerWorld = 3;
     static constexpr int kLevelCount = kWorlds * kLevelsPerWorld;  // buttons of the level select
-
-    // Writes those first-run values that the store lacks (unlock counts, sound, gold, the
-    // default character). For whoever meets a store without them outside the home.
-    static void WriteMissingFirstRunDefaults(SaveStore& store);
 
     // A numbered level (its scene number) was completed: keeps the better score and opens the
     // next level of its world when this was the world's last open one.
@@ -40,10 +38,12 @@ class LevelManager : public Component {
     // Paging of the level select. worldNumber = 10 x world + page (11..13, 21..23, 31..33; 41 on
     // for the pages of levels beyond the shipped panels): hides every world panel, shows the
     // level-select screen, the world's panel and its page.
-    void ShowLevelSelect(int worldNumber);
+    void ShowLevelSelect(int worldNumber) override;
     // Shows page 1..3 of whichever world panel is shown; other pages stay as they are.
-    void ShowPage(int pageNumber);
-    void HidePages();
+    void ShowPage(int pageNumber) override;
+    void HidePages() override;
+    // The level a pasted run races on, as a friend's link would start it (RunLink).
+    PastedRun ReadPastedRun(const std::string& pasted) const override;
     // Each world's page tabs as the player should read them: the shown page's tab marked, the
     // tab of a page without an open level locked.
     void MarkPageTabs();

@@ -1,11 +1,11 @@
 #include "game/stats/player_canvas.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "engine/core/clock.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/save_keys.hpp"
@@ -47,16 +47,6 @@ constexpr float kNextLevelStep = 10;      // ...plus this many points
 constexpr float kFirstNextLevel = 20;     // XP from level 1 to 2
 
 // Numbers in the texts: the shortest decimal form that reads back as the same float.
-std::string shortest(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-}
-
-void setText(const Ref<Text>& text, const std::string& value) {
-    if (Text* t = text.get()) t->text = value;
-}
-
 void setFill(const Ref<Image>& image, float part, float whole) {
     if (Image* i = image.get()) i->fillAmount = whole != 0 ? part / whole : 0;
 }
@@ -79,7 +69,7 @@ void PlayerCanvas::Load() {
     TimeAway away = timeAwayFrom(store.getString(stampKey), rewardNow(engine()));
     timeSinceLastOpenedGame = away.seconds;
     debugMessage = away.parsed
-                       ? shortest(away.seconds) + " seconds have passed since the last save."
+                       ? numberText(away.seconds) + " seconds have passed since the last save."
                        : "Either the DateTime was invalid or there wasn't a saved time.";
     Log::line(debugMessage);
     if (away.clamped)
@@ -106,12 +96,12 @@ void PlayerCanvas::Load() {
             Log::line("greater then");
         } else {
             float r = T / healthRegenInterval;
-            Log::line(shortest(r));
+            Log::line(numberText(r));
             if (r > 1) {
                 int k = static_cast<int>(r);
                 Log::line("less then");
                 Log::line(std::to_string(k));
-                Log::line(shortest(fullBar));
+                Log::line(numberText(fullBar));
                 health = std::min(maxHealth, health + static_cast<float>(k));
             }
         }
@@ -270,12 +260,12 @@ void PlayerCanvas::onFrame() {
 void PlayerCanvas::RefreshLevel() { setText(levelText, std::to_string(level)); }
 
 void PlayerCanvas::RefreshXP() {
-    setText(xpText, "XP: " + shortest(xp) + " / " + shortest(nextLevelUpAmount));
+    setText(xpText, "XP: " + numberText(xp) + " / " + numberText(nextLevelUpAmount));
     setFill(expBar, xp, nextLevelUpAmount);
 }
 
 void PlayerCanvas::RefreshHealth() {
-    setText(healthText, shortest(health) + "/" + shortest(maxHealth));
+    setText(healthText, numberText(health) + "/" + numberText(maxHealth));
     setFill(healthBarForeground, health, maxHealth);
 }
 

@@ -1,25 +1,26 @@
 #pragma once
 // PlayerCanvas: the cat's statistics for the whole run (level, XP, health, lives) and their
-// display. A kept service (engine().service<PlayerCanvas>()) on the object "PlayerCanvas". Lives
-// come back over play time; health and lives are caught up at start for the real time since the
-// last save.
+// display. A kept service (engine().service<PlayerCanvas>(), and the Statistics the game's flow
+// asks for) on the object "PlayerCanvas". Lives come back over play time; health and lives are
+// caught up at start for the real time since the last save.
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "game/flow/statistics.hpp"
 
 namespace nl {
 
 class Image;
 class Text;
 
-class PlayerCanvas : public Component {
+class PlayerCanvas : public Component, public Statistics {
   public:
     // Adds XP (with the cat bed's boost while it runs); at most one level-up per call. A
     // level-up fills the grown health bar.
     void AddXP(float value);
     // lives = min(maxLives, lives + value), full health; saves health, lives and their stamp.
-    void AddLives(int value);
+    void AddLives(int value) override;
     // health += value percent of maxHealth, up to maxHealth. Saves and redraws nothing.
     void AddPercentHealth(int value);
     // health -= damage; at 0 or below one life is lost. TakeDamage, Die, Respawn and a life
@@ -27,7 +28,7 @@ class PlayerCanvas : public Component {
     void TakeDamage(float damage);
     void Die();      // health 0; lives unchanged
     void Respawn();  // full health
-    void Save();
+    void Save() override;
 
     float GetHealth() const { return health; }
     int GetLives() const { return lives; }

@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/loader.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "support.hpp"
 
 namespace nl {
@@ -74,13 +75,30 @@ NL_COMPONENT(Kinds) {
         .field("mode", &Kinds::mode, {"Off", "On", "Auto"});
 }
 
+// What a lower part of a game may ask of a kept service without naming its class.
+class Valued {
+  public:
+    virtual int valueNow() const = 0;
+
+  protected:
+    ~Valued() = default;
+};
+
 // A kept service: the engine keeps the first one made and removes any later one at creation.
-class Keeper : public Component {
+class Keeper : public Component, public Valued {
   public:
     int value = 0;
     int created = 0;
     void onCreate() override { ++created; }
+    int valueNow() const override { return value; }
 };
+
+// Answers the same question, but is no kept service: never found as one.
+class Answerer : public Component, public Valued {
+  public:
+    int valueNow() const override { return -1; }
+};
+NL_COMPONENT(Answerer) {}
 NL_COMPONENT(Keeper) {
     r.field("value", &Keeper::value);
     r.keptService();
@@ -241,6 +259,25 @@ TEST_F(CoreTest, AKeptServiceIsTheFirstOneMadeUntilItIsDestroyed) {
     ASSERT_NE(other.service<Keeper>(), nullptr);
     EXPECT_EQ(other.service<Keeper>()->value, 7);
     EXPECT_EQ(engine.service<Keeper>()->value, 99);
+}
+
+// An interface is found as the kept service that answers it, and only such a one: an ordinary
+// component that answers it too is never taken for it, and a destroyed one is let go.
+TEST_F(CoreTest, AnInterfaceIsAnsweredByTheKeptServiceThatImplementsIt) {
+    assets.scene("plain", R"({"objects": [{"name": "A", "components": [{"type": "Answerer"}]}]})");
+    assets.scene("kept", R"({"objects": [{"name": "A", "components": [{"type": "Answerer"}]},
+        {"name": "Keep", "components": [{"type": "Keeper", "fields": {"value": 7}}]}]})");
+    ASSERT_TRUE(engine.loadSceneNow("plain"));
+    EXPECT_EQ(engine.service<Valued>(), nullptr);
+
+    ASSERT_TRUE(engine.loadSceneNow("kept"));
+    ASSERT_NE(engine.service<Valued>(), nullptr);
+    EXPECT_EQ(engine.service<Valued>()->valueNow(), 7);
+    EXPECT_EQ(engine.service<Valued>(), static_cast<Valued*>(engine.service<Keeper>()));
+
+    engine.destroy(engine.find("Keep"));
+    engine.frame(0.02f);
+    EXPECT_EQ(engine.service<Valued>(), nullptr);
 }
 
 // A front end whose assets arrive late holds a load until its scene's files are there; the
@@ -664,6 +701,25 @@ TEST(MathTest, MoveTowardLandsExactlyOnTheGoal) {
 
 // A clock gone past the four-digit years (or before them) still writes a stamp a later start
 // reads back: the nearest one the text can hold.
+// Numbers the game reads from texts (a price, a star quota, a level key's digits) are the whole
+// text or nothing; numbers it writes are the shortest text that reads back the same.
+TEST(NumberTextTest, AWholeNumberIsTheWholeTextOrNothing) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"12", 12},
+        {"-3", -3},
+        {"0", 0},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {" 12", std::nullopt},
+        {"1.5", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(wholeNumber(text), expected) << text;
+    EXPECT_EQ(numberText(12.5f), "12.5");
+    EXPECT_EQ(numberText(1500.0f), "1500");
+    EXPECT_EQ(numberText(0.1f), "0.1");
+}
+
 TEST(ClockTest, AClockBeyondYear9999WritesAReadableStamp) {
     const DateTime last = *Clock::parseIso("9999-12-31T23:59:59Z");
     struct Case {

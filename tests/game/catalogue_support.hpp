@@ -12,8 +12,8 @@
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/level/score_tracker.hpp"
-#include "game/level/star_manager.hpp"
 #include "game/select/level_manager.hpp"
+#include "game/select/star_manager.hpp"
 #include "support.hpp"
 
 namespace nl::test {

@@ -204,6 +204,22 @@ TEST_F(LoadLevelTest, SkippingOpensTheNextLevelOfTheWorld) {
     }
 }
 
+// A skip in a run that never went home writes the first start's values it lacks, and only
+// those: what was earned or worn before stays.
+TEST_F(LoadLevelTest, ASkipBeforeTheHomeWasSeenKeepsWhatWasEarned) {
+    store().setInt("Skip", 1);
+    store().setInt("Coins", 120);
+    store().setString("ActiveChar", "Gamma");
+    load("12");
+    hud().ConfirmSkipLevel();
+    EXPECT_EQ(store().getInt("Coins"), 120);
+    EXPECT_EQ(store().getString("ActiveChar"), "Gamma");
+    EXPECT_EQ(store().getInt("World1PlayerLevel"), 2);  // opened 1, and the skip opened one more
+    EXPECT_EQ(store().getInt("World2PlayerLevel"), 0);
+    EXPECT_EQ(store().getInt("MusicMuted"), 1);
+    EXPECT_EQ(store().getInt("Beta"), 1);
+}
+
 TEST_F(LoadLevelTest, NoSkipIsSpentThatIsNotOwned) {
     store().setInt("World1PlayerLevel", 12);
     load("12");

@@ -1,11 +1,11 @@
-#include "game/level/star_manager.hpp"
+#include "game/select/star_manager.hpp"
 
-#include <charconv>
 #include <climits>
 #include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/number_text.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/catalogue/level_catalogue.hpp"
@@ -49,13 +49,6 @@ Text* textAt(GameObject* from, const std::string& path) {
 
 std::string n(int i) { return std::to_string(i); }
 
-void show(const Ref<GameObject>& o, bool shown) {
-    if (GameObject* g = o.get()) g->setActive(shown);
-}
-
-void setText(const Ref<Text>& t, const std::string& s) {
-    if (Text* text = t.get()) text->text = s;
-}
 }  // namespace
 
 int StarManager::StarsForScore(int score) {
@@ -110,12 +103,8 @@ int StarManager::ReadQuota(int entry, int world) {
                            ? partAt(m_pageEntries[static_cast<size_t>(entry)].get(), "Lock")
                            : nullptr;
     Text* text = textAt(lock, "Need/Number");
-    int value = 0;
-    if (text) {
-        const std::string& s = text->text;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-        if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return value;
-    }
+    if (const std::optional<int> quota = text ? wholeNumber(text->text) : std::nullopt)
+        return *quota;
     Log::line("StarManager: the star quota of world " + std::to_string(world) +
               " is not a number (\"" + (text ? text->text : std::string("no text")) +
               "\"); the world stays closed.");
