@@ -350,6 +350,18 @@ class Builder {
     // Most fields hold a plain value, well formed: it is set straight away, without the words
     // that place it in the file. Anything else (a reference, a list, a value of the wrong kind
     // or out of range) returns false and goes through setField, which refuses it with them.
+    // A choice's place in its list of names, from its name or its number; -1 if it has none.
+    static int enumValue(const FieldInfo& f, const json& v) {
+        int value = -1;
+        if (v.is_number_integer())
+            value = static_cast<int>(jsonInt(v, 0, INT_MAX).value_or(-1));
+        else if (v.is_string())
+            for (size_t i = 0; i < f.enumNames.size(); ++i)
+                if (f.enumNames[i] == v.get_ref<const std::string&>()) value = static_cast<int>(i);
+        if (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size())) return -1;
+        return value;
+    }
+
     static bool setPlainField(void* a, const FieldInfo& f, const json& v) {
         if (!a) return false;  // a flag worked out by accessors: setField sets it through them
         switch (f.kind) {
@@ -398,16 +410,8 @@ class Builder {
                 return true;
             }
             case FieldKind::Enum: {
-                int value = -1;
-                if (v.is_number_integer())
-                    value = static_cast<int>(jsonInt(v, 0, INT_MAX).value_or(-1));
-                else if (v.is_string())
-                    for (size_t i = 0; i < f.enumNames.size(); ++i)
-                        if (f.enumNames[i] == v.get_ref<const std::string&>())
-                            value = static_cast<int>(i);
-                if (value < 0 ||
-                    (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size())))
-                    return false;
+                const int value = enumValue(f, v);
+                if (value < 0) return false;
                 *static_cast<int*>(a) = value;
                 return true;
             }
@@ -457,14 +461,8 @@ class Builder {
                 break;
             }
             case FieldKind::Enum: {
-                int value = -1;
-                if (v.is_number_integer())
-                    value = static_cast<int>(jsonInt(v, 0, INT_MAX).value_or(-1));
-                else if (v.is_string())
-                    for (size_t i = 0; i < f.enumNames.size(); ++i)
-                        if (f.enumNames[i] == v.get<std::string>()) value = static_cast<int>(i);
-                if (value < 0 ||
-                    (!f.enumNames.empty() && value >= static_cast<int>(f.enumNames.size()))) {
+                const int value = enumValue(f, v);
+                if (value < 0) {
                     std::string names;
                     for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
                     fail(where + ": expected one of " + names);

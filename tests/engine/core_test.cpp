@@ -581,6 +581,19 @@ TEST_F(CoreTest, EveryPlainFieldKindTakesItsValue) {
     EXPECT_EQ(b.mode, Kinds::Mode::On);
 }
 
+// A choice is one of its names or their places; anything else refuses the scene, naming the
+// field and the names it may take.
+TEST_F(CoreTest, AChoiceOutsideItsNamesIsRefused) {
+    for (const char* mode : {"3", "-1", "\"Sometimes\"", "\"auto\"", "1.5", "true"}) {
+        SCOPED_TRACE(mode);
+        const std::string scene = std::string(R"({"objects": [{"name": "A", "components": [
+            {"type": "Kinds", "fields": {"mode": )") + mode + "}}]}]}";
+        EXPECT_FALSE(engine.loadSceneFromText("s", scene, "s.json"));
+        EXPECT_NE(Log::lines().back().find("Kinds.mode"), std::string::npos) << Log::lines().back();
+        EXPECT_NE(Log::lines().back().find("Off, On, Auto"), std::string::npos);
+    }
+}
+
 // A component named for an object a prefab brought changes the prefab's own one; on an object
 // of the scene's own (beside a prefab's copy or below it) each entry adds one. The first placing
 // of a prefab takes the built objects, the next a copy: both alike.

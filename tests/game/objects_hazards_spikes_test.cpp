@@ -120,80 +120,79 @@ TEST_F(SpikeTrapsTest, HiddenSpikesPopOutWaitSinkBackSlowlyAndFireAgainForACatSt
     EXPECT_FLOAT_EQ(health(), 5);       // the spikes popped up beside the cat, not into it
 }
 
+// One step of a trap's cycle: from a state, on an event, to a state.
+template <class Trap>
+struct TrapStep {
+    const char* what;
+    typename Trap::State from;
+    typename Trap::Event event;
+    typename Trap::State to;
+};
+
+template <class Trap>
+void expectSteps(const char* trap, std::initializer_list<TrapStep<Trap>> steps) {
+    for (const TrapStep<Trap>& c : steps) {
+        SCOPED_TRACE(std::string(trap) + ": " + c.what);
+        EXPECT_EQ(Trap::Next(c.from, c.event), c.to);
+    }
+}
+
 // Each trap's cycle, step by step: what a cat, the trap's own frames and the catcher move it to,
 // and what they leave alone.
 TEST(TrapCycleTest, EachTrapMovesOnOnlyAsItsCycleAllows) {
     {
         using S = Spikes::State;
         using E = Spikes::Event;
-        struct Case {
-            const char* what;
-            S from;
-            E event;
-            S to;
-        } cases[] = {
-            {"a cat sets off armed spikes", S::Idle, E::Cat, S::Triggered},
-            {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
-            {"a cat is ignored while they are out", S::Cycling, E::Cat, S::Cycling},
-            {"the frame acts on the trigger", S::Triggered, E::Act, S::Cycling},
-            {"a frame finds nothing to act on when armed", S::Idle, E::Act, S::Idle},
-            {"home again re-arms them", S::Cycling, E::Home, S::Idle},
-            {"home before the trigger was acted on keeps it", S::Triggered, E::Home, S::Triggered},
-            {"a forced trigger fires armed spikes", S::Idle, E::Force, S::Triggered},
-            {"a forced trigger fires them again while out", S::Cycling, E::Force, S::Triggered},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("spikes: ") + c.what);
-            EXPECT_EQ(Spikes::Next(c.from, c.event), c.to);
-        }
+        expectSteps<Spikes>(
+            "spikes",
+            {
+                {"a cat sets off armed spikes", S::Idle, E::Cat, S::Triggered},
+                {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
+                {"a cat is ignored while they are out", S::Cycling, E::Cat, S::Cycling},
+                {"the frame acts on the trigger", S::Triggered, E::Act, S::Cycling},
+                {"a frame finds nothing to act on when armed", S::Idle, E::Act, S::Idle},
+                {"home again re-arms them", S::Cycling, E::Home, S::Idle},
+                {"home before the trigger was acted on keeps it", S::Triggered, E::Home,
+                 S::Triggered},
+                {"a forced trigger fires armed spikes", S::Idle, E::Force, S::Triggered},
+                {"a forced trigger fires them again while out", S::Cycling, E::Force, S::Triggered},
+            });
     }
     {
         using S = FallingSpikes::State;
         using E = FallingSpikes::Event;
-        struct Case {
-            const char* what;
-            S from;
-            E event;
-            S to;
-        } cases[] = {
-            {"a cat below sets them off", S::Idle, E::Cat, S::Triggered},
-            {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
-            {"a cat is ignored while they fall", S::Released, E::Cat, S::Released},
-            {"a cat is ignored while they are away", S::Away, E::Cat, S::Away},
-            {"the release lets them fall", S::Triggered, E::Release, S::Released},
-            {"a release asked of armed spikes leaves them armed", S::Idle, E::Release, S::Idle},
-            {"leaving the start", S::Released, E::Left, S::Away},
-            {"still at the start in the frame of the release", S::Released, E::Home, S::Released},
-            {"home again re-arms them", S::Away, E::Home, S::Idle},
-            {"the catcher puts a cycle under way", S::Idle, E::Caught, S::Released},
-            {"the catcher keeps a cycle that is away", S::Away, E::Caught, S::Away},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("falling spikes: ") + c.what);
-            EXPECT_EQ(FallingSpikes::Next(c.from, c.event), c.to);
-        }
+        expectSteps<FallingSpikes>(
+            "falling spikes",
+            {
+                {"a cat below sets them off", S::Idle, E::Cat, S::Triggered},
+                {"a cat is ignored once triggered", S::Triggered, E::Cat, S::Triggered},
+                {"a cat is ignored while they fall", S::Released, E::Cat, S::Released},
+                {"a cat is ignored while they are away", S::Away, E::Cat, S::Away},
+                {"the release lets them fall", S::Triggered, E::Release, S::Released},
+                {"a release asked of armed spikes leaves them armed", S::Idle, E::Release, S::Idle},
+                {"leaving the start", S::Released, E::Left, S::Away},
+                {"still at the start in the frame of the release", S::Released, E::Home,
+                 S::Released},
+                {"home again re-arms them", S::Away, E::Home, S::Idle},
+                {"the catcher puts a cycle under way", S::Idle, E::Caught, S::Released},
+                {"the catcher keeps a cycle that is away", S::Away, E::Caught, S::Away},
+            });
     }
     {
         using S = DrippingPipe::State;
         using E = DrippingPipe::Event;
-        struct Case {
-            const char* what;
-            S from;
-            E event;
-            S to;
-        } cases[] = {
-            {"the first drop leaves the pipe", S::Idle, E::Release, S::Falling},
-            {"a due drop falls again", S::Due, E::Release, S::Falling},
-            {"the catcher puts a falling drop back to wait", S::Falling, E::Caught, S::Waiting},
-            {"a drop caught again before it fell waits once more", S::Due, E::Caught, S::Waiting},
-            {"a drop not yet started is not caught", S::Idle, E::Caught, S::Idle},
-            {"the pause over, the drop is due", S::Waiting, E::PauseOver, S::Due},
-            {"a falling drop has no pause to end", S::Falling, E::PauseOver, S::Falling},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("pipe: ") + c.what);
-            EXPECT_EQ(DrippingPipe::Next(c.from, c.event), c.to);
-        }
+        expectSteps<DrippingPipe>(
+            "pipe",
+            {
+                {"the first drop leaves the pipe", S::Idle, E::Release, S::Falling},
+                {"a due drop falls again", S::Due, E::Release, S::Falling},
+                {"the catcher puts a falling drop back to wait", S::Falling, E::Caught, S::Waiting},
+                {"a drop caught again before it fell waits once more", S::Due, E::Caught,
+                 S::Waiting},
+                {"a drop not yet started is not caught", S::Idle, E::Caught, S::Idle},
+                {"the pause over, the drop is due", S::Waiting, E::PauseOver, S::Due},
+                {"a falling drop has no pause to end", S::Falling, E::PauseOver, S::Falling},
+            });
     }
 }
 
