@@ -59,11 +59,7 @@ void Player::SetCharacter() {
     skin->setActive(false);
 }
 
-void Player::SetHeads() {
-    if (headIdle) headIdle->setActive(true);
-    if (headDie) headDie->setActive(false);
-    if (headJump) headJump->setActive(false);
-}
+void Player::SetHeads() { showIdleHead(headIdle, headDie, headJump); }
 
 void Player::HandleHeads() {
     GameObject* shown = headIdle;
@@ -75,14 +71,8 @@ void Player::HandleHeads() {
         if (head) head->setActive(head == shown);
 }
 
-// Copies accumulate: every call puts one more copy on each head.
 void Player::AttachHeadAccessory(const Template& accessory) {
-    if (accessory.empty()) return;
-    for (GameObject* head : {headIdle.get(), headDie.get(), headJump.get()}) {
-        if (!head) continue;
-        if (GameObject* copy = engine().instantiate(accessory, head))
-            copy->setLocalPosition({0, 0, 0});
-    }
+    attachToHeads(engine(), accessory, {headIdle.get(), headDie.get(), headJump.get()});
 }
 
 }  // namespace nl

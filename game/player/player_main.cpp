@@ -72,19 +72,10 @@ void PlayerMain::SetCharacter() {
     skin->setActive(false);
 }
 
-void PlayerMain::SetHeads() {
-    if (headIdle) headIdle->setActive(true);
-    if (headDie) headDie->setActive(false);
-    if (headJump) headJump->setActive(false);
-}
+void PlayerMain::SetHeads() { showIdleHead(headIdle, headDie, headJump); }
 
 void PlayerMain::AttachHeadAccessory(const Template& accessory) {
-    if (accessory.empty()) return;
-    for (GameObject* head : {headIdle.get(), headDie.get(), headJump.get()}) {
-        if (!head) continue;
-        if (GameObject* copy = engine().instantiate(accessory, head))
-            copy->setLocalPosition({0, 0, 0});
-    }
+    attachToHeads(engine(), accessory, {headIdle.get(), headDie.get(), headJump.get()});
 }
 
 }  // namespace nl
