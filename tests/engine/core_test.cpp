@@ -587,7 +587,8 @@ TEST_F(CoreTest, AChoiceOutsideItsNamesIsRefused) {
     for (const char* mode : {"3", "-1", "\"Sometimes\"", "\"auto\"", "1.5", "true"}) {
         SCOPED_TRACE(mode);
         const std::string scene = std::string(R"({"objects": [{"name": "A", "components": [
-            {"type": "Kinds", "fields": {"mode": )") + mode + "}}]}]}";
+            {"type": "Kinds", "fields": {"mode": )") +
+                                  mode + "}}]}]}";
         EXPECT_FALSE(engine.loadSceneFromText("s", scene, "s.json"));
         EXPECT_NE(Log::lines().back().find("Kinds.mode"), std::string::npos) << Log::lines().back();
         EXPECT_NE(Log::lines().back().find("Off, On, Auto"), std::string::npos);
