@@ -26,17 +26,26 @@ class SilentAudio : public AudioBase {
     bool audible() const override { return false; }
 };
 
+// A clip's file, open at its start, and its size; "missing" when it cannot be opened.
+bool openClip(std::ifstream& in, const std::string& path, std::streamoff& size,
+              std::string& error) {
+    in.open(path, std::ios::binary);
+    if (!in) {
+        error = "missing";
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    size = in.tellg();
+    in.seekg(0);
+    return true;
+}
+
 }  // namespace
 
 std::optional<float> wavLength(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "missing";
-        return std::nullopt;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
-    in.seekg(0);
+    std::ifstream in;
+    std::streamoff fileSize = 0;
+    if (!openClip(in, path, fileSize, error)) return std::nullopt;
     unsigned char head[12];
     if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0) {
@@ -70,14 +79,9 @@ std::optional<float> wavLength(const std::string& path, std::string& error) {
 }
 
 std::optional<float> oggLength(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "missing";
-        return std::nullopt;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
-    in.seekg(0);
+    std::ifstream in;
+    std::streamoff fileSize = 0;
+    if (!openClip(in, path, fileSize, error)) return std::nullopt;
     // An Ogg stream is a row of pages: a 27-byte header (capture pattern, version, flags, the
     // granule position, the stream's serial number, ...), a table of segment sizes and the
     // body. In a Vorbis stream the granule position of a page is the number of samples
