@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 
@@ -1079,6 +1080,22 @@ void PhysicsWorld::Impl::updateZonePairs() {
         b2Body* sb = s->body;
         s->pairedLayers = layersNow();
         // The cached look-ups of a fixture of this body (one entry per fixture of its collider).
+        // A fixture's kept look-ups hold while what they looked at is unchanged (its version)
+        // and its box is still inside the span they were made for; otherwise the span moves to
+        // around the box, with a margin, and comes back for the new look-up.
+        auto spanToLookAgain = [](Collider::ZoneQuery& zq, uint64_t version,
+                                  const b2AABB& box) -> std::optional<b2AABB> {
+            b2AABB around;
+            around.lowerBound = {zq.lower.x, zq.lower.y};
+            around.upperBound = {zq.upper.x, zq.upper.y};
+            if (zq.version == version && around.Contains(box)) return std::nullopt;
+            zq.version = version;
+            around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+            around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
+            zq.lower = {around.lowerBound.x, around.lowerBound.y};
+            zq.upper = {around.upperBound.x, around.upperBound.y};
+            return around;
+        };
         auto cacheOf = [](b2Fixture* f) -> Collider::ZoneQuery& {
             Collider* owner = colliderOf(f);
             size_t i = 0;
@@ -1129,17 +1146,9 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 nearKinematic();
                 if (sb->GetType() == b2_staticBody) return;  // static with static: never
                 Collider::ZoneQuery& zq = cacheOf(f);
-                b2AABB around;
-                around.lowerBound = {zq.lower.x, zq.lower.y};
-                around.upperBound = {zq.upper.x, zq.upper.y};
-                if (zq.version != staticVersion || !around.Contains(box)) {
-                    zq.version = staticVersion;
-                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
-                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
-                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
-                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                if (std::optional<b2AABB> around = spanToLookAgain(zq, staticVersion, box)) {
                     zq.solids.clear();
-                    query(world, around, [&](b2Fixture* g) {
+                    query(world, *around, [&](b2Fixture* g) {
                         if (g->GetBody()->GetType() == b2_staticBody) zq.solids.push_back(g);
                         return true;
                     });
@@ -1150,21 +1159,13 @@ void PhysicsWorld::Impl::updateZonePairs() {
                 // around where they were looked up and they stand still, without walking the
                 // tree every step; the kinematic ones from their list.
                 Collider::ZoneQuery& zq = cacheOf(f);
-                b2AABB around;
-                around.lowerBound = {zq.lower.x, zq.lower.y};
-                around.upperBound = {zq.upper.x, zq.upper.y};
                 // Box2D's own box of the fixture for this step (it holds the fixture now) says
                 // whether the zones looked up still cover it; the exact box is only needed when
                 // there are zones near.
                 bool proxied = sb->IsEnabled() && f->GetShape()->GetChildCount() == 1;
                 box = proxied ? f->GetAABB(0) : boundsOf(f, sb->GetTransform());
                 bool exact = !proxied;
-                if (zq.version != zoneTreeVersion || !around.Contains(box)) {
-                    zq.version = zoneTreeVersion;
-                    around.lowerBound = box.lowerBound - b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
-                    around.upperBound = box.upperBound + b2Vec2(kZoneQueryMargin, kZoneQueryMargin);
-                    zq.lower = {around.lowerBound.x, around.lowerBound.y};
-                    zq.upper = {around.upperBound.x, around.upperBound.y};
+                if (std::optional<b2AABB> around = spanToLookAgain(zq, zoneTreeVersion, box)) {
                     zq.near.clear();
                     struct Collect {
                         std::vector<int32_t>& ids;
@@ -1173,7 +1174,7 @@ void PhysicsWorld::Impl::updateZonePairs() {
                             return true;
                         }
                     } q{zq.near};
-                    zoneTree.Query(&q, around);
+                    zoneTree.Query(&q, *around);
                 }
                 if (!zq.near.empty() && !exact) box = boundsOf(f, sb->GetTransform());
                 for (int32_t id : zq.near)
@@ -1189,17 +1190,14 @@ void PhysicsWorld::Impl::updateZonePairs() {
         }
     }
     // Sorted keys of either order of a pair, for the comparison.
-    auto keysOf = [](auto begin, auto end, std::vector<std::pair<uintptr_t, uintptr_t>>& out) {
-        out.clear();
-        for (auto it = begin; it != end; ++it) {
-            auto a = reinterpret_cast<uintptr_t>(it->a), b = reinterpret_cast<uintptr_t>(it->b);
-            out.emplace_back(std::min(a, b), std::max(a, b));
-        }
-        std::sort(out.begin(), out.end());
-    };
     auto keyOf = [](const FixturePair& p) {
         auto a = reinterpret_cast<uintptr_t>(p.a), b = reinterpret_cast<uintptr_t>(p.b);
         return std::pair<uintptr_t, uintptr_t>(std::min(a, b), std::max(a, b));
+    };
+    auto keysOf = [&](auto begin, auto end, std::vector<std::pair<uintptr_t, uintptr_t>>& out) {
+        out.clear();
+        for (auto it = begin; it != end; ++it) out.push_back(keyOf(*it));
+        std::sort(out.begin(), out.end());
     };
     const auto found = freshPairs.begin() + static_cast<long>(kept);
     keysOf(found, freshPairs.end(), freshKeys);
