@@ -62,6 +62,15 @@ class InPlacePutter : public Component {
 };
 NL_COMPONENT(InPlacePutter) {}
 
+// A kinematic zone that game code puts where it is every frame, over a wall.
+constexpr const char* kZoneOnWall = R"({"objects": [
+    {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
+    {"name": "Zone", "components": [
+        {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
+        {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
+        {"type": "InPlacePutter"},
+        {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})";
+
 // Pushes its body sideways, back and forth, with continuous forces.
 class Pusher : public Component {
   public:
@@ -282,13 +291,7 @@ TEST_F(PhysicsTest, AZonePutWhereItIsKeepsItsOverlapUntilALayerChange) {
         PhysicsProbe::events.clear();
         world.setLayerCollision(0, 0, true);
         world.setLayerCollision(0, 5, false);
-        load(R"({"objects": [
-            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
-            {"name": "Zone", "components": [
-                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
-                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
-                {"type": "InPlacePutter"},
-                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        load(kZoneOnWall);
         frames(5);
         ASSERT_EQ(heard("zone"), (Strings{"zoneEnter Wall", "zoneStay Wall"}));
         switch (c.change) {
@@ -334,13 +337,7 @@ TEST_F(PhysicsTest, AZoneSwitchedOffAndOnInPlaceEntersAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PhysicsProbe::events.clear();
-        load(R"({"objects": [
-            {"name": "Wall", "components": [{"type": "BoxCollider", "fields": {"size": [2, 2]}}]},
-            {"name": "Zone", "components": [
-                {"type": "Rigidbody", "fields": {"bodyType": "Kinematic", "gravityScale": 0}},
-                {"type": "BoxCollider", "fields": {"size": [1, 1], "isTrigger": true}},
-                {"type": "InPlacePutter"},
-                {"type": "PhysicsProbe", "fields": {"label": "zone"}}]}]})");
+        load(kZoneOnWall);
         auto* rb = get<Rigidbody>("Zone");
         auto sw = [&](bool on) {
             switch (c.way) {
